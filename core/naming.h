@@ -1,0 +1,42 @@
+// How the files of a piece set are named and found: the writer's names, the
+// reader's names derived from the first piece, and path pieces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelvaros {
+
+inline constexpr size_t kMaxPath = 259;  // bytes, without the terminator
+
+// Text after the last separator (the whole text when there is none);
+// separators are found by a scan that skips double-byte characters.
+std::string FileNamePart(const std::string& path);
+// The path without its last component (empty when there is no separator).
+std::string ParentFolder(const std::string& path);
+// folder + separator + name; the separator is always inserted.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// From the first "." of the source's file name to its end; empty when the
+// name has no dot.
+std::string KeptExtension(const std::string& source_path);
+// "S_" + the source's file name up to its first ".".
+std::string DefaultBaseName(const std::string& source_path);
+
+// Path of piece `index` of a set being written from `prefix` (folder +
+// separator + base name [+ kept extension]).
+std::string PieceName(const std::string& prefix, int index, bool self_joining);
+// Path of the executable of a self-joining set.
+std::string ExecutableName(const std::string& folder, const std::string& base);
+// Path of piece `index` of a plain set, derived from its first piece.
+std::string PieceNameFromFirst(const std::string& first_piece, int index);
+
+// "%03d" for the piece index.
+std::string IndexText(int index);
+
+// A trailer's output file name reduced to a bare name that stays inside the
+// destination folder: the text after the last '\\', '/' or ':'; empty when
+// nothing usable is left ("", ".", "..").
+std::string ContainedOutputName(const std::string& recorded);
+
+}  // namespace kelvaros

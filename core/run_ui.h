@@ -1,0 +1,45 @@
+// The seam between the engines and whoever runs them (a window page, the
+// command-line program, a test): messages, prompts, status line, progress.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kelvaros {
+
+enum class MessageIcon { kNone, kError, kWarning, kInformation };
+enum class MessageButtons { kOk, kYesNo };
+enum class MessageAnswer { kOk, kYes, kNo };
+
+// Texts are UTF-8. Every call comes from the worker thread of a run; an
+// implementation that owns windows forwards them to its own thread.
+class RunUi {
+ public:
+  virtual ~RunUi() = default;
+  // A modal message box; returns the button pressed.
+  virtual MessageAnswer ShowMessage(const std::string& text,
+                                    const std::string& caption,
+                                    MessageIcon icon,
+                                    MessageButtons buttons) = 0;
+  // The password of an encrypted set, as 8-bit system code page bytes;
+  // empty when the user cancelled.
+  virtual std::string AskPassword() = 0;
+  virtual void SetStatus(const std::string& text) = 0;
+  virtual void SetProgressRange(uint32_t upper) = 0;
+  virtual void SetProgressPosition(uint32_t position) = 0;
+};
+
+// Nonzero while a run may go on; the owner clears it to stop the run.
+using RunningFlag = std::atomic<uint8_t>;
+
+// What a run needs besides its job: where it reports, the running flag it
+// reads, and the delete option, read only once the run has succeeded.
+struct RunContext {
+  RunUi& ui;
+  const RunningFlag& running;
+  std::function<bool()> delete_when_done;
+};
+
+}  // namespace kelvaros

@@ -1,0 +1,44 @@
+// CRC-32 of IEEE 802.3 (the value zlib's crc32 computes) over memory and
+// over whole files, by sequential reads or by read-only mapped views.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kelvaros {
+
+// Continues a CRC-32: start with crc = 0; the result is the standard value of
+// all bytes fed so far (the same contract as zlib's crc32()).
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t length);
+
+// Checksum of a whole file. Calling order: construct, SetRunningFlag, Init,
+// one computation, Free. Both computations return 0 or an error code (23: no
+// table, 24: size unreadable, else the system's code) and always deliver a
+// checksum through *crc (see the status table in the tests).
+class FileCrc32 {
+ public:
+  static constexpr uint32_t kNoTable = 23;
+  static constexpr uint32_t kNoSize = 24;
+  static constexpr size_t kReadBlock = 65536;
+  static constexpr size_t kViewLength = 10485760;  // 10 MiB
+
+  FileCrc32() = default;
+  ~FileCrc32();
+  FileCrc32(const FileCrc32&) = delete;
+  FileCrc32& operator=(const FileCrc32&) = delete;
+
+  // Nonzero flag means go on; only CrcByReading looks at it.
+  void SetRunningFlag(const std::atomic<uint8_t>* flag) { running_ = flag; }
+  void Init();
+  void Free();
+  uint32_t CrcByReading(const std::string& path, uint32_t* crc);
+  uint32_t CrcByMapping(const std::string& path, uint32_t* crc);
+
+ private:
+  uint32_t* table_ = nullptr;
+  const std::atomic<uint8_t>* running_ = nullptr;
+};
+
+}  // namespace kelvaros

@@ -1,0 +1,30 @@
+// LZO1X-1 glue: chunk size, the worst-case bound, and one compressor whose
+// work memory lives for the whole program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvaros {
+
+constexpr size_t kLzoChunk = 409600;  // bytes of source per record, at most
+
+// Largest LZO1X-1 output for u input bytes.
+constexpr size_t LzoWorstCase(size_t u) { return u + u / 16 + 64 + 3; }
+constexpr size_t kLzoMaxRecord = LzoWorstCase(kLzoChunk);  // 435,267
+
+// lzo_init(); true when the library accepted its types.
+bool LzoInit();
+
+// Compresses in[0..u) (u <= kLzoChunk) into out, which holds at least
+// LzoWorstCase(u) bytes; returns the compressed length c. The work memory
+// is allocated on first use and kept until the program ends.
+size_t LzoCompress(const uint8_t* in, size_t u, uint8_t* out);
+
+// Expands c bytes into out (capacity bytes at most, never more);
+// *out_length gets the number of bytes produced. False when the data are
+// not a valid LZO1X stream or do not fit.
+bool LzoDecompress(const uint8_t* in, size_t c, uint8_t* out, size_t capacity,
+                   size_t* out_length);
+
+}  // namespace kelvaros
