@@ -52,7 +52,8 @@ class File {
   // Closes once; false when the close itself reported an error. Closing a
   // file that is not open is true.
   bool Close();
-  // Error of the last failed operation on this object (0 when none).
+  // Error of the last failed operation on this object (0 when none). Every
+  // call clears it first, so after a short Read a 0 here means end of file.
   uint32_t LastError() const { return last_error_; }
 
  private:
@@ -73,12 +74,14 @@ class FileMapping {
   FileMapping(const FileMapping&) = delete;
   FileMapping& operator=(const FileMapping&) = delete;
 
-  // 0 on success, otherwise an error code. An empty file opens with size 0
-  // and no mapping.
+  // 0 on success, otherwise an error code: the system's when the file cannot
+  // be opened or mapped, 24 when its size cannot be read. An empty file opens
+  // with size 0 and no mapping.
   uint32_t Open(const std::string& path);
   uint64_t size() const { return size_; }
   // Maps [offset, offset + length); offset is a multiple of 10 MiB. Returns
-  // nullptr and sets *error on failure. A previous view is unmapped first.
+  // nullptr and sets *error on failure (a range outside the file or of
+  // length 0 is refused). A previous view is unmapped first.
   const uint8_t* MapView(uint64_t offset, size_t length, uint32_t* error);
   void UnmapView();
   void Close();

@@ -1,0 +1,380 @@
+// The platform layer on POSIX systems: descriptors, stat, statvfs and mmap.
+// Errors are reported with the Windows error numbers declared in platform.h.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64  // 64-bit off_t on 32-bit systems too
+#endif
+
+#include "platform/platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace kelvaros::platform {
+
+const char kPathSeparator = '/';
+
+namespace {
+
+constexpr uint32_t kErrorInvalidHandle = 6;       // ERROR_INVALID_HANDLE
+constexpr uint32_t kErrorInvalidParameter = 87;   // ERROR_INVALID_PARAMETER
+constexpr uint32_t kErrorGenFailure = 31;         // ERROR_GEN_FAILURE
+
+// One system call moves at most this much, as on Windows.
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+
+// errno to the Windows error number a caller on Windows would see.
+uint32_t MapErrno(int error) {
+  switch (error) {
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return 3;                 // ERROR_PATH_NOT_FOUND
+    case EMFILE:
+    case ENFILE: return 4;                  // ERROR_TOO_MANY_OPEN_FILES
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kErrorAccessDenied;
+    case EBADF: return kErrorInvalidHandle;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    case EROFS: return 19;                  // ERROR_WRITE_PROTECT
+    case EBUSY:
+    case ETXTBSY: return 32;                // ERROR_SHARING_VIOLATION
+    case EEXIST: return 80;                 // ERROR_FILE_EXISTS
+    case EINVAL: return kErrorInvalidParameter;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return kErrorDiskFull;
+    case ENAMETOOLONG: return 206;          // ERROR_FILENAME_EXCED_RANGE
+    case EFBIG:
+    case EOVERFLOW: return 223;             // ERROR_FILE_TOO_LARGE
+    case EIO: return 1117;                  // ERROR_IO_DEVICE
+    default: return kErrorGenFailure;
+  }
+}
+
+uint32_t LastErrno() { return MapErrno(errno); }
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens path read-only and fills *info; -1 with *error set on failure. A
+// folder is refused with "access denied", as Windows does.
+int OpenForReading(const std::string& path, struct stat* info,
+                   uint32_t* error) {
+  int fd = OpenRetrying(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    *error = LastErrno();
+    return -1;
+  }
+  if (::fstat(fd, info) != 0) {
+    *error = LastErrno();
+    ::close(fd);
+    return -1;
+  }
+  if (S_ISDIR(info->st_mode)) {
+    *error = kErrorAccessDenied;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- File
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      position_(std::exchange(other.position_, 0)),
+      last_error_(std::exchange(other.last_error_, 0)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    position_ = std::exchange(other.position_, 0);
+    last_error_ = std::exchange(other.last_error_, 0);
+  }
+  return *this;
+}
+
+bool File::Open(const std::string& path, Mode mode) {
+  Close();
+  last_error_ = 0;
+  position_ = 0;
+  int fd = -1;
+  switch (mode) {
+    case Mode::kRead:
+    case Mode::kReadSequential: {
+      struct stat info;
+      fd = OpenForReading(path, &info, &last_error_);
+      if (fd < 0) return false;
+#ifdef POSIX_FADV_SEQUENTIAL
+      if (mode == Mode::kReadSequential) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
+      }
+#endif
+      break;
+    }
+    case Mode::kWrite:
+      fd = OpenRetrying(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0666);
+      break;
+    case Mode::kAppend:
+      fd = OpenRetrying(path.c_str(), O_CREAT | O_WRONLY | O_APPEND, 0666);
+      break;
+  }
+  if (fd < 0) {
+    last_error_ = LastErrno();
+    return false;
+  }
+  if (mode == Mode::kAppend) {
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+      last_error_ = LastErrno();
+      ::close(fd);
+      return false;
+    }
+    position_ = static_cast<uint64_t>(end);
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool File::IsOpen() const { return fd_ >= 0; }
+
+size_t File::Read(void* buffer, size_t n) {
+  last_error_ = 0;
+  if (fd_ < 0) {
+    last_error_ = kErrorInvalidHandle;
+    return 0;
+  }
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
+    ssize_t got = ::read(fd_, out + done, chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      last_error_ = LastErrno();
+      break;
+    }
+    if (got == 0) break;  // end of file
+    done += static_cast<size_t>(got);
+  }
+  position_ += done;
+  return done;
+}
+
+bool File::Write(const void* buffer, size_t n) {
+  last_error_ = 0;
+  if (fd_ < 0) {
+    last_error_ = kErrorInvalidHandle;
+    return false;
+  }
+  const auto* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
+    ssize_t put = ::write(fd_, in + done, chunk);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      last_error_ = LastErrno();
+      break;
+    }
+    if (put == 0) {  // no progress and no error: treat as a full disk
+      last_error_ = kErrorDiskFull;
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  position_ += done;
+  return done == n;
+}
+
+bool File::Seek(uint64_t position) {
+  last_error_ = 0;
+  if (fd_ < 0) {
+    last_error_ = kErrorInvalidHandle;
+    return false;
+  }
+  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+    last_error_ = kErrorInvalidParameter;
+    return false;
+  }
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+    last_error_ = LastErrno();
+    return false;
+  }
+  position_ = position;
+  return true;
+}
+
+uint64_t File::Position() const { return position_; }
+
+bool File::Size(uint64_t* size) const {
+  // Size() is const but still records why it failed.
+  auto& error = const_cast<File*>(this)->last_error_;
+  error = 0;
+  if (fd_ < 0) {
+    error = kErrorInvalidHandle;
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) {
+    error = LastErrno();
+    return false;
+  }
+  *size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool File::Close() {
+  if (fd_ < 0) return true;
+  last_error_ = 0;
+  // The descriptor is released even when close fails (EINTR included), so
+  // it is never closed twice.
+  int result = ::close(fd_);
+  fd_ = -1;
+  position_ = 0;
+  if (result != 0) {
+    last_error_ = LastErrno();
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------- FileMapping
+
+FileMapping::~FileMapping() { Close(); }
+
+uint32_t FileMapping::Open(const std::string& path) {
+  Close();
+  uint32_t error = 0;
+  struct stat info;
+  int fd = OpenForReading(path, &info, &error);
+  if (fd < 0) return error;
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(info.st_size);
+  return 0;
+}
+
+const uint8_t* FileMapping::MapView(uint64_t offset, size_t length,
+                                    uint32_t* error) {
+  UnmapView();
+  uint32_t status = 0;
+  if (fd_ < 0 || size_ == 0) {
+    status = kErrorInvalidHandle;
+  } else if (length == 0 || offset > size_ || length > size_ - offset ||
+             offset > static_cast<uint64_t>(
+                          std::numeric_limits<off_t>::max())) {
+    status = kErrorInvalidParameter;
+  } else {
+    void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_,
+                        static_cast<off_t>(offset));
+    if (view == MAP_FAILED) {
+      status = LastErrno();
+    } else {
+#ifdef MADV_SEQUENTIAL
+      ::madvise(view, length, MADV_SEQUENTIAL);  // only a hint
+#endif
+      view_ = view;
+      view_length_ = length;
+    }
+  }
+  if (error != nullptr) *error = status;
+  return static_cast<const uint8_t*>(view_);
+}
+
+void FileMapping::UnmapView() {
+  if (view_ != nullptr) {
+    ::munmap(view_, view_length_);
+    view_ = nullptr;
+    view_length_ = 0;
+  }
+}
+
+void FileMapping::Close() {
+  UnmapView();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  size_ = 0;
+}
+
+// ------------------------------------------------------------ functions
+
+uint64_t FileSize(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<uint64_t>(info.st_size);
+}
+
+bool FreeSpace(const std::string& folder, uint64_t* bytes) {
+  // An empty folder is the current one (a piece path without a folder).
+  const char* path = folder.empty() ? "." : folder.c_str();
+  struct stat info;
+  if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  struct statvfs disk;
+  int result;
+  do {
+    result = ::statvfs(path, &disk);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return false;
+  // f_bavail leaves out the blocks kept for the superuser.
+  uint64_t unit = disk.f_frsize != 0 ? disk.f_frsize : disk.f_bsize;
+  *bytes = static_cast<uint64_t>(disk.f_bavail) * unit;
+  return true;
+}
+
+bool RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat info_a;
+  struct stat info_b;
+  if (::stat(a.c_str(), &info_a) != 0 || ::stat(b.c_str(), &info_b) != 0) {
+    return false;
+  }
+  return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
+
+bool IsLeadByte(unsigned char) { return false; }
+
+std::string NativeToUtf8(const std::string& text) { return text; }
+
+std::string Utf8ToNative(const std::string& text) { return text; }
+
+void SleepMs(uint32_t ms) {
+  if (ms == 0) {
+    ::sched_yield();
+    return;
+  }
+  struct timespec wait;
+  wait.tv_sec = static_cast<time_t>(ms / 1000);
+  wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  struct timespec left;
+  while (::nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
+}
+
+int64_t NowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+
+}  // namespace kelvaros::platform

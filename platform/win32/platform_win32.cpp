@@ -1,0 +1,395 @@
+// The platform layer on Windows: ANSI (system code page) file functions,
+// file mappings and the disk free-space query.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace kelvaros::platform {
+
+const char kPathSeparator = '\\';
+
+namespace {
+
+constexpr uint32_t kErrorBadLength = 24;  // ERROR_BAD_LENGTH
+
+// ReadFile and WriteFile take DWORD sizes; stay well below that limit.
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+
+HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+// The closed state of a File or FileMapping is nullptr, never
+// INVALID_HANDLE_VALUE.
+void* Store(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+HANDLE OpenForReading(const std::string& path, DWORD flags) {
+  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// Converts between two code pages through UTF-16; the text unchanged when
+// the system cannot convert it.
+std::string Recode(const std::string& text, UINT from, UINT to) {
+  if (text.empty()) return text;
+  if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    return text;
+  }
+  int in_length = static_cast<int>(text.size());
+  int wide_length =
+      MultiByteToWideChar(from, 0, text.data(), in_length, nullptr, 0);
+  if (wide_length <= 0) return text;
+  std::vector<wchar_t> wide(static_cast<size_t>(wide_length));
+  if (MultiByteToWideChar(from, 0, text.data(), in_length, wide.data(),
+                          wide_length) != wide_length) {
+    return text;
+  }
+  int out_length = WideCharToMultiByte(to, 0, wide.data(), wide_length,
+                                       nullptr, 0, nullptr, nullptr);
+  if (out_length <= 0) return text;
+  std::string out(static_cast<size_t>(out_length), '\0');
+  if (WideCharToMultiByte(to, 0, wide.data(), wide_length, &out[0],
+                          out_length, nullptr, nullptr) != out_length) {
+    return text;
+  }
+  return out;
+}
+
+// Whether the last character of text is a backslash, stepping over
+// double-byte characters whose second byte may be 0x5C.
+bool EndsWithBackslash(const std::string& text) {
+  bool last_is_backslash = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    last_is_backslash = c == '\\';
+    if (IsDBCSLeadByte(c) && i + 1 < text.size()) ++i;
+  }
+  return last_is_backslash;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- File
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      position_(std::exchange(other.position_, 0)),
+      last_error_(std::exchange(other.last_error_, 0)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, nullptr);
+    position_ = std::exchange(other.position_, 0);
+    last_error_ = std::exchange(other.last_error_, 0);
+  }
+  return *this;
+}
+
+bool File::Open(const std::string& path, Mode mode) {
+  Close();
+  last_error_ = 0;
+  position_ = 0;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  switch (mode) {
+    case Mode::kRead:
+      handle = OpenForReading(path, 0);
+      break;
+    case Mode::kReadSequential:
+      handle = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
+      break;
+    case Mode::kWrite:
+      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+      break;
+    case Mode::kAppend:
+      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+      break;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    last_error_ = GetLastError();
+    return false;
+  }
+  if (mode == Mode::kAppend) {
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    LARGE_INTEGER end;
+    if (!SetFilePointerEx(handle, zero, &end, FILE_END)) {
+      last_error_ = GetLastError();
+      CloseHandle(handle);
+      return false;
+    }
+    position_ = static_cast<uint64_t>(end.QuadPart);
+  }
+  handle_ = Store(handle);
+  return true;
+}
+
+bool File::IsOpen() const { return handle_ != nullptr; }
+
+size_t File::Read(void* buffer, size_t n) {
+  last_error_ = 0;
+  if (handle_ == nullptr) {
+    last_error_ = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(handle_), out + done, static_cast<DWORD>(chunk),
+                  &got, nullptr)) {
+      last_error_ = GetLastError();
+      if (last_error_ == ERROR_HANDLE_EOF) last_error_ = 0;
+      break;
+    }
+    if (got == 0) break;  // end of file
+    done += got;
+  }
+  position_ += done;
+  return done;
+}
+
+bool File::Write(const void* buffer, size_t n) {
+  last_error_ = 0;
+  if (handle_ == nullptr) {
+    last_error_ = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  const auto* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
+    DWORD put = 0;
+    if (!WriteFile(AsHandle(handle_), in + done, static_cast<DWORD>(chunk),
+                   &put, nullptr)) {
+      last_error_ = GetLastError();
+      if (last_error_ == 0) last_error_ = kErrorDiskFull;
+      break;
+    }
+    if (put == 0) {  // no progress and no error: treat as a full disk
+      last_error_ = kErrorDiskFull;
+      break;
+    }
+    done += put;
+  }
+  position_ += done;
+  return done == n;
+}
+
+bool File::Seek(uint64_t position) {
+  last_error_ = 0;
+  if (handle_ == nullptr) {
+    last_error_ = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  if (position > static_cast<uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    last_error_ = ERROR_NEGATIVE_SEEK;
+    return false;
+  }
+  LARGE_INTEGER target;
+  target.QuadPart = static_cast<LONGLONG>(position);
+  if (!SetFilePointerEx(AsHandle(handle_), target, nullptr, FILE_BEGIN)) {
+    last_error_ = GetLastError();
+    return false;
+  }
+  position_ = position;
+  return true;
+}
+
+uint64_t File::Position() const { return position_; }
+
+bool File::Size(uint64_t* size) const {
+  // Size() is const but still records why it failed.
+  auto& error = const_cast<File*>(this)->last_error_;
+  error = 0;
+  if (handle_ == nullptr) {
+    error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(AsHandle(handle_), &length)) {
+    error = GetLastError();
+    return false;
+  }
+  *size = static_cast<uint64_t>(length.QuadPart);
+  return true;
+}
+
+bool File::Close() {
+  if (handle_ == nullptr) return true;
+  last_error_ = 0;
+  BOOL closed = CloseHandle(AsHandle(handle_));
+  handle_ = nullptr;
+  position_ = 0;
+  if (!closed) {
+    last_error_ = GetLastError();
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------- FileMapping
+
+FileMapping::~FileMapping() { Close(); }
+
+uint32_t FileMapping::Open(const std::string& path) {
+  Close();
+  HANDLE file = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(file, &length)) {
+    CloseHandle(file);
+    return kErrorBadLength;
+  }
+  file_ = Store(file);
+  size_ = static_cast<uint64_t>(length.QuadPart);
+  // A mapping of an empty file cannot be made; none is needed.
+  if (size_ == 0) return 0;
+  HANDLE mapping =
+      CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) {
+    uint32_t error = GetLastError();
+    Close();
+    return error;
+  }
+  mapping_ = mapping;
+  return 0;
+}
+
+const uint8_t* FileMapping::MapView(uint64_t offset, size_t length,
+                                    uint32_t* error) {
+  UnmapView();
+  uint32_t status = 0;
+  if (mapping_ == nullptr) {
+    status = ERROR_INVALID_HANDLE;
+  } else if (length == 0 || offset > size_ || length > size_ - offset) {
+    status = ERROR_INVALID_PARAMETER;  // length 0 would map the whole rest
+  } else {
+    void* view = MapViewOfFile(AsHandle(mapping_), FILE_MAP_READ,
+                               static_cast<DWORD>(offset >> 32),
+                               static_cast<DWORD>(offset & 0xFFFFFFFFu),
+                               length);
+    if (view == nullptr) {
+      status = GetLastError();
+    } else {
+      view_ = view;
+      view_length_ = length;
+    }
+  }
+  if (error != nullptr) *error = status;
+  return static_cast<const uint8_t*>(view_);
+}
+
+void FileMapping::UnmapView() {
+  if (view_ != nullptr) {
+    UnmapViewOfFile(view_);
+    view_ = nullptr;
+    view_length_ = 0;
+  }
+}
+
+void FileMapping::Close() {
+  UnmapView();
+  if (mapping_ != nullptr) {
+    CloseHandle(AsHandle(mapping_));
+    mapping_ = nullptr;
+  }
+  if (file_ != nullptr) {
+    CloseHandle(AsHandle(file_));
+    file_ = nullptr;
+  }
+  size_ = 0;
+}
+
+// ------------------------------------------------------------ functions
+
+uint64_t FileSize(const std::string& path) {
+  // Reads the directory's record of the file and, unlike FindFirstFile,
+  // takes no wildcards.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    return 0;
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+         data.nFileSizeLow;
+}
+
+bool FreeSpace(const std::string& folder, uint64_t* bytes) {
+  // No folder means the current one; a UNC share needs a final backslash.
+  const char* path = nullptr;
+  std::string share;
+  if (!folder.empty()) {
+    path = folder.c_str();
+    if (folder.compare(0, 2, "\\\\") == 0 && !EndsWithBackslash(folder)) {
+      share = folder + '\\';
+      path = share.c_str();
+    }
+  }
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(path, &available, nullptr, nullptr)) return false;
+  *bytes = available.QuadPart;
+  return true;
+}
+
+bool RemoveFile(const std::string& path) {
+  return DeleteFileA(path.c_str()) != 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  // Opened without access rights, only to ask for the file's identity;
+  // FILE_FLAG_BACKUP_SEMANTICS lets folders be opened as well.
+  auto identify = [](const std::string& path,
+                     BY_HANDLE_FILE_INFORMATION* info) {
+    HANDLE handle = CreateFileA(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BOOL known = GetFileInformationByHandle(handle, info);
+    CloseHandle(handle);
+    return known != 0;
+  };
+  BY_HANDLE_FILE_INFORMATION info_a;
+  BY_HANDLE_FILE_INFORMATION info_b;
+  if (!identify(a, &info_a) || !identify(b, &info_b)) return false;
+  return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+         info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
+         info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != 0; }
+
+std::string NativeToUtf8(const std::string& text) {
+  return Recode(text, CP_ACP, CP_UTF8);
+}
+
+std::string Utf8ToNative(const std::string& text) {
+  return Recode(text, CP_UTF8, CP_ACP);
+}
+
+void SleepMs(uint32_t ms) {
+  Sleep(ms == INFINITE ? INFINITE - 1 : ms);  // a finite wait, as on POSIX
+}
+
+int64_t NowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace kelvaros::platform
