@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need, generates the
+# zh_CN.UTF-8 locale the Wine tests run under, and builds LZO for the mingw
+# flavours. Idempotent: a second run changes nothing. Run as root.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh: run as root" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+
+# Source packages (lzo2 for the mingw flavours) need a deb-src entry; it is
+# written before the one `apt-get update` below.
+. "$repo/scripts/deb-src.sh"
+ensure_deb_src || true
+
+apt-get update -q
+
+# Build: compilers, CMake, libraries (native LZO, GoogleTest, Google Benchmark).
+# mingw: the posix-threads variants, so std::thread and gtest work.
+# Tests: wine64 only (32-bit code cannot run here) with the X libraries and
+# Wine's own fonts (Marlett draws the controls' glyphs) that would otherwise
+# come as recommendations; Xvfb for windows; a CJK font and the zh_CN locale
+# for code page 936; lzop/openssl/hyperfine for the benchmark comparison;
+# imagemagick/x11-apps for screenshots; util-linux for tmpfs mounts.
+# dpkg-dev provides dpkg-source for `apt-get source`.
+packages=(
+  ca-certificates
+  cmake g++ gcc make pkg-config
+  liblzo2-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  wine64 fonts-wine
+  libxcursor1 libxrandr2 libxrender1 libxi6 libxinerama1 libxcomposite1
+  libxfixes3 libxxf86vm1 libfreetype6 libfontconfig1
+  xvfb xauth x11-utils x11-apps imagemagick
+  fonts-wqy-microhei fontconfig
+  locales
+  dpkg-dev
+  lzop openssl hyperfine
+  coreutils util-linux mount procps psmisc file
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps.sh: installing ${missing[*]}"
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "install-deps.sh: all packages present"
+fi
+
+# wine32 must stay out: it pulls in i386 and cannot run here anyway.
+if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q '^install ok installed$'; then
+  echo "install-deps.sh: note: wine32 is installed; tests use wine64 only" >&2
+fi
+
+# zh_CN.UTF-8: Wine derives its ANSI code page (936) from it.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  if grep -qE '^#?[[:space:]]*zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    sed -i -E 's/^#[[:space:]]*(zh_CN.UTF-8 UTF-8)/\1/' /etc/locale.gen
+  else
+    echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+  fi
+  locale-gen
+fi
+
+# LZO 2.10 for the two mingw triplets (cached under build/deps).
+bash "$repo/scripts/build-lzo-mingw.sh"
