@@ -5,31 +5,46 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace kelvaros {
 
 inline constexpr size_t kMaxPath = 259;  // bytes, without the terminator
 
+// Every function that looks for a separator takes it as its last argument,
+// the platform's by default, so that the naming rules can be checked with
+// either kind of path on any system.
 // Text after the last separator (the whole text when there is none);
 // separators are found by a scan that skips double-byte characters.
-std::string FileNamePart(const std::string& path);
+std::string FileNamePart(const std::string& path,
+                         char separator = platform::kPathSeparator);
 // The path without its last component (empty when there is no separator).
-std::string ParentFolder(const std::string& path);
+std::string ParentFolder(const std::string& path,
+                         char separator = platform::kPathSeparator);
 // folder + separator + name; the separator is always inserted.
-std::string JoinPath(const std::string& folder, const std::string& name);
+std::string JoinPath(const std::string& folder, const std::string& name,
+                     char separator = platform::kPathSeparator);
 
 // From the first "." of the source's file name to its end; empty when the
 // name has no dot.
-std::string KeptExtension(const std::string& source_path);
+std::string KeptExtension(const std::string& source_path,
+                          char separator = platform::kPathSeparator);
 // "S_" + the source's file name up to its first ".".
-std::string DefaultBaseName(const std::string& source_path);
+std::string DefaultBaseName(const std::string& source_path,
+                            char separator = platform::kPathSeparator);
 
 // Path of piece `index` of a set being written from `prefix` (folder +
 // separator + base name [+ kept extension]).
-std::string PieceName(const std::string& prefix, int index, bool self_joining);
+std::string PieceName(const std::string& prefix, int index, bool self_joining,
+                      char separator = platform::kPathSeparator);
 // Path of the executable of a self-joining set.
-std::string ExecutableName(const std::string& folder, const std::string& base);
+std::string ExecutableName(const std::string& folder, const std::string& base,
+                           char separator = platform::kPathSeparator);
 // Path of piece `index` of a plain set, derived from its first piece.
-std::string PieceNameFromFirst(const std::string& first_piece, int index);
+std::string PieceNameFromFirst(const std::string& first_piece, int index,
+                               char separator = platform::kPathSeparator);
+// Whether text contains needle, matching only at character starts.
+bool ContainsText(const std::string& text, const std::string& needle);
 
 // "%03d" for the piece index.
 std::string IndexText(int index);

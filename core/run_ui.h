@@ -40,6 +40,9 @@ struct RunContext {
   RunUi& ui;
   const RunningFlag& running;
   std::function<bool()> delete_when_done;
+  // Pauses the worker (pacing, the pause after each Blowfish buffer); the
+  // platform's sleep when empty.
+  std::function<void(uint32_t)> sleep;
 };
 
 }  // namespace kelvaros

@@ -48,6 +48,7 @@ inline constexpr char kSourceReadFailed[] =
     "读取来源文件失败，或来源文件在分割时被修改！放弃：（";
 inline constexpr char kPieceIsSource[] =
     "分割文件会覆盖来源文件！请选择其他目标文件夹或基准名称。";
+inline constexpr char kOutOfMemory[] = "内存不足，无法分配缓存！放弃：（";
 inline constexpr char kNoJoinerProgram[] =
     "此版本不含自解压程序，无法创建自解压文件！";
 

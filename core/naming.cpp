@@ -1,0 +1,114 @@
+// Piece names for writing and for finding a set's files from its first
+// piece. Scans for separators step over double-byte characters, whose
+// second byte can equal a backslash in East Asian code pages.
+#include "core/naming.h"
+
+#include <cstdio>
+
+namespace kelvaros {
+namespace {
+
+// Position of the last separator, or npos.
+size_t LastSeparator(const std::string& path, char separator) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (platform::IsLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+    } else if (path[i] == separator) {
+      last = i;
+    }
+  }
+  return last;
+}
+
+size_t NameStart(const std::string& path, char separator) {
+  size_t sep = LastSeparator(path, separator);
+  return sep == std::string::npos ? 0 : sep + 1;
+}
+
+}  // namespace
+
+std::string IndexText(int index) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03d", index);
+  return text;
+}
+
+std::string FileNamePart(const std::string& path, char separator) {
+  return path.substr(NameStart(path, separator));
+}
+
+std::string ParentFolder(const std::string& path, char separator) {
+  size_t sep = LastSeparator(path, separator);
+  return sep == std::string::npos ? std::string() : path.substr(0, sep);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name, char separator) {
+  return folder + separator + name;
+}
+
+std::string KeptExtension(const std::string& source_path, char separator) {
+  std::string name = FileNamePart(source_path, separator);
+  size_t dot = name.find('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string DefaultBaseName(const std::string& source_path, char separator) {
+  std::string name = FileNamePart(source_path, separator);
+  return "S_" + name.substr(0, name.find('.'));
+}
+
+std::string ExecutableName(const std::string& folder, const std::string& base, char separator) {
+  return JoinPath(folder, base, separator) + ".exe";
+}
+
+std::string PieceName(const std::string& prefix, int index, bool self_joining, char separator) {
+  if (self_joining && index == 0) return prefix + ".exe";
+  size_t start = NameStart(prefix, separator);
+  size_t dot = prefix.find('.', start);
+  if (dot == std::string::npos || self_joining) return prefix + "." + IndexText(index);
+  return prefix.substr(0, dot) + "-" + IndexText(index) + prefix.substr(dot);
+}
+
+std::string PieceNameFromFirst(const std::string& first_piece, int index, char separator) {
+  size_t start = NameStart(first_piece, separator);
+  size_t dot = first_piece.find('.', start);
+  if (dot == std::string::npos) return first_piece + "." + IndexText(index);
+  if (first_piece.compare(dot + 1, std::string::npos, "000") == 0) {
+    return first_piece.substr(0, dot) + "." + IndexText(index);
+  }
+  // The first piece is taken to end in "-000" just before its first dot.
+  // A name too short for that gives a name that is not found, formed only
+  // from the file's own name.
+  if (dot - start < 4) return first_piece + "." + IndexText(index);
+  return first_piece.substr(0, dot - 4) + "-" + IndexText(index) + first_piece.substr(dot);
+}
+
+bool ContainsText(const std::string& text, const std::string& needle) {
+  if (needle.empty()) return true;
+  for (size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    if (text.compare(i, needle.size(), needle) == 0) return true;
+    if (platform::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ++i;
+  }
+  return false;
+}
+
+std::string ContainedOutputName(const std::string& recorded) {
+  // Cut at every kind of separator, and at ':' (a drive, or a stream name),
+  // so that the name cannot leave the folder it is joined to.
+  size_t start = 0;
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(recorded[i]);
+    if (platform::IsLeadByte(c) && i + 1 < recorded.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      start = i + 1;
+    }
+  }
+  std::string name = recorded.substr(start);
+  if (name == "." || name == "..") return std::string();
+  return name;
+}
+
+}  // namespace kelvaros

@@ -1,0 +1,48 @@
+// What a piece set holds, in the four summary lines of the information view.
+#include "core/set_summary.h"
+
+#include <cstdio>
+
+#include "core/naming.h"
+#include "core/texts.h"
+#include "platform/platform.h"
+
+namespace kelvaros {
+namespace {
+
+std::string Format(const char* format, const std::string& a, const std::string& b) {
+  int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(&out[0], out.size(), format, a.c_str(), b.c_str());
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+std::string BuildSetSummary(const PieceTrailer& trailer) {
+  std::string summary = Format(texts::kSummaryNames, platform::NativeToUtf8(trailer.base_file_name),
+                               platform::NativeToUtf8(trailer.output_file_name));
+  char size_line[64];
+  std::snprintf(size_line, sizeof size_line, texts::kSummarySize, "",
+                static_cast<int>(static_cast<int32_t>(trailer.total_size / 1048576)));
+  summary += size_line;
+  summary = Format(texts::kSummaryEncrypted, summary, trailer.encrypted ? texts::kYes : texts::kNo);
+  summary = Format(texts::kSummaryCompressed, summary, trailer.compressed ? texts::kYes : texts::kNo);
+  return summary;
+}
+
+SummaryResult ReadSetSummary(const std::string& path, std::string* summary) {
+  if (path.empty() || platform::FileSize(path) == 0) return SummaryResult::kNotFound;
+  platform::File file;
+  if (!file.Open(path, platform::File::Mode::kRead)) return SummaryResult::kNotFound;
+  PieceTrailer trailer;
+  bool valid = trailer.ReadFrom(file);
+  file.Close();
+  if (!valid) return SummaryResult::kNoTrailer;
+  *summary = BuildSetSummary(trailer);
+  if (!ContainsText(path, "-000") && !ContainsText(path, ".000")) return SummaryResult::kUnchanged;
+  return SummaryResult::kShown;
+}
+
+}  // namespace kelvaros

@@ -1,0 +1,207 @@
+// Byte layout of the piece-set trailer, written and read field by field in
+// one fixed order. All numbers are little-endian.
+#include "core/trailer.h"
+
+#include <cstring>
+
+namespace kelvaros {
+namespace {
+
+void PutU8(std::string* out, uint8_t v) { out->push_back(static_cast<char>(v)); }
+
+void PutU32(std::string* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutU64(std::string* out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A fixed text field: the text (cut so that a terminator always fits), then
+// zero bytes up to the field's size.
+void PutFixedText(std::string* out, const std::string& text, size_t field) {
+  size_t n = std::min(text.size(), field - 1);
+  out->append(text, 0, n);
+  out->append(field - n, '\0');
+}
+
+void PutCounted(std::string* out, const std::string& text) {
+  PutU32(out, static_cast<uint32_t>(text.size()));
+  out->append(text);
+}
+
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t GetU64(const uint8_t* p) {
+  return static_cast<uint64_t>(GetU32(p)) | static_cast<uint64_t>(GetU32(p + 4)) << 32;
+}
+
+std::string GetFixedText(const uint8_t* p, size_t field) {
+  const void* zero = std::memchr(p, 0, field);
+  size_t n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - p) : field;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// Reads the fields of a record from a file position up to `limit`, the
+// first byte that no counted text may reach.
+class FieldReader {
+ public:
+  FieldReader(platform::File& file, uint64_t limit) : file_(file), limit_(limit) {}
+
+  bool Bytes(uint8_t* out, size_t n) { return file_.Read(out, n) == n; }
+
+  bool U32(uint32_t* v) {
+    uint8_t b[4];
+    if (!Bytes(b, 4)) return false;
+    *v = GetU32(b);
+    return true;
+  }
+
+  // A counted text whose bytes must end before the limit: nothing is
+  // allocated for a length that the file cannot hold.
+  bool Counted(std::string* text) {
+    uint32_t length = 0;
+    if (!U32(&length)) return false;
+    uint64_t position = file_.Position();
+    if (position > limit_ || length > limit_ - position) return false;
+    text->resize(length);
+    return length == 0 || Bytes(reinterpret_cast<uint8_t*>(&(*text)[0]), length);
+  }
+
+ private:
+  platform::File& file_;
+  uint64_t limit_;
+};
+
+}  // namespace
+
+uint32_t PieceTrailer::Length() const {
+  return kTrailerFixedLength + static_cast<uint32_t>(agreement_text.size() + agreement_title.size() +
+                                                     comment_text.size() + comment_title.size() +
+                                                     autorun_command.size());
+}
+
+std::string PieceTrailer::Serialize() const {
+  std::string out;
+  out.reserve(Length());
+  PutU8(&out, lead1);
+  PutU8(&out, lead2);
+  PutFixedText(&out, base_file_name, kNameField);
+  PutU32(&out, static_cast<uint32_t>(piece_count));
+  PutU64(&out, data_offset);
+  PutU64(&out, total_size);
+  PutU8(&out, encrypted);
+  PutFixedText(&out, kSignature, kSignatureField);
+  PutFixedText(&out, output_file_name, kNameField);
+  PutU32(&out, crc32);
+  PutU8(&out, checksum);
+  PutU8(&out, cipher);
+  PutU8(&out, reserved);
+  PutU8(&out, overwrite);
+  PutU8(&out, compressed);
+  PutU32(&out, agreement_flag);
+  PutCounted(&out, agreement_text);
+  PutCounted(&out, agreement_title);
+  PutU32(&out, comment_flag);
+  PutCounted(&out, comment_text);
+  PutCounted(&out, comment_title);
+  PutU32(&out, silent_flag);
+  PutU32(&out, autorun_flag);
+  PutCounted(&out, autorun_command);
+  PutU32(&out, Length());
+  return out;
+}
+
+bool PieceTrailer::WriteTo(platform::File& file) const {
+  std::string bytes = Serialize();
+  return file.Write(bytes.data(), bytes.size());
+}
+
+bool PieceTrailer::AppendTo(const std::string& path) const {
+  platform::File file;
+  if (!file.Open(path, platform::File::Mode::kAppend)) return false;
+  bool written = WriteTo(file);
+  return file.Close() && written;
+}
+
+void PieceTrailer::Invalidate() {
+  *this = PieceTrailer();
+  piece_count = -1;
+}
+
+namespace {
+
+// Fields 1 to 8 and 9 to 16 as laid out in the file.
+constexpr size_t kHeadLength = kTrailerSignatureEnd;     // 334
+constexpr size_t kMiddleLength = 608 - kTrailerSignatureEnd;  // 274
+
+bool ReadRecord(platform::File& file, uint64_t limit, PieceTrailer* t) {
+  FieldReader in(file, limit);
+  uint8_t head[kHeadLength];
+  if (!in.Bytes(head, sizeof head)) return false;
+  // The signature and its terminator, 26 bytes.
+  if (std::memcmp(head + 284, kSignature, sizeof kSignature) != 0) return false;
+  t->lead1 = head[0];
+  t->lead2 = head[1];
+  t->base_file_name = GetFixedText(head + 2, kNameField);
+  t->piece_count = static_cast<int32_t>(GetU32(head + 263));
+  t->data_offset = GetU64(head + 267);
+  t->total_size = GetU64(head + 275);
+  t->encrypted = head[283];
+
+  uint8_t middle[kMiddleLength];
+  if (!in.Bytes(middle, sizeof middle)) return false;
+  t->output_file_name = GetFixedText(middle, kNameField);
+  const uint8_t* p = middle + kNameField;
+  t->crc32 = GetU32(p);
+  t->checksum = p[4];
+  t->cipher = p[5];
+  t->reserved = p[6];
+  t->overwrite = p[7];
+  t->compressed = p[8];
+  t->agreement_flag = GetU32(p + 9);
+
+  uint32_t length = 0;
+  if (!in.Counted(&t->agreement_text) || !in.Counted(&t->agreement_title) ||
+      !in.U32(&t->comment_flag) || !in.Counted(&t->comment_text) ||
+      !in.Counted(&t->comment_title) || !in.U32(&t->silent_flag) ||
+      !in.U32(&t->autorun_flag) || !in.Counted(&t->autorun_command) || !in.U32(&length)) {
+    return false;
+  }
+  // A length field that disagrees with the texts means a damaged record.
+  return length == t->Length() && t->piece_count > 0;
+}
+
+}  // namespace
+
+bool PieceTrailer::ReadFrom(platform::File& file) {
+  uint64_t size = 0;
+  if (!file.IsOpen() || !file.Size(&size) || !ReadRecord(file, size, this)) {
+    Invalidate();
+    return false;
+  }
+  return true;
+}
+
+bool PieceTrailer::ReadFromEnd(const std::string& path) {
+  uint64_t size = platform::FileSize(path);
+  platform::File file;
+  uint8_t tail[4];
+  if (size < kTrailerFixedLength || !file.Open(path, platform::File::Mode::kRead) ||
+      !file.Seek(size - 4) || file.Read(tail, 4) != 4) {
+    Invalidate();
+    return false;
+  }
+  uint32_t length = GetU32(tail);
+  if (length < kTrailerFixedLength || length > size || !file.Seek(size - length) ||
+      !ReadRecord(file, size - 4, this) || file.Position() != size) {
+    Invalidate();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelvaros
