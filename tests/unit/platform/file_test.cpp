@@ -1,0 +1,409 @@
+// platform::File: modes, positions past 4 GiB, end of file, error codes and
+// a full disk.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "temp_folder.h"
+
+namespace kelvaros::platform {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+constexpr uint64_t kGiB = uint64_t{1} << 30;
+
+TEST(FileTest, OpeningAMissingFileForReadingReportsFileNotFound) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  for (File::Mode mode : {File::Mode::kRead, File::Mode::kReadSequential}) {
+    File file;
+    EXPECT_FALSE(file.Open(dir / "missing.bin", mode));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.LastError(), kErrorFileNotFound);
+  }
+}
+
+TEST(FileTest, OpeningForReadingCreatesNothing) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  File file;
+  ASSERT_FALSE(file.Open(dir / "missing.bin", File::Mode::kRead));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.bin"));
+}
+
+TEST(FileTest, CreatingAFileInAMissingFolderFails) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path =
+      dir / (std::string("no-such-folder") + kPathSeparator + "f.bin");
+  for (File::Mode mode : {File::Mode::kWrite, File::Mode::kAppend}) {
+    File file;
+    EXPECT_FALSE(file.Open(path, mode));
+    EXPECT_NE(file.LastError(), 0u);
+  }
+}
+
+TEST(FileTest, AFolderCannotBeOpenedAsAFile) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  for (File::Mode mode : {File::Mode::kRead, File::Mode::kReadSequential,
+                          File::Mode::kWrite, File::Mode::kAppend}) {
+    File file;
+    EXPECT_FALSE(file.Open(dir.path(), mode)) << static_cast<int>(mode);
+    EXPECT_EQ(file.LastError(), kErrorAccessDenied) << static_cast<int>(mode);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+}
+
+TEST(FileTest, WritesThenReadsWithPositionsAndEndOfFile) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "data.bin";
+  {
+    File file;
+    ASSERT_TRUE(file.Open(path, File::Mode::kWrite));
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Position(), 0u);
+    ASSERT_TRUE(file.Write("hello ", 6));
+    ASSERT_TRUE(file.Write("world", 5));
+    EXPECT_TRUE(file.Write("", 0));
+    EXPECT_EQ(file.Position(), 11u);
+    uint64_t size = 0;
+    ASSERT_TRUE(file.Size(&size));
+    EXPECT_EQ(size, 11u);
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_EQ(ReadBytes(path), "hello world");
+
+  File file;
+  ASSERT_TRUE(file.Open(path, File::Mode::kReadSequential));
+  char buffer[32] = {};
+  EXPECT_EQ(file.Read(buffer, 5), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+  EXPECT_EQ(file.Position(), 5u);
+  ASSERT_TRUE(file.Seek(6));
+  EXPECT_EQ(file.Position(), 6u);
+  // A request past the end gives what is there, with no error.
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "world");
+  EXPECT_EQ(file.LastError(), 0u);
+  EXPECT_EQ(file.Position(), 11u);
+  // At the end: nothing, and still no error.
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+  EXPECT_EQ(file.LastError(), 0u);
+  // Seeking back re-reads; seeking past the end reads nothing.
+  ASSERT_TRUE(file.Seek(0));
+  EXPECT_EQ(file.Read(buffer, 1), 1u);
+  EXPECT_EQ(buffer[0], 'h');
+  ASSERT_TRUE(file.Seek(100));
+  EXPECT_EQ(file.Read(buffer, 1), 0u);
+  EXPECT_EQ(file.LastError(), 0u);
+}
+
+TEST(FileTest, AFailedReadIsToldApartFromTheEndOfFile) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  File file;
+  ASSERT_TRUE(file.Open(dir / "w.bin", File::Mode::kWrite));
+  ASSERT_TRUE(file.Write("abc", 3));
+  ASSERT_TRUE(file.Seek(0));
+  char buffer[4];
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);  // opened for writing only
+  EXPECT_NE(file.LastError(), 0u);
+  // The next successful call clears the error.
+  EXPECT_TRUE(file.Write("d", 1));
+  EXPECT_EQ(file.LastError(), 0u);
+}
+
+TEST(FileTest, LargeTransfersMoveWholeRequests) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "large.bin";
+  std::string data(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < data.size(); ++i) {
+    data[i] = static_cast<char>((i * 131) ^ (i >> 11));
+  }
+  {
+    File file;
+    ASSERT_TRUE(file.Open(path, File::Mode::kWrite));
+    ASSERT_TRUE(file.Write(data.data(), data.size()));
+    ASSERT_TRUE(file.Close());
+  }
+  EXPECT_EQ(ReadBytes(path), data);
+  File file;
+  ASSERT_TRUE(file.Open(path, File::Mode::kRead));
+  std::string back(data.size() + 100, '\0');
+  EXPECT_EQ(file.Read(&back[0], back.size()), data.size());
+  back.resize(data.size());
+  EXPECT_EQ(back, data);
+}
+
+TEST(FileTest, WriteModeTruncatesAnExistingFile) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "t.bin";
+  WriteBytes(path, std::string(1000, 'x'));
+  File file;
+  ASSERT_TRUE(file.Open(path, File::Mode::kWrite));
+  EXPECT_EQ(file.Position(), 0u);
+  uint64_t size = 99;
+  ASSERT_TRUE(file.Size(&size));
+  EXPECT_EQ(size, 0u);
+  ASSERT_TRUE(file.Write("abc", 3));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadBytes(path), "abc");
+}
+
+TEST(FileTest, AppendModeWritesAfterTheExistingBytes) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "a.bin";
+  WriteBytes(path, "abc");
+  {
+    File file;
+    ASSERT_TRUE(file.Open(path, File::Mode::kAppend));
+    EXPECT_EQ(file.LastError(), 0u);
+    EXPECT_EQ(file.Position(), 3u);
+    ASSERT_TRUE(file.Write("def", 3));
+    EXPECT_EQ(file.Position(), 6u);
+    ASSERT_TRUE(file.Close());
+  }
+  EXPECT_EQ(ReadBytes(path), "abcdef");
+  {
+    File file;
+    ASSERT_TRUE(file.Open(path, File::Mode::kAppend));
+    ASSERT_TRUE(file.Write("g", 1));
+  }  // closed by the destructor
+  EXPECT_EQ(ReadBytes(path), "abcdefg");
+}
+
+TEST(FileTest, AppendModeCreatesAMissingFile) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "new.bin";
+  File file;
+  ASSERT_TRUE(file.Open(path, File::Mode::kAppend));
+  EXPECT_EQ(file.LastError(), 0u);
+  EXPECT_EQ(file.Position(), 0u);
+  ASSERT_TRUE(file.Write("xyz", 3));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadBytes(path), "xyz");
+}
+
+TEST(FileTest, TwoReadersShareAFile) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "shared.bin";
+  WriteBytes(path, "0123456789");
+  File first;
+  File second;
+  ASSERT_TRUE(first.Open(path, File::Mode::kReadSequential));
+  ASSERT_TRUE(second.Open(path, File::Mode::kRead));
+  FileMapping mapping;
+  ASSERT_EQ(mapping.Open(path), 0u);
+  char a[4];
+  char b[4];
+  ASSERT_TRUE(second.Seek(6));
+  EXPECT_EQ(first.Read(a, 4), 4u);
+  EXPECT_EQ(second.Read(b, 4), 4u);
+  EXPECT_EQ(std::string(a, 4), "0123");
+  EXPECT_EQ(std::string(b, 4), "6789");
+}
+
+TEST(FileTest, ClosedFilesRefuseWorkAndCloseQuietly) {
+  File file;
+  EXPECT_FALSE(file.IsOpen());
+  char buffer[4];
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+  EXPECT_NE(file.LastError(), 0u);
+  EXPECT_FALSE(file.Write("x", 1));
+  EXPECT_NE(file.LastError(), 0u);
+  EXPECT_FALSE(file.Seek(0));
+  uint64_t size = 0;
+  EXPECT_FALSE(file.Size(&size));
+  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(file.Close());
+}
+
+TEST(FileTest, MovingHandsOverTheOpenFile) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "m.bin";
+  File original;
+  ASSERT_TRUE(original.Open(path, File::Mode::kWrite));
+  ASSERT_TRUE(original.Write("ab", 2));
+
+  File moved(std::move(original));
+  EXPECT_FALSE(original.IsOpen());
+  ASSERT_TRUE(moved.IsOpen());
+  EXPECT_EQ(moved.Position(), 2u);
+  ASSERT_TRUE(moved.Write("c", 1));
+
+  File assigned;
+  ASSERT_TRUE(assigned.Open(dir / "other.bin", File::Mode::kWrite));
+  assigned = std::move(moved);  // closes other.bin, takes m.bin
+  EXPECT_FALSE(moved.IsOpen());
+  ASSERT_TRUE(assigned.Write("d", 1));
+  EXPECT_TRUE(assigned.Close());
+  EXPECT_EQ(ReadBytes(path), "abcd");
+  EXPECT_TRUE(std::filesystem::exists(dir / "other.bin"));
+}
+
+TEST(FileTest, ReopeningClosesThePreviousFile) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  File file;
+  ASSERT_TRUE(file.Open(dir / "one.bin", File::Mode::kWrite));
+  ASSERT_TRUE(file.Write("1", 1));
+  ASSERT_TRUE(file.Open(dir / "two.bin", File::Mode::kWrite));
+  EXPECT_EQ(file.Position(), 0u);
+  ASSERT_TRUE(file.Write("22", 2));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadBytes(dir / "one.bin"), "1");
+  EXPECT_EQ(ReadBytes(dir / "two.bin"), "22");
+  // The first file is closed: it can be removed and replaced.
+  EXPECT_TRUE(RemoveFile(dir / "one.bin"));
+}
+
+// A sparse file with a few bytes just past 5 GiB. On a filesystem without
+// sparse files this would take 5 GiB of disk, so it needs that much room.
+class LargeFileTest : public ::testing::Test {
+ protected:
+  static constexpr uint64_t kTail = 5 * kGiB + 3;
+
+  void SetUp() override {
+    ASSERT_TRUE(dir_.ok());
+    uint64_t free_bytes = 0;
+    if (!FreeSpace(dir_.path(), &free_bytes) || free_bytes < 6 * kGiB) {
+      GTEST_SKIP() << "less than 6 GiB free in the temporary folder";
+    }
+    path_ = dir_ / "big.bin";
+    File file;
+    ASSERT_TRUE(file.Open(path_, File::Mode::kWrite));
+    ASSERT_TRUE(file.Write("head", 4));
+    if (!file.Seek(kTail) || !file.Write("tail", 4)) {
+      GTEST_SKIP() << "the filesystem refuses files over 4 GiB (error "
+                   << file.LastError() << ")";
+    }
+    EXPECT_EQ(file.Position(), kTail + 4);
+    uint64_t size = 0;
+    ASSERT_TRUE(file.Size(&size));
+    EXPECT_EQ(size, kTail + 4);
+    ASSERT_TRUE(file.Close());
+  }
+
+  TempFolder dir_;
+  std::string path_;
+};
+
+TEST_F(LargeFileTest, PositionsAndSizesPast4GiB) {
+  EXPECT_EQ(FileSize(path_), kTail + 4);
+  File file;
+  ASSERT_TRUE(file.Open(path_, File::Mode::kRead));
+  uint64_t size = 0;
+  ASSERT_TRUE(file.Size(&size));
+  EXPECT_EQ(size, kTail + 4);
+  char buffer[16];
+  ASSERT_TRUE(file.Seek(kTail));
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "tail");
+  EXPECT_EQ(file.Position(), kTail + 4);
+  // Nothing landed where a position cut to 32 bits would have put it.
+  ASSERT_TRUE(file.Seek(kTail & 0xFFFFFFFFu));
+  EXPECT_EQ(file.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
+  ASSERT_TRUE(file.Seek(0));
+  EXPECT_EQ(file.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "head");
+  // Across the 4 GiB line the hole reads as zeros.
+  ASSERT_TRUE(file.Seek(4 * kGiB - 2));
+  EXPECT_EQ(file.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
+  EXPECT_EQ(file.Position(), 4 * kGiB + 2);
+}
+
+TEST_F(LargeFileTest, AppendingPast4GiB) {
+  File file;
+  ASSERT_TRUE(file.Open(path_, File::Mode::kAppend));
+  EXPECT_EQ(file.Position(), kTail + 4);
+  ASSERT_TRUE(file.Write("!", 1));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(FileSize(path_), kTail + 5);
+}
+
+TEST_F(LargeFileTest, MappingAViewPast4GiB) {
+  FileMapping mapping;
+  ASSERT_EQ(mapping.Open(path_), 0u);
+  EXPECT_EQ(mapping.size(), kTail + 4);
+  // 5 GiB is a multiple of 10 MiB: 512 views.
+  constexpr uint64_t kView = uint64_t{10} << 20;
+  const uint64_t offset = (kTail / kView) * kView;
+  ASSERT_EQ(offset, 5 * kGiB);
+  uint32_t error = 1;
+  const uint8_t* view =
+      mapping.MapView(offset, static_cast<size_t>(kTail + 4 - offset), &error);
+  ASSERT_NE(view, nullptr) << error;
+  EXPECT_EQ(error, 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view), 7),
+            std::string("\0\0\0tail", 7));
+}
+
+// Writing more than fits on a small filesystem. Give one with
+// KELVAROS_SMALL_FS=<a folder on it> (a few MiB of tmpfs, say).
+TEST(FileDiskFullTest, AWriteThatDoesNotFitIsReportedAsDiskFull) {
+  const char* folder = std::getenv("KELVAROS_SMALL_FS");
+  if (folder == nullptr || *folder == '\0') {
+    GTEST_SKIP() << "set KELVAROS_SMALL_FS to a folder on a small filesystem";
+  }
+  uint64_t free_bytes = 0;
+  ASSERT_TRUE(FreeSpace(folder, &free_bytes)) << folder;
+  if (free_bytes > 256u << 20) {
+    GTEST_SKIP() << "KELVAROS_SMALL_FS has " << free_bytes
+                 << " bytes free; at most 256 MiB expected";
+  }
+  const std::string path = std::string(folder) + kPathSeparator +
+                           "kelvaros-disk-full-test.bin";
+  const size_t chunk = 1 << 20;
+  std::vector<char> data(static_cast<size_t>(free_bytes) + 2 * chunk, 'z');
+
+  // One request larger than the free space: part goes out, then the disk
+  // is full.
+  {
+    File file;
+    ASSERT_TRUE(file.Open(path, File::Mode::kWrite)) << file.LastError();
+    EXPECT_FALSE(file.Write(data.data(), data.size()));
+    EXPECT_EQ(file.LastError(), kErrorDiskFull);
+    EXPECT_LT(file.Position(), data.size());
+    EXPECT_EQ(FileSize(path), file.Position());
+    file.Close();
+  }
+  ASSERT_TRUE(RemoveFile(path));
+
+  // Many small requests: one of them fails before the disk could have held
+  // them all.
+  {
+    File file;
+    ASSERT_TRUE(file.Open(path, File::Mode::kWrite)) << file.LastError();
+    bool failed = false;
+    for (size_t written = 0; written < data.size() && !failed;
+         written += chunk) {
+      failed = !file.Write(data.data(), chunk);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(file.LastError(), kErrorDiskFull);
+    file.Close();
+  }
+  EXPECT_TRUE(RemoveFile(path));
+}
+
+}  // namespace
+}  // namespace kelvaros::platform
