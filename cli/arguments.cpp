@@ -1,0 +1,340 @@
+// Command-line parsing and the usage text.
+#include "cli/arguments.h"
+
+#include <cctype>
+
+namespace kelvaros::cli {
+namespace {
+
+enum class Option {
+  kDir, kName, kSize, kCount, kPreset, kKeepExtension, kCompress, kEncrypt,
+  kCipher, kNoCrc, kBuffer, kRate, kDeleteSource, kDeletePieces, kQuiet,
+  kPasswordFile, kHelp,
+};
+
+struct OptionSpec {
+  Option option;
+  char short_name;  // 0 when there is none
+  const char* long_name;
+  bool takes_value;
+  bool split, join, info;  // the commands that accept it
+};
+
+constexpr OptionSpec kOptions[] = {
+    {Option::kDir, 'd', "dir", true, true, true, false},
+    {Option::kName, 'n', "name", true, true, false, false},
+    {Option::kSize, 's', "size", true, true, false, false},
+    {Option::kCount, 'c', "count", true, true, false, false},
+    {Option::kPreset, 'p', "preset", true, true, false, false},
+    {Option::kKeepExtension, 'k', "keep-extension", false, true, false, false},
+    {Option::kCompress, 'z', "compress", false, true, false, false},
+    {Option::kEncrypt, 'e', "encrypt", false, true, false, false},
+    {Option::kCipher, 0, "cipher", true, true, false, false},
+    {Option::kNoCrc, 0, "no-crc", false, true, false, false},
+    {Option::kBuffer, 0, "buffer", true, true, true, false},
+    {Option::kRate, 0, "rate", true, true, true, false},
+    {Option::kDeleteSource, 0, "delete-source", false, true, false, false},
+    {Option::kDeletePieces, 0, "delete-pieces", false, false, true, false},
+    {Option::kQuiet, 'q', "quiet", false, true, true, false},
+    {Option::kPasswordFile, 0, "password-file", true, true, true, false},
+    {Option::kHelp, 'h', "help", false, true, true, true},
+};
+
+const char* CommandName(Command command) {
+  switch (command) {
+    case Command::kSplit: return "split";
+    case Command::kJoin: return "join";
+    case Command::kInfo: return "info";
+    default: return "";
+  }
+}
+
+bool Accepts(const OptionSpec& spec, Command command) {
+  return (command == Command::kSplit && spec.split) ||
+         (command == Command::kJoin && spec.join) ||
+         (command == Command::kInfo && spec.info);
+}
+
+const OptionSpec* FindLong(const std::string& name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.long_name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.short_name != 0 && name == spec.short_name) return &spec;
+  }
+  return nullptr;
+}
+
+bool SetCut(CommandLine* line, CutKind kind, const std::string& value,
+            std::string* error) {
+  if (line->cut != CutKind::kDefault && line->cut != kind) {
+    *error = "use only one of -s, -c and -p";
+    return false;
+  }
+  line->cut = kind;
+  line->cut_value = value;
+  return true;
+}
+
+bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
+           std::string* error) {
+  switch (spec.option) {
+    case Option::kDir:
+      line->folder = value;
+      line->folder_given = true;
+      return true;
+    case Option::kName:
+      line->base_name = value;
+      line->base_name_given = true;
+      return true;
+    case Option::kSize: return SetCut(line, CutKind::kSize, value, error);
+    case Option::kCount: return SetCut(line, CutKind::kCount, value, error);
+    case Option::kPreset:
+      if (FindPreset(value) == nullptr) {
+        *error = "unknown preset '" + value +
+                 "' (floppy, zip100, zip250, cd650, cd700, dvd)";
+        return false;
+      }
+      return SetCut(line, CutKind::kPreset, value, error);
+    case Option::kKeepExtension: line->keep_extension = true; return true;
+    case Option::kCompress: line->compress = true; return true;
+    case Option::kEncrypt: line->encrypt = true; return true;
+    case Option::kCipher:
+      if (value != "simple" && value != "blowfish") {
+        *error = "unknown cipher '" + value + "' (simple, blowfish)";
+        return false;
+      }
+      line->cipher = value;
+      return true;
+    case Option::kNoCrc: line->no_crc = true; return true;
+    case Option::kBuffer: line->buffer_kb = value; return true;
+    case Option::kRate: line->rate = value; return true;
+    case Option::kDeleteSource:
+    case Option::kDeletePieces: line->delete_after = true; return true;
+    case Option::kQuiet: line->quiet = true; return true;
+    case Option::kPasswordFile:
+      line->password_file = value;
+      line->password_file_given = true;
+      return true;
+    case Option::kHelp: line->command = Command::kHelp; return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::vector<Preset>& Presets() {
+  static const std::vector<Preset> presets = {
+      {"floppy", "1350", true}, {"zip100", "98", false},
+      {"zip250", "245", false}, {"dvd", "4800", false},
+      {"cd650", "648", false},  {"cd700", "699", false},
+  };
+  return presets;
+}
+
+const Preset* FindPreset(const std::string& name) {
+  for (const Preset& preset : Presets()) {
+    if (name == preset.name) return &preset;
+  }
+  return nullptr;
+}
+
+void ParseSizeText(const std::string& text, std::string* number,
+                   bool* unit_kb) {
+  std::string rest = text;
+  *unit_kb = true;
+  auto ends_with = [&](const char* unit) {
+    size_t n = std::char_traits<char>::length(unit);
+    if (rest.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      if (std::toupper(static_cast<unsigned char>(rest[rest.size() - n + i])) !=
+          unit[i]) {
+        return false;
+      }
+    }
+    rest.erase(rest.size() - n);
+    return true;
+  };
+  if (ends_with("KB") || ends_with("K")) {
+    *unit_kb = true;
+  } else if (ends_with("MB") || ends_with("M")) {
+    *unit_kb = false;
+  }
+  *number = rest;
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
+                      std::string* error) {
+  *line = CommandLine();
+  if (args.empty()) {
+    *error = "no command given";
+    return false;
+  }
+  const std::string& word = args[0];
+  if (word == "-h" || word == "--help" || word == "help") {
+    line->command = Command::kHelp;
+    return true;
+  }
+  if (word == "--version" || word == "-V") {
+    line->command = Command::kVersion;
+    return true;
+  }
+  if (word == "split") {
+    line->command = Command::kSplit;
+  } else if (word == "join") {
+    line->command = Command::kJoin;
+  } else if (word == "info") {
+    line->command = Command::kInfo;
+  } else {
+    *error = "unknown command '" + word + "'";
+    return false;
+  }
+  const Command command = line->command;
+  std::vector<std::string> paths;
+  bool options_end = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      paths.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg[1] == '-') {
+      size_t eq = arg.find('=');
+      std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
+      const OptionSpec* spec = FindLong(name);
+      if (spec == nullptr || !Accepts(*spec, command)) {
+        *error = "'" + arg.substr(0, eq) + "' is not an option of " +
+                 CommandName(command);
+        return false;
+      }
+      std::string value;
+      if (spec->takes_value) {
+        if (eq != std::string::npos) {
+          value = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          *error = "--" + name + " needs a value";
+          return false;
+        }
+      } else if (eq != std::string::npos) {
+        *error = "--" + name + " takes no value";
+        return false;
+      }
+      if (!Apply(*spec, value, line, error)) return false;
+      continue;
+    }
+    // One or more short options; one that takes a value takes the rest of
+    // the word or the next word.
+    for (size_t k = 1; k < arg.size(); ++k) {
+      const OptionSpec* spec = FindShort(arg[k]);
+      if (spec == nullptr || !Accepts(*spec, command)) {
+        *error = std::string("'-") + arg[k] + "' is not an option of " +
+                 CommandName(command);
+        return false;
+      }
+      std::string value;
+      if (spec->takes_value) {
+        if (k + 1 < arg.size()) {
+          value = arg.substr(k + 1);
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          *error = std::string("-") + arg[k] + " needs a value";
+          return false;
+        }
+        k = arg.size();
+      }
+      if (!Apply(*spec, value, line, error)) return false;
+    }
+  }
+  if (line->command == Command::kHelp) return true;
+  if (paths.size() != 1) {
+    *error = paths.empty() ? std::string(CommandName(command)) +
+                                 " needs a file"
+                           : std::string(CommandName(command)) +
+                                 " takes one file, not " +
+                                 std::to_string(paths.size());
+    return false;
+  }
+  line->path = paths[0];
+  if (command == Command::kSplit && !line->encrypt) {
+    if (!line->cipher.empty()) {
+      *error = "--cipher needs -e";
+      return false;
+    }
+    if (line->password_file_given) {
+      *error = "--password-file needs -e";
+      return false;
+    }
+  }
+  return true;
+}
+
+const char kUsage[] =
+    R"(Usage: kelvaros split SOURCE [options]
+       kelvaros join FIRST_PIECE [options]
+       kelvaros info FIRST_PIECE
+       kelvaros --help | --version
+
+split  cuts SOURCE into numbered pieces (BASE.000, BASE.001, ...; with -k
+       BASE-000.ext, ...), optionally compressed and encrypted, and records
+       a CRC-32 of the whole file.
+join   rebuilds the original file from a set, given its first piece, and
+       verifies it against the recorded CRC-32.
+info   shows what a set holds: names, size, encrypted, compressed.
+
+Split options:
+  -d, --dir DIR          folder for the pieces (default: the source's folder)
+  -n, --name BASE        base name of the pieces (default: S_ and the
+                         source's file name up to its first dot)
+  -s, --size SIZE        piece size: a number with an optional unit K or M
+                         (no unit: K)
+  -c, --count COUNT      cut into COUNT pieces instead
+  -p, --preset MEDIUM    piece size for a medium: floppy (1350K, the default),
+                         zip100 (98M), zip250 (245M), cd650 (648M),
+                         cd700 (699M), dvd (4800M)
+  -k, --keep-extension   keep the source's extension in the piece names
+  -z, --compress         compress the pieces (LZO)
+  -e, --encrypt          encrypt the pieces with a password
+      --cipher NAME      with -e: simple (default, fast) or blowfish
+      --no-crc           record no CRC-32 (faster; the join cannot verify)
+      --delete-source    delete SOURCE after a completed split
+
+Join options:
+  -d, --dir DIR          folder for the rebuilt file (default: the first
+                         piece's folder); the file takes its recorded name
+      --delete-pieces    delete the pieces after a verified join
+
+Split and join:
+      --buffer KB        buffer size in KB, at least 400 (default 500); a
+                         split needs it below the piece size
+      --rate MBPS        disk transfer rate that paces long runs, 2 to 199
+                         (default 25)
+      --password-file F  the password is the first line of F
+  -q, --quiet            no progress line and no success message
+  -h, --help             this help
+
+The password of an encrypted set comes from --password-file, else from the
+environment variable KELVAROS_PASSWORD, else it is asked on the terminal
+without echo (split asks twice). It is never taken as an argument.
+
+Messages go to standard error as "caption: text". Questions (not enough free
+space: insert another disk; a missing piece) are asked on the terminal and
+answered No when there is none. Ctrl-C stops a run; a second Ctrl-C ends the
+program at once.
+
+Exit status: 0 done; 1 failed (an error, or the rebuilt file does not match
+its CRC-32, as after a wrong password); 2 bad usage or input refused; 3 given
+up at a question, stopped, or no password given.
+)";
+
+}  // namespace kelvaros::cli

@@ -1,0 +1,268 @@
+// split, join and info: the command line turned into engine requests, the
+// password found, the engine run on this thread, the outcome turned into an
+// exit status.
+#include "cli/commands.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cli/console_ui.h"
+#include "cli/terminal.h"
+#include "core/join_engine.h"
+#include "core/naming.h"
+#include "core/set_summary.h"
+#include "core/split_engine.h"
+#include "core/split_job.h"
+#include "core/texts.h"
+#include "core/trailer.h"
+#include "platform/platform.h"
+
+namespace kelvaros::cli {
+namespace {
+
+// The caption of the program's own password messages, as the window
+// program's password box uses its own name.
+constexpr char kProgramCaption[] = "kelvaros";
+constexpr char kPasswordPrompt[] = "Password: ";
+constexpr char kPasswordAgainPrompt[] = "Password again: ";
+constexpr char kNoPasswordSource[] =
+    "kelvaros: no password: give --password-file, set KELVAROS_PASSWORD, or "
+    "run on a terminal";
+
+std::string FolderOf(const std::string& path) {
+  std::string folder = ParentFolder(path);
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// The first line of the file, without its line end. False when the file
+// cannot be read.
+bool ReadPasswordFile(const std::string& path, std::string* password) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::string text((std::istreambuf_iterator<char>(file)),
+                   std::istreambuf_iterator<char>());
+  if (file.bad()) return false;
+  size_t end = text.find('\n');
+  if (end != std::string::npos) text.erase(end);
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  *password = text;
+  return true;
+}
+
+// A password given before the run: the file, else the environment.
+// *given is false when neither holds one. False when the file is unreadable.
+bool PresetPassword(const CommandLine& line, std::string* password,
+                    bool* given) {
+  *given = false;
+  password->clear();
+  if (line.password_file_given) {
+    if (!ReadPasswordFile(line.password_file, password)) {
+      Write(Stream::kErr, "kelvaros: cannot read the password file '" +
+                              line.password_file + "'\n");
+      return false;
+    }
+    *given = true;
+    return true;
+  }
+  const char* value = std::getenv(kPasswordVariable);
+  if (value != nullptr && value[0] != '\0') {
+    *password = value;
+    *given = true;
+  }
+  return true;
+}
+
+// The password of a set being joined, asked when the engine finds the set
+// encrypted; empty = cancelled. The window program's prompt refuses empty
+// and over-long texts; here an over-long given password cancels, and an
+// empty answer on the terminal cancels.
+std::string JoinPassword(ConsoleUi& ui, bool given, const std::string& preset) {
+  auto too_long = [&] {
+    ui.Notice(std::string(kProgramCaption) + ": " + texts::kPasswordTooLong);
+  };
+  if (given) {
+    if (preset.size() > kMaxPassword) {
+      too_long();
+      return std::string();
+    }
+    return preset;
+  }
+  if (!HasTerminal()) {
+    ui.Notice(kNoPasswordSource);
+    return std::string();
+  }
+  for (;;) {
+    std::string answer;
+    if (!AskSecret(kPasswordPrompt, &answer)) return std::string();
+    if (answer.size() <= kMaxPassword) return answer;
+    too_long();
+  }
+}
+
+int SplitExit(SplitOutcome outcome, ConsoleUi& ui) {
+  switch (outcome) {
+    case SplitOutcome::kCompleted: return kExitDone;
+    case SplitOutcome::kFailed: return kExitFailed;
+    case SplitOutcome::kAbandoned: return kExitGivenUp;
+    case SplitOutcome::kStopped:
+      ui.Notice(texts::kStopped);
+      return kExitGivenUp;
+  }
+  return kExitFailed;
+}
+
+int JoinExit(JoinOutcome outcome, ConsoleUi& ui) {
+  switch (outcome) {
+    case JoinOutcome::kCompleted: return kExitDone;
+    case JoinOutcome::kChecksumFailed:
+    case JoinOutcome::kFailed: return kExitFailed;
+    case JoinOutcome::kRefused: return kExitRefused;
+    case JoinOutcome::kAbandoned:
+    case JoinOutcome::kCancelled: return kExitGivenUp;
+    case JoinOutcome::kStopped:
+      ui.Notice(texts::kStopped);
+      return kExitGivenUp;
+  }
+  return kExitFailed;
+}
+
+}  // namespace
+
+int RunSplitCommand(const CommandLine& line) {
+  RunningFlag running{1};
+  InstallStopHandler(&running);
+
+  SplitRequest request;
+  request.source_path = line.path;
+  request.destination_folder = line.folder_given ? line.folder
+                                                 : FolderOf(line.path);
+  request.base_name = line.base_name_given ? line.base_name
+                                           : DefaultBaseName(line.path);
+  switch (line.cut) {
+    case CutKind::kDefault:
+    case CutKind::kPreset: {
+      const Preset* preset = FindPreset(
+          line.cut == CutKind::kPreset ? line.cut_value : "floppy");
+      request.mode = SplitMode::kBySize;
+      request.value_text = preset->value;
+      request.unit_kb = preset->unit_kb;
+      break;
+    }
+    case CutKind::kSize:
+      request.mode = SplitMode::kBySize;
+      ParseSizeText(line.cut_value, &request.value_text, &request.unit_kb);
+      break;
+    case CutKind::kCount:
+      request.mode = SplitMode::kByCount;
+      request.value_text = line.cut_value;
+      break;
+  }
+  request.keep_extension = line.keep_extension;
+  request.compress = line.compress;
+  request.encrypt = line.encrypt;
+  request.options.buffer_kb = line.buffer_kb;
+  request.options.rate = line.rate;
+  request.options.skip_checksum = line.no_crc;
+  request.options.blowfish = line.cipher == "blowfish";
+
+  ConsoleUi ui(line.quiet, nullptr);
+  if (line.encrypt) {
+    bool given = false;
+    if (!PresetPassword(line, &request.password, &given)) return kExitRefused;
+    if (!given) {
+      // Ask only for a request that passes every other check: the checks
+      // run with a stand-in password first, and a refusal shows as usual.
+      SplitRequest probe = request;
+      probe.password = "x";
+      SplitJob unused;
+      if (!CheckSplitRequest(probe, &unused).ok) {
+        ReadSplitJob(probe, ui, &unused);
+        return kExitRefused;
+      }
+      if (!HasTerminal()) {
+        ui.Notice(kNoPasswordSource);
+        return kExitGivenUp;
+      }
+      std::string again;
+      if (!AskSecret(kPasswordPrompt, &request.password) ||
+          request.password.empty()) {
+        return kExitGivenUp;
+      }
+      if (!AskSecret(kPasswordAgainPrompt, &again)) return kExitGivenUp;
+      if (again != request.password) {
+        ui.Notice("kelvaros: the passwords do not match");
+        return kExitRefused;
+      }
+    }
+  }
+
+  SplitJob job;
+  if (!ReadSplitJob(request, ui, &job)) return kExitRefused;
+  const bool delete_source = line.delete_after;
+  RunContext context{ui, running, [delete_source] { return delete_source; },
+                     nullptr};
+  SplitOutcome outcome = RunSplit(job, context);
+  ui.FinishProgress();
+  return SplitExit(outcome, ui);
+}
+
+int RunJoinCommand(const CommandLine& line) {
+  RunningFlag running{1};
+  InstallStopHandler(&running);
+
+  std::string preset;
+  bool given = false;
+  if (!PresetPassword(line, &preset, &given)) return kExitRefused;
+  ConsoleUi* ui_pointer = nullptr;
+  ConsoleUi ui(line.quiet, [&] { return JoinPassword(*ui_pointer, given, preset); });
+  ui_pointer = &ui;
+
+  JoinRequest request;
+  request.first_piece = line.path;
+  request.destination_folder = line.folder_given ? line.folder
+                                                 : FolderOf(line.path);
+  request.options.buffer_kb = line.buffer_kb;
+  request.options.rate = line.rate;
+  const bool delete_pieces = line.delete_after;
+  RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
+                     nullptr};
+  JoinOutcome outcome = RunJoin(request, context);
+  ui.FinishProgress();
+  return JoinExit(outcome, ui);
+}
+
+int RunInfoCommand(const CommandLine& line) {
+  std::string summary;
+  switch (ReadSetSummary(line.path, &summary)) {
+    case SummaryResult::kShown:
+      break;
+    case SummaryResult::kNotFound:
+      Write(Stream::kErr, std::string(texts::kCaptionError) + ": " +
+                              texts::kSourceNotFound + "\n");
+      return kExitFailed;
+    case SummaryResult::kNoTrailer:
+      Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
+      return kExitFailed;
+    case SummaryResult::kUnchanged: {
+      // The window program keeps its box as it was when the name has no
+      // -000 or .000; a command line has no earlier answer to keep, so the
+      // summary of the valid trailer is shown all the same.
+      if (!summary.empty()) break;
+      platform::File file;
+      PieceTrailer trailer;
+      if (!file.Open(line.path, platform::File::Mode::kRead) ||
+          !trailer.ReadFrom(file) || !trailer.IsValid()) {
+        Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
+        return kExitFailed;
+      }
+      summary = BuildSetSummary(trailer);
+      break;
+    }
+  }
+  Write(Stream::kOut, summary);
+  return kExitDone;
+}
+
+}  // namespace kelvaros::cli

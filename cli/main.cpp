@@ -1,0 +1,43 @@
+// The command-line program: kelvaros split | join | info.
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/terminal.h"
+
+#ifndef KELVAROS_VERSION
+#define KELVAROS_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace kelvaros::cli;
+  PrepareConsole();
+  // Plain main: on Windows the arguments arrive in the ANSI code page, the
+  // 8-bit system code page that the engines take paths in.
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (args.empty()) {
+    Write(Stream::kOut, kUsage);
+    return kExitRefused;
+  }
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(args, &line, &error)) {
+    Write(Stream::kErr, "kelvaros: " + error +
+                            "\nRun 'kelvaros --help' for the options.\n");
+    return kExitRefused;
+  }
+  switch (line.command) {
+    case Command::kHelp:
+      Write(Stream::kOut, kUsage);
+      return kExitDone;
+    case Command::kVersion:
+      Write(Stream::kOut, std::string("kelvaros ") + KELVAROS_VERSION + "\n");
+      return kExitDone;
+    case Command::kSplit: return RunSplitCommand(line);
+    case Command::kJoin: return RunJoinCommand(line);
+    case Command::kInfo: return RunInfoCommand(line);
+    case Command::kNone: break;
+  }
+  return kExitRefused;
+}
