@@ -1,12 +1,25 @@
-# GoogleTest: the installed package natively; built from Debian's
-# /usr/src/googletest sources for the mingw flavours.
+# GoogleTest: the installed package natively; for the mingw flavours built
+# from Debian's sources in /usr/src/googletest (googletest package). Either
+# way the targets are GTest::gtest, GTest::gtest_main, GTest::gmock and
+# GTest::gmock_main.
 if(WIN32)
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+    message(FATAL_ERROR "/usr/src/googletest missing: run scripts/install-deps.sh")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  # Third-party code: build it with its own flags, not this project's
+  # warning set, and only the parts a test links.
+  get_directory_property(kelvaros_saved_options COMPILE_OPTIONS)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${kelvaros_saved_options}")
+  # googletest's own CMake defines the GTest:: aliases; older ones did not.
+  foreach(lib gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${lib})
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
 else()
   find_package(GTest REQUIRED)
 endif()

@@ -19,8 +19,11 @@ triplets=("$@")
 [ ${#triplets[@]} -gt 0 ] || triplets=(i686-w64-mingw32 x86_64-w64-mingw32)
 cflags="-O2 -DLZO_CFG_MODERN_C=1"
 
+cc_for() { # the posix-threads compiler, as the CMake flavours use
+  if command -v "$1-gcc-posix" > /dev/null; then echo "$1-gcc-posix"; else echo "$1-gcc"; fi
+}
 stamp_for() { # the line that identifies one built library
-  echo "lzo $1 $2 $("$1-gcc" -dumpfullversion) $cflags"
+  echo "lzo $1 $2 $("$(cc_for "$1")" -dumpfullversion) $cflags"
 }
 
 # Nothing to do when every triplet is already built from the unpacked sources.
@@ -69,19 +72,20 @@ for t in "${triplets[@]}"; do
     continue
   fi
   start=$(date +%s)
+  cc=$(cc_for "$t")
   obj="$deps/obj-lzo-$t"
   rm -rf "$obj" "$prefix"
   mkdir -p "$obj" "$prefix/lib" "$prefix/include/lzo"
   # Two compilers at a time: the machine has two cores and is shared.
   ls "$src"/src/*.c | OBJ="$obj" xargs -P2 -I{} sh -c \
     'f="$1"; shift; exec "$@" -c "$f" -o "$OBJ/$(basename "${f%.c}").o"' _ {} \
-    "$t-gcc" $cflags -I"$src/include" -I"$src" -I"$src/src" || { echo "build-lzo-mingw.sh: $t: compile failed" >&2; exit 1; }
+    "$cc" $cflags -I"$src/include" -I"$src" -I"$src/src" || { echo "build-lzo-mingw.sh: $t: compile failed" >&2; exit 1; }
   "$t-ar" rcs "$prefix/lib/liblzo2.a" "$obj"/*.o
   cp "$src"/include/lzo/*.h "$prefix/include/lzo/"
   rm -rf "$obj"
   # A link check: lzo_init plus a LZO1X-1 round trip. Under wine64 the
   # x86_64 build of it also runs (scripts/check-wine.sh).
-  "$t-gcc" -O2 -Wall -Wextra -static -I"$prefix/include" \
+  "$cc" -O2 -Wall -Wextra -static -I"$prefix/include" \
     "$repo/scripts/checks/lzo_smoke.c" "$prefix/lib/liblzo2.a" \
     -o "$prefix/lzo_smoke.exe"
   echo "$want" > "$stamp"

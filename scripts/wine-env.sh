@@ -1,0 +1,133 @@
+# Sourced by the test scripts: sets up Wine to run the win64 flavour.
+#
+#   . scripts/wine-env.sh     # exports the environment, starts Xvfb when
+#                             # DISPLAY is unset, creates the prefix if new
+#   kelvaros_wine prog.exe args...   # runs a Windows program (wine64)
+#   kelvaros_wine_check              # code page 936, CJK font, LZO under Wine
+#   kelvaros_wine_cleanup            # waits for wineserver, stops our Xvfb
+#
+# Only 64-bit Windows code runs here (no wine32), so the x86_64 flavour is
+# the one tested, with /usr/lib/wine/wine64. The prefix is private to the
+# build folder (build/wineprefix, or $KELVAROS_WINEPREFIX). zh_CN.UTF-8 makes
+# Wine's ANSI and OEM code pages 936, as on a Chinese Windows system.
+#
+# The shell that first sources this file owns Xvfb and the wineserver and
+# cleans them up at its exit (an EXIT trap; a caller with its own EXIT trap
+# calls kelvaros_wine_cleanup from it). Scripts run from that shell inherit
+# the environment and reuse both.
+
+kelvaros_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+export WINEPREFIX=${KELVAROS_WINEPREFIX:-$kelvaros_repo/build/wineprefix}
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No prompts to install Mono or Gecko in a new prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=zh_CN.UTF-8
+export LC_ALL=zh_CN.UTF-8
+export KELVAROS_WINE=/usr/lib/wine/wine64
+export KELVAROS_WINESERVER=/usr/lib/wine/wineserver64
+
+kelvaros_wine() {
+  "$KELVAROS_WINE" "$@"
+}
+
+kelvaros_wine_log() {
+  echo "wine-env: $*" >&2
+}
+
+# Xvfb on the first free display from :90 up, when there is no display.
+kelvaros_start_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
+    n=$((n + 1))
+  done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+  KELVAROS_XVFB_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    if ! kill -0 "$KELVAROS_XVFB_PID" 2> /dev/null; then
+      kelvaros_wine_log "Xvfb :$n failed to start"
+      return 1
+    fi
+    sleep 0.1
+  done
+  export DISPLAY=":$n"
+  kelvaros_wine_log "Xvfb on $DISPLAY (pid $KELVAROS_XVFB_PID)"
+}
+
+# Creates the prefix when it does not exist yet. A new prefix takes several
+# seconds; scripts/test.sh makes one per test run.
+kelvaros_wine_prefix() {
+  if [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.kelvaros-ready" ]; then
+    return 0
+  fi
+  local start
+  start=$(date +%s)
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # wineboot tries to start the 32-bit side too; without wine32 that
+  # reports an error and goes on.
+  "$KELVAROS_WINE" wineboot -i > /dev/null 2>&1 || true
+  "$KELVAROS_WINESERVER" -w
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    kelvaros_wine_log "wineboot did not create $WINEPREFIX"
+    return 1
+  fi
+  touch "$WINEPREFIX/.kelvaros-ready"
+  KELVAROS_WINE_PREFIX_SECONDS=$(( $(date +%s) - start ))
+  export KELVAROS_WINE_PREFIX_SECONDS
+  kelvaros_wine_log "new prefix $WINEPREFIX in ${KELVAROS_WINE_PREFIX_SECONDS}s"
+}
+
+# The environment checks, as a test suite of its own: ANSI/OEM code page 936
+# and GBK decoding, the CJK font (fontconfig and GDI), and the mingw LZO
+# build running a round trip.
+kelvaros_wine_check() {
+  local out="$kelvaros_repo/build/checks"
+  local ok=0
+  mkdir -p "$out"
+  x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -static \
+    "$kelvaros_repo/scripts/checks/wine_check.c" -lgdi32 -o "$out/wine_check.exe" || return 1
+  if ! fc-list | grep -qi 'WenQuanYi Micro Hei'; then
+    kelvaros_wine_log "fontconfig does not list WenQuanYi Micro Hei (fonts-wqy-microhei)"
+    ok=1
+  fi
+  kelvaros_wine "$out/wine_check.exe" || ok=1
+  local smoke="$kelvaros_repo/build/deps/lzo-x86_64-w64-mingw32/lzo_smoke.exe"
+  if [ -x "$smoke" ]; then
+    kelvaros_wine "$smoke" || ok=1
+  else
+    kelvaros_wine_log "$smoke missing (scripts/build-lzo-mingw.sh)"
+    ok=1
+  fi
+  return $ok
+}
+
+kelvaros_wine_cleanup() {
+  if [ "${KELVAROS_WINE_OWNER:-}" != "$BASHPID" ]; then
+    return 0
+  fi
+  # Let running programs finish, then make sure the server is gone.
+  timeout 30 "$KELVAROS_WINESERVER" -w 2> /dev/null || "$KELVAROS_WINESERVER" -k 2> /dev/null || true
+  if [ -n "${KELVAROS_XVFB_PID:-}" ]; then
+    kill "$KELVAROS_XVFB_PID" 2> /dev/null || true
+    wait "$KELVAROS_XVFB_PID" 2> /dev/null || true
+    KELVAROS_XVFB_PID=
+  fi
+  KELVAROS_WINE_OWNER=
+}
+
+if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
+  if [ ! -x "$KELVAROS_WINE" ]; then
+    kelvaros_wine_log "$KELVAROS_WINE missing: run scripts/install-deps.sh"
+    return 1
+  fi
+  export KELVAROS_WINE_OWNER=$BASHPID
+  if [ -z "${DISPLAY:-}" ]; then
+    kelvaros_start_xvfb || return 1
+  fi
+  trap kelvaros_wine_cleanup EXIT
+  kelvaros_wine_prefix || return 1
+fi
