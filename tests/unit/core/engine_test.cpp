@@ -1,0 +1,615 @@
+// Split and join engines: the layout of the pieces on disk, round trips of
+// every layout, and each way a run can end.
+#include <gtest/gtest.h>
+
+#include "core/join_engine.h"
+#include "core/naming.h"
+#include "core/split_engine.h"
+#include "core/texts.h"
+#include "core/trailer.h"
+#include "test_support.h"
+
+namespace kelvaros {
+namespace {
+
+using test::Compressible;
+using test::FakeUi;
+using test::Random;
+using test::ReadAll;
+using test::ScratchFolder;
+using test::U32At;
+using test::WriteAll;
+
+// A joiner program stand-in: the bytes a self-joining executable starts with.
+class FakeJoiner : public JoinerWriter {
+ public:
+  uint64_t JoinerSize() const override { return bytes.size(); }
+  void WriteJoinerProgram(const std::string& exe, bool icon, const std::string& icon_path) override {
+    WriteAll(exe, bytes);
+    icon_asked = icon;
+    asked_icon_path = icon_path;
+  }
+  std::string bytes = "MZ-joiner-program-stand-in";
+  bool icon_asked = false;
+  std::string asked_icon_path;
+};
+
+struct Run {
+  FakeUi ui;
+  RunningFlag running{1};
+  bool delete_after = false;
+  RunContext Context() {
+    return RunContext{ui, running, [this] { return delete_after; }, [](uint32_t) {}};
+  }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  std::string Source(const std::string& bytes, const std::string& name = "source.bin") {
+    std::string path = dir_ / name;
+    WriteAll(path, bytes);
+    request_.source_path = path;
+    request_.destination_folder = dir_.str();
+    request_.base_name = "film";
+    return path;
+  }
+  SplitOutcome Split(Run& run, JoinerWriter* joiner = nullptr) {
+    SplitJob job;
+    if (!ReadSplitJob(request_, run.ui, &job)) return SplitOutcome::kFailed;
+    return RunSplit(job, run.Context(), joiner);
+  }
+  JoinOutcome Join(Run& run, const std::string& first, const std::string& folder,
+                   const std::string& buffer_kb = "1000") {
+    JoinRequest r;
+    r.first_piece = first;
+    r.destination_folder = folder;
+    r.options.buffer_kb = buffer_kb;
+    return RunJoin(r, run.Context());
+  }
+  std::string OutFolder() {
+    std::string out = dir_ / "out";
+    std::filesystem::create_directories(out);
+    return out;
+  }
+
+  ScratchFolder dir_;
+  SplitRequest request_;
+};
+
+TEST_F(EngineTest, PiecesHoldTheTrailerDataAndPaddingCount) {
+  std::string data = Random(3000000);
+  Source(data);
+  Run run;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  EXPECT_EQ(run.ui.Messages(), std::vector<std::string>{texts::kSplitDone});
+  EXPECT_EQ(run.ui.shown.back().caption, texts::kCaptionSuccess);
+  EXPECT_EQ(run.ui.status.back(), texts::kDone);
+  std::string p0 = ReadAll(dir_ / "film.000"), p1 = ReadAll(dir_ / "film.001"),
+              p2 = ReadAll(dir_ / "film.002");
+  ASSERT_EQ(p0.size(), 644u + 1382400u);
+  ASSERT_EQ(p1.size(), 1382400u);
+  ASSERT_EQ(p2.size(), 1u + 235200u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "film.003"));
+  EXPECT_EQ(U32At(p0, 640), 644u);
+  EXPECT_EQ(p2[0], 0);
+  EXPECT_EQ(p0.substr(644) + p1 + p2.substr(1), data);
+}
+
+TEST_F(EngineTest, ExactMultipleGivesNoEmptyPieceAndRemainderGetsPadding) {
+  Source(Random(2 * 1382400));
+  Run run;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  EXPECT_EQ(ReadAll(dir_ / "film.001").size(), 1u + 1382400u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "film.002"));
+
+  std::string data = Random(1382413);
+  Source(data);
+  Run run2;
+  ASSERT_EQ(Split(run2), SplitOutcome::kCompleted);
+  std::string last = ReadAll(dir_ / "film.001");
+  ASSERT_EQ(last.size(), 1u + 13u + 3u);
+  EXPECT_EQ(last[0], 3);
+  EXPECT_EQ(last.substr(1, 13), data.substr(1382400));
+  EXPECT_EQ(last.substr(14), std::string(3, '\0'));
+}
+
+TEST_F(EngineTest, OnePieceSetHasPaddingCountBehindTheTrailer) {
+  Source("0123456789");
+  Run run;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  std::string p0 = ReadAll(dir_ / "film.000");
+  ASSERT_EQ(p0.size(), 644u + 1u + 10u + 6u);
+  EXPECT_EQ(p0[644], 6);
+  EXPECT_EQ(p0.substr(645, 10), "0123456789");
+}
+
+// One layout of a set: how it is cut and transformed.
+struct Layout {
+  const char* name;
+  SplitMode mode;
+  const char* value;
+  bool keep_extension;
+  bool encrypt;
+  bool blowfish;
+  bool compress;
+};
+
+const Layout kLayouts[] = {
+    {"plain", SplitMode::kBySize, "1350", false, false, false, false},
+    {"by count", SplitMode::kByCount, "3", false, false, false, false},
+    {"kept extension", SplitMode::kBySize, "1350", true, false, false, false},
+    {"simple cipher", SplitMode::kBySize, "1350", false, true, false, false},
+    {"blowfish", SplitMode::kBySize, "1350", false, true, true, false},
+    {"compressed", SplitMode::kBySize, "500", false, false, false, true},
+    {"compressed simple", SplitMode::kBySize, "500", false, true, false, true},
+    {"compressed blowfish", SplitMode::kBySize, "500", false, true, true, true},
+};
+
+TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
+  const size_t sizes[] = {1, 7, 8, 9, 409599, 409600, 409601, 1382399, 1382400, 1382401,
+                          2 * 1382400, 3000005};
+  for (const Layout& layout : kLayouts) {
+    for (size_t size : sizes) {
+      SCOPED_TRACE(std::string(layout.name) + " size " + std::to_string(size));
+      ScratchFolder dir;
+      // Half compressible, half random: records of both kinds.
+      std::string data = Compressible(size / 2) + Random(size - size / 2, static_cast<uint32_t>(size));
+      SplitRequest r;
+      r.source_path = dir / "movie.part.avi";
+      WriteAll(r.source_path, data);
+      r.destination_folder = dir.str();
+      r.base_name = "movie";
+      r.mode = layout.mode;
+      r.value_text = layout.value;
+      r.keep_extension = layout.keep_extension;
+      r.encrypt = layout.encrypt;
+      r.password = "s3cret\xB0\xA1";
+      r.options.blowfish = layout.blowfish;
+      r.compress = layout.compress;
+      r.options.buffer_kb = "400";
+      if (layout.mode == SplitMode::kByCount && size < 3 * 409600) r.value_text = "1";
+      Run split;
+      SplitJob job;
+      ASSERT_TRUE(ReadSplitJob(r, split.ui, &job)) << split.ui.Last();
+      ASSERT_EQ(RunSplit(job, split.Context()), SplitOutcome::kCompleted) << split.ui.Last();
+
+      std::string first = dir / (layout.keep_extension ? "movie-000.part.avi" : "movie.000");
+      std::string out = dir / "out";
+      std::filesystem::create_directories(out);
+      Run join;
+      join.ui.password = r.password;
+      JoinRequest j;
+      j.first_piece = first;
+      j.destination_folder = out;
+      j.options.buffer_kb = "1000";  // other than the split's: must not matter
+      ASSERT_EQ(RunJoin(j, join.Context()), JoinOutcome::kCompleted) << join.ui.Last();
+      EXPECT_EQ(join.ui.Messages(), std::vector<std::string>{texts::kJoined});
+      EXPECT_EQ(join.ui.password_asked, layout.encrypt ? 1 : 0);
+      EXPECT_TRUE(ReadAll(out + platform::kPathSeparator + "movie.part.avi") == data);
+    }
+  }
+}
+
+TEST_F(EngineTest, CompressedBlowfishKeepsTheCipherTailBehindTheLastRecord) {
+  std::string data = Compressible(5000);  // 5000 mod 8 = 0? no: use 5003
+  data += "abc";
+  Source(data);
+  request_.compress = true;
+  request_.encrypt = true;
+  request_.password = "pw";
+  request_.options.blowfish = true;
+  request_.options.buffer_kb = "400";
+  Run run;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  std::string p0 = ReadAll(dir_ / "film.000");
+  // trailer, padding count 5, one record, then the 5 tail bytes unframed.
+  ASSERT_EQ(p0[644], 5);
+  uint32_t c = U32At(p0, 645);
+  EXPECT_EQ(U32At(p0, 649), 5003u);
+  EXPECT_EQ(p0.size(), 645u + 8u + c + 5u);
+  Run join;
+  join.ui.password = "pw";
+  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinOutcome::kCompleted) << join.ui.Last();
+  EXPECT_EQ(ReadAll(dir_ / "out" + std::string(1, platform::kPathSeparator) + "source.bin"), data);
+}
+
+TEST_F(EngineTest, CompressedSetWithMorePiecesThanItsCount) {
+  // Random data grows under compression: with pieces barely larger than the
+  // buffer every record needs a piece of its own, and the first piece holds
+  // none.
+  std::string data = Random(4 * 409600 + 123);
+  Source(data);
+  request_.compress = true;
+  request_.value_text = "401";
+  request_.options.buffer_kb = "400";
+  request_.encrypt = true;
+  request_.password = "key";
+  request_.options.blowfish = true;
+  Run run;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  PieceTrailer t;
+  platform::File f;
+  ASSERT_TRUE(f.Open(dir_ / "film.000", platform::File::Mode::kRead));
+  ASSERT_TRUE(t.ReadFrom(f));
+  f.Close();
+  EXPECT_EQ(t.piece_count, 5);
+  EXPECT_EQ(ReadAll(dir_ / "film.000").size(), 644u);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "film.005"));  // one past the count
+  EXPECT_EQ(ReadAll(dir_ / "film.004")[0], static_cast<char>(t.total_size % 8 ? 8 - t.total_size % 8 : 0));
+  Run join;
+  join.ui.password = "key";
+  join.delete_after = true;
+  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder(), "400"), JoinOutcome::kCompleted) << join.ui.Last();
+  EXPECT_EQ(ReadAll(dir_ / "out" + std::string(1, platform::kPathSeparator) + "source.bin"), data);
+  for (const char* piece : {"film.000", "film.004", "film.005"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir_ / piece)) << piece;
+  }
+}
+
+TEST_F(EngineTest, CompressedSetWithFewerPiecesThanItsCount) {
+  std::string data = Compressible(3000000);
+  Source(data);
+  request_.compress = true;
+  Run run;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "film.000"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "film.002"));  // count 3, fewer written
+  Run join;
+  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinOutcome::kCompleted) << join.ui.Last();
+  EXPECT_EQ(join.ui.shown.size(), 1u);  // no prompt for pieces never written
+}
+
+TEST_F(EngineTest, EmptySourceMakesAnUnjoinableSet) {
+  Source("");
+  Run run;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  EXPECT_EQ(run.ui.Last(), texts::kSplitDone);
+  EXPECT_EQ(ReadAll(dir_ / "film.000").size(), 644u);
+  Run join;
+  EXPECT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinOutcome::kRefused);
+  EXPECT_EQ(join.ui.Last(), texts::kBadInputFile);
+}
+
+TEST_F(EngineTest, StopKeepsWhatWasWrittenAndTheSource) {
+  std::string source = Source(Random(3000000));
+  Run run;
+  run.running = 0;
+  run.delete_after = true;
+  ASSERT_EQ(Split(run), SplitOutcome::kStopped);
+  EXPECT_TRUE(run.ui.shown.empty());
+  EXPECT_EQ(ReadAll(dir_ / "film.000").size(), 644u);
+  EXPECT_TRUE(std::filesystem::exists(source));
+}
+
+TEST_F(EngineTest, GivingUpAtTheSpacePromptKeepsTheSource) {
+  std::string source = Source(Random(3000));
+  request_.destination_folder = dir_ / "no such folder";
+  Run run;
+  run.delete_after = true;
+  run.ui.answers = {MessageAnswer::kYes, MessageAnswer::kNo};
+  ASSERT_EQ(Split(run), SplitOutcome::kAbandoned);
+  ASSERT_EQ(run.ui.shown.size(), 3u);
+  EXPECT_EQ(run.ui.shown[0].text, texts::kNoSpace);
+  EXPECT_EQ(run.ui.shown[1].text, texts::kNoSpace);
+  EXPECT_EQ(run.ui.shown[2].text, texts::kAbandoned);
+  EXPECT_EQ(run.ui.shown[2].caption, texts::kCaptionWarning);
+  EXPECT_EQ(run.ui.shown[2].icon, MessageIcon::kWarning);
+  EXPECT_TRUE(std::filesystem::exists(source));
+}
+
+TEST_F(EngineTest, CompletedSplitDeletesTheSourceWhenAsked) {
+  std::string source = Source(Random(3000));
+  Run run;
+  run.delete_after = true;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  EXPECT_FALSE(std::filesystem::exists(source));
+}
+
+TEST_F(EngineTest, MissingSourceIsReported) {
+  Source("x");
+  request_.source_path = dir_ / "gone.bin";
+  Run run;
+  EXPECT_EQ(Split(run), SplitOutcome::kFailed);
+  EXPECT_EQ(run.ui.Last(), texts::kSourceNotOpened);
+  EXPECT_EQ(run.ui.shown.back().caption, texts::kCaptionError);
+}
+
+TEST_F(EngineTest, APieceNeverReplacesTheSource) {
+  std::string data = Random(3000);
+  std::string source = Source(data, "film.000");
+  Run run;
+  run.delete_after = true;
+  EXPECT_EQ(Split(run), SplitOutcome::kFailed);
+  EXPECT_EQ(run.ui.Last(), texts::kPieceIsSource);
+  EXPECT_EQ(ReadAll(source), data);
+}
+
+TEST_F(EngineTest, CipherStreamDoesNotDependOnTheBufferSize) {
+  for (bool blowfish : {false, true}) {
+    SCOPED_TRACE(blowfish ? "blowfish" : "simple");
+    Source(Random(3000001));
+    request_.encrypt = true;
+    request_.password = "abc";
+    request_.options.blowfish = blowfish;
+    std::string pieces[2];
+    const char* buffers[2] = {"400", "1000"};
+    for (int i = 0; i < 2; ++i) {
+      request_.options.buffer_kb = buffers[i];
+      Run run;
+      ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+      pieces[i] = ReadAll(dir_ / "film.000") + ReadAll(dir_ / "film.001") + ReadAll(dir_ / "film.002");
+    }
+    EXPECT_TRUE(pieces[0] == pieces[1]);
+  }
+}
+
+TEST_F(EngineTest, SelfJoiningSetPutsTheTrailerAtTheEndOfTheExecutable) {
+  std::string data = Random(3000000);
+  Source(data);
+  request_.self_joining = true;
+  request_.keep_extension = true;  // never applies to a self-joining set
+  request_.sfx.agreement_flag = 1;
+  request_.sfx.agreement_text = "abc";
+  request_.sfx.agreement_title = "T";
+  request_.sfx.extraction_path = "C:\\Program Files\\film.bin";
+  request_.sfx.icon_flag = 1;
+  request_.sfx.icon_path = "my.ico";
+  FakeJoiner joiner;
+  Run run;
+  ASSERT_EQ(Split(run, &joiner), SplitOutcome::kCompleted) << run.ui.Last();
+  EXPECT_TRUE(joiner.icon_asked);
+  EXPECT_EQ(joiner.asked_icon_path, "my.ico");
+  std::string exe = ReadAll(dir_ / "film.exe");
+  const size_t d = joiner.bytes.size();
+  EXPECT_EQ(exe.substr(0, d), joiner.bytes);
+  ASSERT_EQ(exe.size(), d + 1382400u + 648u);
+  EXPECT_EQ(exe.substr(d, 1382400), data.substr(0, 1382400));
+  EXPECT_EQ(U32At(exe, exe.size() - 4), 648u);
+  PieceTrailer t;
+  ASSERT_TRUE(t.ReadFromEnd(dir_ / "film.exe"));
+  EXPECT_EQ(t.data_offset, d);
+  EXPECT_EQ(t.piece_count, 3);
+  EXPECT_EQ(t.agreement_text, "abc");
+  EXPECT_EQ(t.output_file_name, "C:\\Program Files\\film.bin");
+  EXPECT_EQ(ReadAll(dir_ / "film.001"), data.substr(1382400, 1382400));
+  EXPECT_EQ(ReadAll(dir_ / "film.002")[0], 0);
+}
+
+TEST_F(EngineTest, OnePieceSelfJoiningSetAndCompressedOne) {
+  for (bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    std::string data = Compressible(compress ? 3000000 : 1000);
+    Source(data);
+    request_.self_joining = true;
+    request_.compress = compress;
+    FakeJoiner joiner;
+    Run run;
+    ASSERT_EQ(Split(run, &joiner), SplitOutcome::kCompleted);
+    std::string exe = ReadAll(dir_ / "film.exe");
+    PieceTrailer t;
+    ASSERT_TRUE(t.ReadFromEnd(dir_ / "film.exe"));
+    EXPECT_EQ(t.data_offset, joiner.bytes.size());
+    EXPECT_EQ(t.Length(), 644u);
+    if (!compress) {
+      EXPECT_EQ(exe[joiner.bytes.size()], 0);  // padding count at the data offset
+      EXPECT_EQ(exe.substr(joiner.bytes.size() + 1, 1000), data);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "film.001"));  // all fit the executable
+    }
+  }
+}
+
+TEST_F(EngineTest, SelfJoiningSetNeedsAJoinerProgram) {
+  Source("data");
+  request_.self_joining = true;
+  Run run;
+  EXPECT_EQ(Split(run, nullptr), SplitOutcome::kFailed);
+  EXPECT_EQ(run.ui.Last(), texts::kNoJoinerProgram);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "film.exe"));
+}
+
+class JoinTest : public EngineTest {
+ protected:
+  void MakeSet(bool encrypt, bool blowfish, bool checksum = true) {
+    data_ = Random(3000000);
+    Source(data_);
+    request_.encrypt = encrypt;
+    request_.password = "right";
+    request_.options.blowfish = blowfish;
+    request_.options.skip_checksum = !checksum;
+    Run run;
+    ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+    out_ = OutFolder();
+  }
+  std::string Output() { return ReadAll(out_ + platform::kPathSeparator + "source.bin"); }
+
+  std::string data_;
+  std::string out_;
+};
+
+TEST_F(JoinTest, InputChecksComeFirst) {
+  MakeSet(false, false);
+  struct Case {
+    std::string first, folder, buffer;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"", out_, "500", texts::kFieldsMissing},
+      {dir_ / "film.000", "", "500", texts::kFieldsMissing},
+      {dir_ / "film.000", out_, "abc", texts::kBadBufferSize},
+      {dir_ / "film.000", out_, "-5", texts::kBufferTooSmall},
+      {dir_ / "film.001", out_, "500", texts::kBadInputFile},
+  };
+  for (const Case& c : cases) {
+    Run run;
+    EXPECT_EQ(Join(run, c.first, c.folder, c.buffer), JoinOutcome::kRefused);
+    EXPECT_EQ(run.ui.Messages(), std::vector<std::string>{c.message});
+  }
+}
+
+TEST_F(JoinTest, WrongPasswordShowsAsAChecksumFailure) {
+  for (bool blowfish : {false, true}) {
+    MakeSet(true, blowfish);
+    Run run;
+    run.ui.password = "wrong";
+    run.delete_after = true;
+    EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kChecksumFailed);
+    EXPECT_EQ(run.ui.Last(), texts::kJoinFailedEncrypted);
+    EXPECT_EQ(run.ui.shown.back().caption, texts::kCaptionFailed);
+    EXPECT_EQ(run.ui.shown.back().icon, MessageIcon::kError);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "film.000"));  // pieces kept
+  }
+}
+
+TEST_F(JoinTest, WithoutAChecksumAWrongPasswordGoesUnnoticed) {
+  MakeSet(true, false, false);
+  Run run;
+  run.ui.password = "wrong";
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_NE(Output(), data_);
+}
+
+TEST_F(JoinTest, CancelledPasswordLeavesAnEmptyOutput) {
+  MakeSet(true, true);
+  Run run;
+  run.ui.password = "";
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCancelled);
+  EXPECT_TRUE(run.ui.shown.empty());
+  EXPECT_TRUE(std::filesystem::exists(out_ + platform::kPathSeparator + "source.bin"));
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(JoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
+  MakeSet(false, false);
+  std::string piece = dir_ / "film.001";
+  std::string away = dir_ / "away";
+  std::filesystem::rename(piece, away);
+  Run no;
+  no.ui.answers = {MessageAnswer::kYes, MessageAnswer::kNo};
+  EXPECT_EQ(Join(no, dir_ / "film.000", out_), JoinOutcome::kAbandoned);
+  ASSERT_EQ(no.ui.shown.size(), 3u);
+  EXPECT_EQ(no.ui.shown[0].text, "文件: " + piece + " 无法找到，请输入有此文件的磁盘");
+  EXPECT_EQ(no.ui.shown[0].buttons, MessageButtons::kYesNo);
+  EXPECT_EQ(no.ui.shown[2].text, texts::kAbandoned);
+  EXPECT_EQ(Output().size(), 1382400u);  // the partial output stays
+
+  Run yes;
+  yes.ui.answers = {MessageAnswer::kYes, MessageAnswer::kYes};
+  yes.ui.on_prompt = [&](size_t n) {
+    if (n == 2) std::filesystem::rename(away, piece);  // the disk goes in
+  };
+  EXPECT_EQ(Join(yes, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(Output(), data_);
+}
+
+TEST_F(JoinTest, EmptyPieceCountsAsMissing) {
+  MakeSet(false, false);
+  WriteAll(dir_ / "film.002", "");
+  Run run;
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kAbandoned);
+  EXPECT_EQ(run.ui.shown[0].text.find("文件: "), 0u);
+}
+
+TEST_F(JoinTest, PiecesAreDeletedOnlyAfterSuccess) {
+  MakeSet(false, false);
+  // Damage piece 1: the checksum fails, nothing is deleted.
+  std::string p1 = ReadAll(dir_ / "film.001");
+  std::string damaged = p1;
+  damaged[1000] ^= 1;
+  WriteAll(dir_ / "film.001", damaged);
+  Run failed;
+  failed.delete_after = true;
+  EXPECT_EQ(Join(failed, dir_ / "film.000", out_), JoinOutcome::kChecksumFailed);
+  EXPECT_EQ(failed.ui.Last(), texts::kJoinFailed);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "film.001"));
+
+  WriteAll(dir_ / "film.001", p1);
+  WriteAll(dir_ / "film.003", "not part of the set");
+  Run ok;
+  ok.delete_after = true;
+  EXPECT_EQ(Join(ok, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(ok.ui.shown.back().icon, MessageIcon::kInformation);
+  for (const char* p : {"film.000", "film.001", "film.002"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir_ / p)) << p;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "film.003"));
+}
+
+TEST_F(JoinTest, StopEndsAfterTheCurrentPieceWithoutAMessage) {
+  MakeSet(false, false);
+  Run run;
+  run.ui.answers = {MessageAnswer::kYes};
+  // Stop before the run: the first piece is still read to its end.
+  run.running = 0;
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kStopped);
+  EXPECT_TRUE(run.ui.shown.empty());
+}
+
+TEST_F(JoinTest, OutputStaysInsideTheDestinationFolder) {
+  MakeSet(false, false);
+  // Rewrite the trailer's output name to climb out of the folder.
+  std::string p0 = ReadAll(dir_ / "film.000");
+  std::string evil = std::string("..") + platform::kPathSeparator + ".." +
+                     platform::kPathSeparator + "escaped.bin";
+  p0.replace(334, 261, evil + std::string(261 - evil.size(), '\0'));
+  WriteAll(dir_ / "film.000", p0);
+  Run run;
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted) << run.ui.Last();
+  EXPECT_EQ(ReadAll(out_ + platform::kPathSeparator + "escaped.bin"), data_);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "escaped.bin"));
+}
+
+TEST_F(JoinTest, OutputNeverReplacesAPiece) {
+  MakeSet(false, false);
+  std::string p0 = ReadAll(dir_ / "film.000");
+  std::string p1 = ReadAll(dir_ / "film.001");
+  p0.replace(334, 9, std::string("film.001\0", 9));
+  WriteAll(dir_ / "film.000", p0);
+  Run run;
+  EXPECT_EQ(Join(run, dir_ / "film.000", dir_.str()), JoinOutcome::kFailed);
+  EXPECT_EQ(run.ui.Last(), texts::kOutputIsPiece);
+  EXPECT_EQ(ReadAll(dir_ / "film.001"), p1);
+}
+
+TEST_F(JoinTest, DamagedRecordsEndInTheFailureBoxEvenWithoutAChecksum) {
+  data_ = Compressible(900000);
+  Source(data_);
+  request_.compress = true;
+  request_.options.skip_checksum = true;
+  Run split;
+  ASSERT_EQ(Split(split), SplitOutcome::kCompleted);
+  std::string p0 = ReadAll(dir_ / "film.000");
+  struct Case {
+    const char* name;
+    std::function<void(std::string*)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"huge compressed length", [](std::string* b) { b->replace(645, 4, "\xFF\xFF\xFF\x0F"); }},
+      {"zero compressed length", [](std::string* b) { b->replace(645, 4, std::string(4, '\0')); }},
+      {"garbage stream", [](std::string* b) { for (size_t i = 660; i < 700; ++i) (*b)[i] = 'Z'; }},
+      {"record cut short", [](std::string* b) { b->resize(700); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = p0;
+    c.damage(&damaged);
+    WriteAll(dir_ / "film.000", damaged);
+    Run run;
+    EXPECT_EQ(Join(run, dir_ / "film.000", OutFolder()), JoinOutcome::kChecksumFailed);
+    EXPECT_EQ(run.ui.Last(), texts::kJoinFailed);
+  }
+}
+
+TEST_F(JoinTest, ProgressAndVerificationStatus) {
+  MakeSet(false, false);
+  Run run;
+  ASSERT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  ASSERT_GE(run.ui.status.size(), 2u);
+  EXPECT_EQ(run.ui.status[run.ui.status.size() - 2], texts::kDone);
+  EXPECT_EQ(run.ui.status.back(), texts::kVerifying);
+  EXPECT_EQ(run.ui.range, 3000000u);
+  EXPECT_EQ(run.ui.positions.back(), 3000000u);
+}
+
+}  // namespace
+}  // namespace kelvaros
