@@ -87,9 +87,10 @@ TEST(FreeSpaceTest, AnEmptyFolderMeansTheCurrentFolder) {
 TEST(FreeSpaceTest, AMissingFolderFails) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
+  WriteBytes(dir / "file", "not a folder");
   const uint64_t untouched = 12345;
   for (const std::string& folder :
-       {dir / "missing", Join(dir / "missing", "deeper")}) {
+       {dir / "missing", Join(dir / "missing", "deeper"), dir / "file"}) {
     uint64_t bytes = untouched;
     EXPECT_FALSE(FreeSpace(folder, &bytes)) << folder;
     EXPECT_EQ(bytes, untouched);
