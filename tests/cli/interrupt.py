@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Runs a command and sends it SIGINT (Ctrl-C) after the given delays.
+
+    interrupt.py DELAY[,DELAY...] -- COMMAND [ARG...]
+
+Each delay counts from the start, in seconds. Standard input is /dev/null;
+standard output and error are inherited. Exits with the command's exit
+status, 128 + signal number when a signal ended it, and 125 when the command
+ended before the first interrupt could be sent (the run was too short to
+test anything).
+"""
+
+import signal
+import subprocess
+import sys
+import time
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) < 3 or args[1] != "--":
+        sys.stderr.write(__doc__)
+        return 2
+    delays = [float(d) for d in args[0].split(",")]
+    command = args[2:]
+    start = time.monotonic()
+    # The command gets the default action for SIGINT even where this script
+    # was started with it ignored (a background job of a shell script).
+    process = subprocess.Popen(
+        command,
+        stdin=subprocess.DEVNULL,
+        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
+    )
+    for i, delay in enumerate(delays):
+        wait = start + delay - time.monotonic()
+        if wait > 0:
+            try:
+                process.wait(timeout=wait)
+            except subprocess.TimeoutExpired:
+                pass
+        if process.poll() is not None:
+            if i == 0:
+                return 125
+            break
+        process.send_signal(signal.SIGINT)
+    try:
+        code = process.wait(timeout=300)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return 124
+    return 128 - code if code < 0 else code
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,1058 @@
+#!/usr/bin/env bash
+# End-to-end tests of the command-line program, run as a user runs it:
+# arguments in; exit status, standard error lines and files on disk checked.
+#
+#   tests/cli/run.sh
+#       tests build/native/kelvaros
+#   KELVAROS_CLI=build/win64/kelvaros-cli.exe tests/cli/run.sh
+#       tests the Windows console program under Wine (scripts/wine-env.sh):
+#       round trips, info, refused input, passwords, missing pieces
+#   KELVAROS_CLI="valgrind -q path/to/kelvaros" tests/cli/run.sh
+#       any command line that ends with the program
+#
+# Ctrl-C, full disks (a tmpfs of a floppy's size, mounted as root) and the
+# terminal questions (answered through a pseudo-terminal) run natively only.
+# The last line printed is "N passed, N failed"; the exit status is non-zero
+# when a check failed.
+set -u
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+
+read -ra CLI <<< "${KELVAROS_CLI:-$repo/build/native/kelvaros}"
+program=${CLI[${#CLI[@]} - 1]}
+windows=0
+if [[ $program == *.exe ]]; then
+  windows=1
+  if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
+    # shellcheck source=../../scripts/wine-env.sh
+    . "$repo/scripts/wine-env.sh" || { echo "cannot set up Wine"; exit 1; }
+  fi
+  [ "${#CLI[@]}" -eq 1 ] && CLI=("$KELVAROS_WINE" "${CLI[@]}")
+fi
+case $program in
+  /*) ;;
+  *) CLI[${#CLI[@]} - 1]=$repo/$program ;;
+esac
+program=${CLI[${#CLI[@]} - 1]}
+if [ ! -f "$program" ]; then
+  echo "no program at $program (build it first)"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+unset KELVAROS_PASSWORD
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvaros-cli.XXXXXX")
+mounted=()
+cleanup() {
+  cd /
+  local m
+  for m in "${mounted[@]}"; do umount "$m" 2> /dev/null; done
+  rm -rf "$work"
+  if declare -F kelvaros_wine_cleanup > /dev/null; then kelvaros_wine_cleanup; fi
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+case_name=
+case_number=0
+out_file=$work/stdout
+err_file=$work/stderr
+rc=0
+
+# ---------------------------------------------------------------- helpers
+
+# begin NAME: a new case in a fresh, empty folder (the current folder).
+begin() {
+  case_name=$1
+  case_number=$((case_number + 1))
+  mkdir -p "$work/c$case_number"
+  cd "$work/c$case_number" || exit 1
+  : > "$out_file"
+  : > "$err_file"
+}
+
+pass() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL [$case_name] $*"
+  if [ -s "$err_file" ]; then sed -n '1,6s/^/    stderr| /p' "$err_file"; fi
+}
+
+# run ARGS...: the program in the current folder, without a terminal.
+run() {
+  "${CLI[@]}" "$@" > "$out_file" 2> "$err_file" < /dev/null
+  rc=$?
+}
+
+# wp PATH: a relative path as the program under test takes it.
+wp() {
+  if [ "$windows" = 1 ]; then printf '%s' "${1//\//\\}"; else printf '%s' "$1"; fi
+}
+
+expect_rc() {
+  if [ "$rc" -eq "$1" ]; then pass; else fail "exit status $rc, wanted $1"; fi
+}
+# expect_err LINE: standard error holds exactly this line.
+expect_err() {
+  if grep -qxF -- "$1" "$err_file"; then pass; else fail "no stderr line: $1"; fi
+}
+expect_no_err() {
+  if grep -qF -- "$1" "$err_file"; then fail "stderr has: $1"; else pass; fi
+}
+expect_same() {
+  if cmp -s "$1" "$2"; then pass; else fail "$2 is not the same as $1"; fi
+}
+expect_file() {
+  if [ -f "$1" ]; then pass; else fail "$1 missing"; fi
+}
+expect_no_file() {
+  if [ -e "$1" ]; then fail "$1 exists"; else pass; fi
+}
+expect_empty_dir() {
+  if [ -z "$(ls -A "$1" 2> /dev/null)" ]; then pass; else fail "$1 is not empty: $(ls "$1")"; fi
+}
+# expect_sizes DIR SIZE...: the files in DIR, in name order, have these sizes.
+expect_sizes() {
+  local dir=$1 got
+  shift
+  got=$(cd "$dir" && for f in $(ls); do stat -c %s "$f"; done | tr '\n' ' ')
+  if [ "$got" = "$* " ]; then pass; else fail "sizes in $dir: ${got}wanted $*"; fi
+}
+
+# Deterministic data: incompressible and compressible pools, made once.
+pool_size=4194304
+python3 - "$work" "$pool_size" << 'EOF'
+import random, sys
+work, size = sys.argv[1], int(sys.argv[2])
+rng = random.Random(20041)
+open(work + "/pool.random", "wb").write(rng.randbytes(size))
+words = [b"alpha", b"beta", b"gamma", b"delta", b"piece", b"disk", b"floppy"]
+text = bytearray()
+n = 0
+while len(text) < size:
+    text += b"%08d %s %s\n" % (n, rng.choice(words), rng.choice(words))
+    n += 1
+open(work + "/pool.text", "wb").write(bytes(text[:size]))
+EOF
+
+# mkfile SIZE KIND PATH: KIND random, text or zero (zero may be any size).
+mkfile() {
+  case $2 in
+    zero) rm -f "$3"; truncate -s "$1" "$3" ;;
+    *) head -c "$1" "$work/pool.$2" > "$3" ;;
+  esac
+}
+
+# first_piece DIR: the set's piece 000 in DIR.
+first_piece() {
+  local f
+  for f in "$1"/*; do
+    case ${f##*/} in *.000 | *-000*) printf '%s' "$f"; return ;; esac
+  done
+}
+
+# Sizes of the pieces of a plain uncompressed set: the trailer (644 bytes)
+# starts piece 0, the padding count byte starts the last piece (follows the
+# trailer in a one-piece set), the padding bytes end it.
+plain_piece_sizes() {
+  local total=$1 piece=$2 count pad i last
+  count=$(((total + piece - 1) / piece))
+  pad=$(((8 - total % 8) % 8))
+  if [ "$count" -le 1 ]; then
+    echo $((644 + 1 + total + pad))
+    return
+  fi
+  last=$((total - (count - 1) * piece))
+  sizes="$((644 + piece))"
+  for ((i = 1; i < count - 1; i++)); do sizes="$sizes $piece"; done
+  echo "$sizes $((1 + last + pad))"
+}
+
+# Password files, in the work folder: ../pw from inside a case.
+printf 'secret-words\n' > "$work/pw"
+printf 'secret-wordz\n' > "$work/pw-wrong"
+head -c 100 /dev/zero | tr '\0' 'p' > "$work/pw100"
+: > "$work/pw-empty"
+
+split_done="成功: 分割完成。"
+join_done="成功: 文件已合并"
+failed_encrypted="失败: 合并文件失败，一个或多个分割文件已损坏，或您输入了一个错误的密码。 要合并的文件与来源文件不相同！"
+failed_plain="失败: 合并文件失败，一个或多个分割文件已损坏。 要合并的文件与来源文件不相同！"
+
+# ---------------------------------------------------------------- usage
+
+test_usage() {
+  begin "no arguments"
+  run
+  expect_rc 2
+  if grep -q '^Usage: kelvaros split' "$out_file"; then pass; else fail "no usage on stdout"; fi
+
+  local help
+  for help in --help -h; do
+    begin "$help"
+    run "$help"
+    expect_rc 0
+    if grep -q -- '--password-file' "$out_file"; then pass; else fail "no usage on stdout"; fi
+  done
+
+  begin "split --help"
+  run split --help
+  expect_rc 0
+
+  begin "--version"
+  run --version
+  expect_rc 0
+  if grep -q '^kelvaros [0-9]' "$out_file"; then pass; else fail "no version"; fi
+
+  # Bad usage: exit 2, a message naming the program, nothing written.
+  local bad
+  while IFS='|' read -r name args; do
+    begin "usage: $name"
+    mkfile 1000 random src.bin
+    # shellcheck disable=SC2086
+    run $args
+    expect_rc 2
+    if grep -q '^kelvaros: ' "$err_file"; then pass; else fail "no usage message"; fi
+    bad=$(ls | grep -v '^src.bin$')
+    if [ -z "$bad" ]; then pass; else fail "files written: $bad"; fi
+  done << 'EOF'
+unknown command|frobnicate src.bin
+split without a file|split
+split with two files|split src.bin src.bin
+unknown option|split src.bin --fast
+size and count|split src.bin -s 500 -c 3
+size and preset|split src.bin -s 500 -p floppy
+unknown preset|split src.bin -p floppy2
+unknown cipher|split src.bin -e --cipher des
+cipher without -e|split src.bin --cipher blowfish
+password file without -e|split src.bin --password-file src.bin
+value missing|split src.bin -s
+join option on split|split src.bin --delete-pieces
+split option on join|join src.bin -z
+info takes no options|info src.bin -d x
+EOF
+
+  begin "password file unreadable"
+  mkfile 1000 random src.bin
+  run split src.bin -e --password-file no-such-file
+  expect_rc 2
+  if grep -q '^kelvaros: cannot read the password file' "$err_file"; then pass; else fail "no message"; fi
+}
+
+# ---------------------------------------------------------------- round trips
+
+P=410624  # -s 401: 401 KB pieces, just above the 400 KB buffer
+B=409600  # --buffer 400
+
+# roundtrip SIZE KIND [split options...]: split src.bin into pieces/, join
+# into out/, compare. With check_sizes=1 the piece sizes of a plain set with
+# P-byte pieces are checked too.
+roundtrip() {
+  local size=$1 kind=$2 first
+  shift 2
+  mkfile "$size" "$kind" src.bin
+  mkdir pieces out
+  run split "$(wp src.bin)" -d "$(wp pieces)" "$@"
+  expect_rc 0
+  expect_err "$split_done"
+  if [ "${check_sizes:-0}" = 1 ]; then
+    # shellcheck disable=SC2046
+    expect_sizes pieces $(plain_piece_sizes "$size" "$P")
+  fi
+  first=$(first_piece pieces)
+  if [ -z "$first" ]; then
+    fail "no first piece in pieces/: $(ls pieces)"
+    return
+  fi
+  run join "$(wp "$first")" -d "$(wp out)" --password-file "$(wp ../pw)"
+  expect_rc 0
+  expect_err "$join_done"
+  expect_same src.bin out/src.bin
+}
+
+test_roundtrips() {
+  local sizes layouts size layout name options kind
+  if [ "$windows" = 1 ]; then
+    sizes="1 9 $((2 * P)) $((2 * P + 13))"
+    layouts="plain keep simple blowfish compress-blowfish"
+  else
+    sizes="1 7 8 9 $((B - 1)) $B $((B + 1)) $((P - 1)) $P $((P + 1)) $((2 * P - 1)) $((2 * P)) $((2 * P + 1)) $((2 * P + 13)) $((3 * P + 5))"
+    layouts="plain keep nocrc simple blowfish compress compress-simple compress-blowfish"
+  fi
+  for layout in $layouts; do
+    case $layout in
+      plain) options="" ;;
+      keep) options="-k" ;;
+      nocrc) options="--no-crc" ;;
+      simple) options="-e --password-file ../pw" ;;
+      blowfish) options="-e --cipher blowfish --password-file ../pw" ;;
+      compress) options="-z" ;;
+      compress-simple) options="-z -e --password-file ../pw" ;;
+      compress-blowfish) options="-z -e --cipher blowfish --password-file ../pw" ;;
+    esac
+    for size in $sizes; do
+      begin "round trip $layout $size"
+      kind=random
+      local check=1
+      case $layout in compress*) kind=text; check=0 ;; esac
+      # shellcheck disable=SC2086
+      check_sizes=$check roundtrip "$size" "$kind" -s 401 --buffer 400 $options
+    done
+  done
+
+  # Incompressible data in a compressed set: a record can be larger than a
+  # piece, so each piece holds one record and the first none.
+  for size in $((B + 1)) $((2 * P + 13)) $((3 * P + 5)); do
+    for options in "-z" "-z -e --cipher blowfish --password-file ../pw"; do
+      begin "round trip compressed random $size $options"
+      # shellcheck disable=SC2086
+      roundtrip "$size" random -s 401 --buffer 400 $options
+    done
+  done
+
+  # By count: the piece size is total / count + 1, raised to a multiple of 8.
+  local count
+  for count in 1 2 3 7; do
+    for options in "" "-z -e --cipher blowfish --password-file ../pw" "-k -e --password-file ../pw"; do
+      [ "$windows" = 1 ] && [ "$count" != 3 ] && continue
+      begin "round trip by count $count $options"
+      # shellcheck disable=SC2086
+      roundtrip 3000000 random -c "$count" --buffer 400 $options
+      local pieces
+      pieces=$(ls pieces | wc -l)
+      case $options in
+        -z*) ;;
+        *) if [ "$pieces" -eq "$count" ]; then pass; else fail "$pieces pieces, wanted $count"; fi ;;
+      esac
+    done
+  done
+  if [ "$windows" = 0 ]; then
+    begin "by count: 10,000,000 bytes in 3 pieces of 3,333,336"
+    mkfile 10000000 zero src.bin
+    mkdir pieces
+    run split src.bin -d pieces -c 3
+    expect_rc 0
+    expect_sizes pieces $((644 + 3333336)) 3333336 $((1 + 3333328))
+  fi
+
+  # Passwords at their limits and from the environment.
+  begin "round trip: 99-byte password"
+  head -c 99 /dev/zero | tr '\0' 'p' > pw99
+  mkfile 5000 random src.bin
+  mkdir pieces out
+  run split "$(wp src.bin)" -d pieces -e --password-file pw99
+  expect_rc 0
+  run join "$(wp pieces/S_src.000)" -d out --password-file pw99
+  expect_rc 0
+  expect_err "$join_done"
+  expect_same src.bin out/src.bin
+
+  begin "password from the environment; CRLF line end in the file"
+  printf 'secret-words\r\nsecond line\n' > pw-crlf
+  mkfile 5000 random src.bin
+  mkdir pieces out
+  KELVAROS_PASSWORD=secret-words run split "$(wp src.bin)" -d pieces -e --cipher blowfish
+  expect_rc 0
+  run join "$(wp pieces/S_src.000)" -d out --password-file pw-crlf
+  expect_rc 0
+  expect_err "$join_done"
+  expect_same src.bin out/src.bin
+
+  begin "the password file wins over the environment"
+  mkfile 5000 random src.bin
+  mkdir pieces out
+  KELVAROS_PASSWORD=other run split "$(wp src.bin)" -d pieces -e --password-file "$(wp ../pw)"
+  expect_rc 0
+  KELVAROS_PASSWORD=secret-words run join "$(wp pieces/S_src.000)" -d out
+  expect_rc 0
+  expect_same src.bin out/src.bin
+}
+
+test_layouts() {
+  # Piece sizes and presets on a 3,000,000-byte source.
+  local spec name options sizes
+  while IFS='|' read -r name options sizes; do
+    begin "layout: $name"
+    mkfile 3000000 random src.bin
+    mkdir pieces
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces $options
+    expect_rc 0
+    # shellcheck disable=SC2086
+    expect_sizes pieces $sizes
+  done << EOF
+default is the floppy preset||$((644 + 1382400)) 1382400 $((1 + 235200))
+-p floppy|-p floppy|$((644 + 1382400)) 1382400 $((1 + 235200))
+-s 1350 (K)|-s 1350|$((644 + 1382400)) 1382400 $((1 + 235200))
+-s 1350K|-s 1350K|$((644 + 1382400)) 1382400 $((1 + 235200))
+-s 1350kb|-s 1350kb|$((644 + 1382400)) 1382400 $((1 + 235200))
+-s 2M|-s 2M|$((644 + 2097152)) $((1 + 902848))
+-s 2m|-s 2m|$((644 + 2097152)) $((1 + 902848))
+-s 2MB|-s 2MB|$((644 + 2097152)) $((1 + 902848))
+-s 2048|--size=2048|$((644 + 2097152)) $((1 + 902848))
+-p zip100|-p zip100|$((644 + 1 + 3000000))
+-p cd650|--preset cd650|$((644 + 1 + 3000000))
+-p dvd|-p dvd|$((644 + 1 + 3000000))
+-s -5 (negative: one piece)|-s -5|$((644 + 1 + 3000000))
+buffer 1349 below floppy pieces|--buffer 1349|$((644 + 1382400)) 1382400 $((1 + 235200))
+rate 2|--rate 2|$((644 + 1382400)) 1382400 $((1 + 235200))
+rate 199|--rate 199|$((644 + 1382400)) 1382400 $((1 + 235200))
+EOF
+
+  # Default folder and base name, kept extension, naming.
+  begin "defaults: the source's folder, S_ and the name up to its first dot"
+  mkdir -p sub
+  mkfile 3000000 random sub/data.tar.gz
+  run split "$(wp sub/data.tar.gz)"
+  expect_rc 0
+  expect_file sub/S_data.000
+  expect_file sub/S_data.002
+  run join "$(wp sub/S_data.000)" -d .
+  expect_rc 0
+  expect_same sub/data.tar.gz data.tar.gz
+
+  begin "join writes into the first piece's folder by default"
+  mkdir -p sub
+  mkfile 1000 random sub/data.bin
+  run split "$(wp sub/data.bin)" -d "$(wp sub)" -n set
+  mv sub/data.bin data.orig
+  run join "$(wp sub/set.000)"
+  expect_rc 0
+  expect_same data.orig sub/data.bin
+
+  begin "-k keeps the extension, -n names the set"
+  mkfile 3000000 random clip.tar.gz
+  mkdir pieces out
+  run split clip.tar.gz -d pieces -n film -k
+  expect_rc 0
+  expect_file pieces/film-000.tar.gz
+  expect_file pieces/film-002.tar.gz
+  run join "$(wp pieces/film-000.tar.gz)" -d out
+  expect_rc 0
+  expect_same clip.tar.gz out/clip.tar.gz
+
+  begin "an existing output file is replaced"
+  mkfile 5000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces
+  mkfile 90000 text out/src.bin
+  run join "$(wp pieces/S_src.000)" -d out
+  expect_rc 0
+  expect_same src.bin out/src.bin
+
+  begin "quiet: nothing on stderr after success"
+  mkfile 5000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -q
+  expect_rc 0
+  if [ -s "$err_file" ]; then fail "stderr not empty"; else pass; fi
+  run join "$(wp pieces/S_src.000)" -d out -q
+  expect_rc 0
+  if [ -s "$err_file" ]; then fail "stderr not empty"; else pass; fi
+  expect_same src.bin out/src.bin
+}
+
+# ---------------------------------------------------------------- empty sets
+
+test_empty_source() {
+  local options
+  for options in "" "-z" "-e --password-file ../pw" "-k" "-z -e --cipher blowfish --password-file ../pw"; do
+    begin "empty source $options"
+    : > src.bin
+    mkdir pieces out
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces $options
+    expect_rc 0
+    expect_err "$split_done"
+    local first
+    first=$(first_piece pieces)
+    run join "$(wp "$first")" -d out --password-file ../pw
+    expect_rc 2
+    expect_err "错误: 输入文件错误！"
+    expect_no_err "$join_done"
+    run info "$(wp "$first")"
+    expect_rc 1
+    expect_err "无法检索文件信息！"
+  done
+}
+
+# ---------------------------------------------------------------- info
+
+# expect_info BASE OUTPUT MB ENCRYPTED COMPRESSED: the summary on stdout.
+expect_info() {
+  local want
+  want=$(printf '基准文件名:\t\t%s\n输出文件名:\t%s\n大小总计:\t\t%s MBs\n是否加密: \t\t%s\n是否压缩: \t\t%s\n' "$@")
+  if [ "$(cat "$out_file")" = "$want" ]; then
+    pass
+  else
+    fail "info printed: $(cat -A "$out_file" | tr '\n' '|')"
+  fi
+}
+
+test_info() {
+  local size mb
+  while read -r size mb; do
+    begin "info: $size bytes is $mb MBs"
+    mkfile "$size" zero big.iso
+    mkdir pieces
+    run split big.iso -d pieces -s 2M
+    expect_rc 0
+    run info "$(wp pieces/S_big.000)"
+    expect_rc 0
+    expect_info S_big big.iso "$mb" 否 否
+    if [ -s "$err_file" ]; then fail "stderr not empty"; else pass; fi
+  done << 'EOF'
+1048575 0
+1048576 1
+1572864 1
+3145727 2
+EOF
+
+  begin "info: encrypted and compressed, named set with kept extension"
+  mkfile 3000000 text data.tar
+  mkdir pieces
+  run split data.tar -d pieces -n backup -k -z -e --password-file ../pw
+  expect_rc 0
+  run info "$(wp pieces/backup-000.tar)"
+  expect_rc 0
+  expect_info backup data.tar 2 是 是
+
+  begin "info: encrypted only"
+  mkfile 3000000 random data.bin
+  mkdir pieces
+  run split data.bin -d pieces -e --cipher blowfish --password-file ../pw
+  run info "$(wp pieces/S_data.000)"
+  expect_rc 0
+  expect_info S_data data.bin 2 是 否
+
+  begin "info: a renamed first piece still shows its summary"
+  mkfile 3000000 random data.bin
+  mkdir pieces
+  run split data.bin -d pieces -z
+  mv pieces/S_data.000 pieces/first-piece
+  run info "$(wp pieces/first-piece)"
+  expect_rc 0
+  expect_info S_data data.bin 2 否 是
+
+  begin "info: the second piece"
+  mkfile 3000000 random data.bin
+  mkdir pieces
+  run split data.bin -d pieces
+  run info "$(wp pieces/S_data.001)"
+  expect_rc 1
+  expect_err "无法检索文件信息！"
+  if [ -s "$out_file" ]; then fail "stdout not empty"; else pass; fi
+
+  local missing
+  for missing in no-such.000 empty.000; do
+    begin "info: $missing"
+    : > empty.000
+    run info "$missing"
+    expect_rc 1
+    expect_err "错误: 没有找到来源文件！放弃：（"
+  done
+}
+
+# ---------------------------------------------------------------- refused input
+
+test_refused() {
+  local name options message
+  while IFS='|' read -r name options message; do
+    begin "refused: $name"
+    mkfile 1000000 random src.bin
+    cp src.bin src.orig
+    mkdir pieces
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces --delete-source $options
+    expect_rc 2
+    expect_err "错误: $message"
+    if [ "$(wc -l < "$err_file")" -eq 1 ]; then pass; else fail "more than one stderr line"; fi
+    expect_empty_dir pieces
+    expect_same src.orig src.bin
+  done << EOF
+size abc|-s abc|对于“文件大小”输入的数值错误！
+size 0|-s 0|对于“文件大小”输入的数值错误！
+size M alone|-s M|对于“文件大小”输入的数值错误！
+count abc|-c abc|对于“文件数量”输入的数值错误！
+count 0|-c 0|对于“文件数量”输入的数值错误！
+size checked before the password|-s abc -e --password-file ../pw-empty|对于“文件大小”输入的数值错误！
+empty password file|-e --password-file ../pw-empty|密码错误！
+password of 100 bytes|-e --password-file ../pw100|密码太长！
+buffer abc|--buffer abc|对于“缓存大小”输入的数值设置错误！
+buffer empty|--buffer=|对于“缓存大小”输入的数值设置错误！
+buffer 399|--buffer 399|“缓存大小”不能低于 400 KB！
+buffer -5|--buffer -5|“缓存大小”不能低于 400 KB！
+rate 1|--rate 1|对于“磁盘传输速率”输入的数值设置错误！
+rate 200|--rate 200|对于“磁盘传输速率”输入的数值设置错误！
+rate abc|--rate abc|对于“磁盘传输速率”输入的数值设置错误！
+buffer checked before rate|--buffer 399 --rate 200|“缓存大小”不能低于 400 KB！
+buffer equal to the piece size|-s 500 --buffer 500|您不能将“缓存大小”设置为大于组块大小！
+buffer 1350 with floppy pieces|--buffer 1350|您不能将“缓存大小”设置为大于组块大小！
+buffer above the piece size|-s 450K|您不能将“缓存大小”设置为大于组块大小！
+count too large for the buffer|-c 3|您不能将“缓存大小”设置为大于组块大小！
+EOF
+
+  begin "refused: a missing source by count is a buffer refusal"
+  mkdir pieces
+  run split no-such.bin -d pieces -c 2
+  expect_rc 2
+  expect_err "错误: 您不能将“缓存大小”设置为大于组块大小！"
+
+  begin "failed: a missing source by size"
+  mkdir pieces
+  run split no-such.bin -d pieces
+  expect_rc 1
+  expect_err "错误: 无法打开/找到来源文件！放弃：（"
+
+  while IFS='|' read -r name options message; do
+    begin "join refused: $name"
+    mkfile 5000 random src.bin
+    mkdir pieces out
+    run split src.bin -d pieces
+    # shellcheck disable=SC2086
+    run join "$(wp pieces/S_src.000)" -d out --delete-pieces $options
+    expect_rc 2
+    expect_err "错误: $message"
+    expect_empty_dir out
+    expect_file pieces/S_src.000
+  done << EOF
+buffer abc|--buffer abc|对于“缓存大小”输入的数值设置错误！
+buffer 399|--buffer 399|“缓存大小”不能低于 400 KB！
+rate 1|--rate 1|对于“磁盘传输速率”输入的数值设置错误！
+rate 200|--rate 200|对于“磁盘传输速率”输入的数值设置错误！
+EOF
+
+  begin "join: the second piece is refused"
+  mkfile 3000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces
+  run join "$(wp pieces/S_src.001)" -d out
+  expect_rc 2
+  expect_err "错误: 输入文件错误！"
+  expect_empty_dir out
+
+  begin "join: a file that is no piece"
+  mkfile 3000000 random src.000
+  mkdir out
+  run join src.000 -d out
+  expect_rc 2
+  expect_err "错误: 输入文件错误！"
+}
+
+# ---------------------------------------------------------------- passwords
+
+test_passwords() {
+  local cipher
+  for cipher in simple blowfish; do
+    begin "wrong password, $cipher: failure, pieces kept"
+    mkfile 1000000 random src.bin
+    mkdir pieces out
+    run split src.bin -d pieces -s 401 --buffer 400 -e --cipher "$cipher" --password-file ../pw
+    expect_rc 0
+    run join "$(wp pieces/S_src.000)" -d out --delete-pieces --password-file ../pw-wrong
+    expect_rc 1
+    expect_err "$failed_encrypted"
+    expect_no_err "$join_done"
+    expect_file pieces/S_src.000
+    expect_file pieces/S_src.002
+
+    begin "no password and no terminal, $cipher: cancelled"
+    mkfile 1000000 random src.bin
+    mkdir pieces out
+    run split src.bin -d pieces -s 401 --buffer 400 -e --cipher "$cipher" --password-file ../pw
+    run join "$(wp pieces/S_src.000)" -d out --delete-pieces
+    expect_rc 3
+    expect_no_err "$join_done"
+    expect_no_err "失败:"
+    if grep -q '^kelvaros: no password' "$err_file"; then pass; else fail "no explanation"; fi
+    expect_file pieces/S_src.000
+  done
+
+  begin "join: an empty password file cancels"
+  mkfile 5000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -e --password-file ../pw
+  : > empty
+  run join "$(wp pieces/S_src.000)" -d out --password-file empty
+  expect_rc 3
+  expect_no_err "$join_done"
+
+  begin "join: a 100-byte password is refused"
+  mkfile 5000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -e --password-file ../pw
+  run join "$(wp pieces/S_src.000)" -d out --password-file ../pw100
+  expect_rc 3
+  expect_err "kelvaros: 密码太长！"
+
+  begin "split -e without a password and without a terminal"
+  mkfile 5000 random src.bin
+  mkdir pieces
+  run split src.bin -d pieces -e
+  expect_rc 3
+  if grep -q '^kelvaros: no password' "$err_file"; then pass; else fail "no explanation"; fi
+  expect_empty_dir pieces
+
+  begin "split -e: a refused request is refused before the password question"
+  mkfile 5000 random src.bin
+  mkdir pieces
+  run split src.bin -d pieces -e --rate 1
+  expect_rc 2
+  expect_err "错误: 对于“磁盘传输速率”输入的数值设置错误！"
+
+  begin "unencrypted set: no password wanted"
+  mkfile 5000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces
+  run join "$(wp pieces/S_src.000)" -d out
+  expect_rc 0
+
+  begin "damaged piece of a plain set: the plain failure text"
+  mkfile 1000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -s 401 --buffer 400
+  printf 'X' | dd of=pieces/S_src.001 bs=1 seek=1000 conv=notrunc 2> /dev/null
+  run join "$(wp pieces/S_src.000)" -d out --delete-pieces
+  expect_rc 1
+  expect_err "$failed_plain"
+  expect_file pieces/S_src.001
+}
+
+# ---------------------------------------------------------------- missing pieces, deleting
+
+test_pieces() {
+  local gone
+  for gone in removed emptied; do
+    begin "missing piece ($gone), no terminal: given up"
+    mkfile 3000000 random src.bin
+    mkdir pieces out
+    run split src.bin -d pieces
+    if [ "$gone" = removed ]; then rm pieces/S_src.001; else : > pieces/S_src.001; fi
+    run join "$(wp pieces/S_src.000)" -d out --delete-pieces
+    expect_rc 3
+    expect_err "错误: 文件: $(wp pieces/S_src.001) 无法找到，请输入有此文件的磁盘"
+    expect_err "警告: 已放弃"
+    expect_no_err "$join_done"
+    expect_file pieces/S_src.000
+  done
+
+  begin "missing first piece: asked for, given up"
+  mkdir out
+  run join "$(wp pieces/S_src.000)" -d out
+  expect_rc 3
+  expect_err "错误: 文件: $(wp pieces/S_src.000) 无法找到，请输入有此文件的磁盘"
+  expect_err "警告: 已放弃"
+
+  begin "--delete-pieces after a verified join"
+  mkfile 3000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces
+  touch pieces/S_src.003 pieces/other.000
+  run join "$(wp pieces/S_src.000)" -d out --delete-pieces
+  expect_rc 0
+  expect_same src.bin out/src.bin
+  expect_no_file pieces/S_src.000
+  expect_no_file pieces/S_src.001
+  expect_no_file pieces/S_src.002
+  # Only the set's own names are deleted.
+  expect_file pieces/S_src.003
+  expect_file pieces/other.000
+
+  begin "pieces kept without --delete-pieces"
+  mkfile 3000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces
+  run join "$(wp pieces/S_src.000)" -d out
+  expect_rc 0
+  expect_file pieces/S_src.000
+
+  begin "--delete-source after a completed split"
+  mkfile 3000000 random src.bin
+  cp src.bin src.orig
+  mkdir pieces out
+  run split src.bin -d pieces --delete-source
+  expect_rc 0
+  expect_err "$split_done"
+  expect_no_file src.bin
+  run join "$(wp pieces/S_src.000)" -d out
+  expect_same src.orig out/src.bin
+
+  begin "source kept without --delete-source"
+  mkfile 3000000 random src.bin
+  mkdir pieces
+  run split src.bin -d pieces
+  expect_rc 0
+  expect_file src.bin
+
+  if [ "$windows" = 0 ]; then
+    begin "a destination that cannot be created: failed, source kept"
+    mkfile 3000000 random src.bin
+    mkdir pieces
+    # A folder where the first piece should go (root ignores permissions).
+    mkdir pieces/S_src.000
+    run split src.bin -d pieces --delete-source
+    expect_rc 1
+    expect_err "错误: 无法创建目标文件！放弃：（"
+    expect_file src.bin
+
+    begin "a missing destination folder: asked for, given up, source kept"
+    mkfile 3000000 random src.bin
+    run split src.bin -d no-such-folder --delete-source
+    expect_rc 3
+    expect_err "错误: 在您的目标文件夹磁盘空间不足，请插入一张有足够空间的磁盘！"
+    expect_err "警告: 已放弃"
+    expect_file src.bin
+  fi
+}
+
+# ---------------------------------------------------------------- Ctrl-C
+
+test_interrupt() {
+  begin "Ctrl-C during a long split: stopped, source kept"
+  mkfile 120000000 zero big.bin
+  mkdir pieces
+  # Blowfish pauses 10 ms after every buffer: 300 buffers of 400 KB.
+  python3 "$here/interrupt.py" 0.5 -- "${CLI[@]}" split big.bin -d pieces -s 60M --buffer 400 \
+    -e --cipher blowfish --password-file ../pw --delete-source > "$out_file" 2> "$err_file"
+  rc=$?
+  expect_rc 3
+  expect_err "已停止！"
+  expect_no_err "$split_done"
+  expect_file big.bin
+
+  begin "Ctrl-C during a join: the piece in hand is finished, then stopped"
+  local set_dir=$PWD
+  mkdir -p out
+  mkfile 120000000 zero big.bin
+  run split big.bin -d pieces -s 60M --buffer 400 -e --cipher blowfish --password-file ../pw
+  expect_rc 0
+  python3 "$here/interrupt.py" 0.3 -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
+    --password-file ../pw --delete-pieces > "$out_file" 2> "$err_file"
+  rc=$?
+  expect_rc 3
+  expect_err "已停止！"
+  expect_no_err "$join_done"
+  expect_file pieces/S_big.000
+  expect_file pieces/S_big.001
+
+  begin "a second Ctrl-C ends the program at once"
+  cd "$set_dir" || return
+  rm -f out/big.bin
+  # A join looks at the stop key only between pieces; the second press
+  # comes while the first piece is still being read.
+  python3 "$here/interrupt.py" 0.3,0.6 -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
+    --password-file ../pw > "$out_file" 2> "$err_file"
+  rc=$?
+  expect_rc 130
+  expect_no_err "$join_done"
+  cd "$work" && rm -rf "$set_dir"
+}
+
+# ---------------------------------------------------------------- terminal questions, full disks
+
+# mount_floppy DIR: a tmpfs of a 1.44 MB floppy's size at DIR.
+mount_floppy() {
+  mkdir -p "$1"
+  local at
+  at=$(cd "$1" && pwd)
+  if mount -t tmpfs -o size=1440k tmpfs "$at" 2> /dev/null; then
+    mounted+=("$at")
+    return 0
+  fi
+  return 1
+}
+
+# free_bytes DIR: bytes free for the user on DIR's disk.
+free_bytes() {
+  python3 -c 'import os, sys; s = os.statvfs(sys.argv[1]); print(s.f_bavail * s.f_frsize)' "$1"
+}
+
+# on_terminal STEP... -- ARGS...: the program on a pseudo-terminal, answering
+# its questions; the transcript replaces standard error.
+on_terminal() {
+  local steps=()
+  while [ "$1" != "--" ]; do steps+=("$1"); shift; done
+  shift
+  python3 "$here/pty_answer.py" "$err_file" "${steps[@]}" -- "${CLI[@]}" "$@" > /dev/null
+  rc=$?
+  tr -d '\r' < "$err_file" > "$err_file.lines" && mv "$err_file.lines" "$err_file"
+}
+
+# expect_transcript TEXT [COUNT]: the terminal showed TEXT (COUNT times).
+expect_transcript() {
+  local n
+  n=$(grep -oF -- "$1" "$err_file" | wc -l)
+  if [ -n "${2:-}" ]; then
+    if [ "$n" -eq "$2" ]; then pass; else fail "terminal showed '$1' $n times, wanted $2"; fi
+  elif [ "$n" -gt 0 ]; then pass; else fail "terminal never showed: $1"; fi
+}
+
+test_terminal() {
+  local question="错误: 在您的目标文件夹磁盘空间不足，请插入一张有足够空间的磁盘！ [y/N] "
+
+  begin "terminal: missing piece answered yes after it is put back"
+  mkfile 3000000 random src.bin
+  mkdir pieces out store
+  run split src.bin -d pieces
+  mv pieces/S_src.001 store/
+  on_terminal "y:mv store/S_src.001 pieces/" -- join pieces/S_src.000 -d out
+  expect_rc 0
+  expect_transcript "错误: 文件: pieces/S_src.001 无法找到，请输入有此文件的磁盘 [y/N] " 1
+  expect_transcript "$join_done"
+  expect_same src.bin out/src.bin
+
+  begin "terminal: missing piece, yes without the piece asks again, then no"
+  mkfile 3000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces
+  rm pieces/S_src.002
+  on_terminal y n -- join pieces/S_src.000 -d out
+  expect_rc 3
+  expect_transcript "无法找到，请输入有此文件的磁盘 [y/N] " 2
+  expect_transcript "警告: 已放弃" 1
+
+  begin "terminal: password asked without echo"
+  mkfile 1000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -s 401 --buffer 400 -e --cipher blowfish --password-file ../pw
+  on_terminal p:secret-words -- join pieces/S_src.000 -d out
+  expect_rc 0
+  expect_transcript "Password: " 1
+  expect_transcript "$join_done" 1
+  if grep -q 'secret-words' "$err_file"; then fail "the password was echoed"; else pass; fi
+  expect_same src.bin out/src.bin
+  # The progress line was drawn on the terminal.
+  expect_transcript "] 100%"
+
+  begin "terminal: a wrong password typed"
+  mkfile 1000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -s 401 --buffer 400 -e --password-file ../pw
+  on_terminal p:secret-wordz -- join pieces/S_src.000 -d out
+  expect_rc 1
+  expect_transcript "$failed_encrypted" 1
+
+  case_name="terminal: an empty password cancels the join"
+  on_terminal p: -- join pieces/S_src.000 -d out
+  expect_rc 3
+  expect_transcript "$join_done" 0
+
+  begin "terminal: split -e asks twice"
+  mkfile 100000 random src.bin
+  mkdir pieces out
+  on_terminal p:typed-here p:typed-here -- split src.bin -d pieces -e --cipher blowfish
+  expect_rc 0
+  expect_transcript "Password again: " 1
+  expect_transcript "$split_done" 1
+  if grep -q 'typed-here' "$err_file"; then fail "the password was echoed"; else pass; fi
+  printf 'typed-here\n' > typed
+  run join pieces/S_src.000 -d out --password-file typed
+  expect_rc 0
+  expect_same src.bin out/src.bin
+
+  local answers
+  for answers in "p:|3" "p:one p:|3"; do
+    begin "terminal: split -e answered ${answers%|*}"
+    mkfile 5000 random src.bin
+    mkdir pieces
+    # shellcheck disable=SC2086
+    on_terminal ${answers%|*} -- split src.bin -d pieces -e
+    expect_rc "${answers#*|}"
+    expect_empty_dir pieces
+  done
+  begin "terminal: split -e, passwords that do not match"
+  mkfile 5000 random src.bin
+  mkdir pieces
+  on_terminal p:one p:two -- split src.bin -d pieces -e
+  expect_rc 2
+  expect_transcript "kelvaros: the passwords do not match" 1
+  expect_empty_dir pieces
+
+  if ! mount_floppy "$work/probe"; then
+    echo "SKIP: full-disk tests need 'mount -t tmpfs' (root): $(id -un)"
+    return
+  fi
+  umount "$work/probe"
+
+  begin "full floppy: no at the free-space question gives up, source kept"
+  mkfile 3000000 random src.bin
+  mount_floppy disk
+  on_terminal y n -- split src.bin -d disk --delete-source
+  expect_rc 3
+  expect_transcript "$question" 2
+  expect_transcript "警告: 已放弃" 1
+  expect_file src.bin
+  expect_sizes disk $((644 + 1382400))
+  umount disk
+
+  begin "full floppy: yes after a new disk goes on to the end"
+  mkfile 3000000 random src.bin
+  cp src.bin src.orig
+  mkdir store out
+  mount_floppy disk
+  on_terminal "y:mv disk/S_src.000 store/" "y:mv disk/S_src.001 store/" -- \
+    split src.bin -d disk --delete-source
+  expect_rc 0
+  expect_transcript "$question" 2
+  expect_transcript "$split_done" 1
+  expect_no_file src.bin
+  mv disk/S_src.002 store/
+  run join store/S_src.000 -d out
+  expect_rc 0
+  expect_same src.orig out/src.bin
+  umount disk
+
+  begin "full floppy: the last piece needs only its remainder"
+  mkfile $((1382400 + 50000)) random src.bin
+  mount_floppy disk
+  # piece 1 holds 50,000 bytes: they fit beside piece 0 without a question
+  on_terminal n -- split src.bin -d disk
+  expect_rc 0
+  expect_transcript "$question" 0
+  umount disk
+
+  begin "full disk during a write: failed, no success, source kept"
+  mount_floppy disk
+  local free
+  free=$(free_bytes disk)
+  # The free-space check counts the data bytes only: one byte less than
+  # the free space passes it, the trailer and padding bytes do not fit.
+  mkfile $((free - 1)) random src.bin
+  run split src.bin -d disk -s 4M --delete-source
+  expect_rc 1
+  expect_err "错误: 写入目标文件失败（磁盘已满或介质已被移除）！放弃：（"
+  expect_no_err "$split_done"
+  expect_file src.bin
+  umount disk
+
+  begin "full disk while joining: failed, pieces kept"
+  mkfile 3000000 random src.bin
+  mkdir pieces
+  run split src.bin -d pieces
+  mount_floppy disk
+  run join pieces/S_src.000 -d disk --delete-pieces
+  if [ "$rc" -ne 0 ]; then pass; else fail "join reported success"; fi
+  expect_no_err "$join_done"
+  expect_file pieces/S_src.000
+  umount disk
+}
+
+# ---------------------------------------------------------------- main
+
+test_usage
+test_roundtrips
+test_layouts
+test_empty_source
+test_info
+test_refused
+test_passwords
+test_pieces
+if [ "$windows" = 0 ]; then
+  test_interrupt
+  test_terminal
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
