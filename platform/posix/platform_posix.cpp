@@ -27,6 +27,7 @@ namespace {
 
 constexpr uint32_t kErrorInvalidHandle = 6;       // ERROR_INVALID_HANDLE
 constexpr uint32_t kErrorInvalidParameter = 87;   // ERROR_INVALID_PARAMETER
+constexpr uint32_t kErrorBadLength = 24;          // ERROR_BAD_LENGTH
 constexpr uint32_t kErrorGenFailure = 31;         // ERROR_GEN_FAILURE
 
 // One system call moves at most this much, as on Windows.
@@ -72,17 +73,18 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Opens path read-only and fills *info; -1 with *error set on failure. A
-// folder is refused with "access denied", as Windows does.
+// Opens path read-only and fills *info; -1 with *error set on failure
+// (stat_error when the file's details cannot be read). A folder is refused
+// with "access denied", as Windows does.
 int OpenForReading(const std::string& path, struct stat* info,
-                   uint32_t* error) {
+                   uint32_t* error, uint32_t stat_error = 0) {
   int fd = OpenRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) {
     *error = LastErrno();
     return -1;
   }
   if (::fstat(fd, info) != 0) {
-    *error = LastErrno();
+    *error = stat_error != 0 ? stat_error : LastErrno();
     ::close(fd);
     return -1;
   }
@@ -268,7 +270,7 @@ uint32_t FileMapping::Open(const std::string& path) {
   Close();
   uint32_t error = 0;
   struct stat info;
-  int fd = OpenForReading(path, &info, &error);
+  int fd = OpenForReading(path, &info, &error, kErrorBadLength);
   if (fd < 0) return error;
   fd_ = fd;
   size_ = static_cast<uint64_t>(info.st_size);
