@@ -13,6 +13,17 @@ namespace kelvaros {
 // all bytes fed so far (the same contract as zlib's crc32()).
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t length);
 
+// The two methods behind Crc32Update, reachable for tests and benchmarks.
+// Both give the same values as Crc32Update.
+namespace crc32_methods {
+// Braided table lookup in portable C++: several independent CRCs over
+// interleaved words, merged at the end of the buffer.
+uint32_t UpdatePortable(uint32_t crc, const void* data, size_t length);
+// Carry-less multiply folding (x86 PCLMULQDQ); only when Accelerated().
+bool Accelerated();
+uint32_t UpdateAccelerated(uint32_t crc, const void* data, size_t length);
+}  // namespace crc32_methods
+
 // Checksum of a whole file. Calling order: construct, SetRunningFlag, Init,
 // one computation, Free. Both computations return 0 or an error code (23: no
 // table, 24: size unreadable, else the system's code) and always deliver a

@@ -1,0 +1,217 @@
+// Throughput of the transforms over buffer sizes from 64 bytes to 4 MiB.
+// zlib's crc32 runs alongside the CRC-32 methods as the reference speed.
+//
+//   build/native/bench/transforms_bench --benchmark_filter=Crc
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "transforms/blowfish.h"
+#include "transforms/crc32.h"
+#include "transforms/lzo_glue.h"
+#include "transforms/md5.h"
+#include "transforms/simple_cipher.h"
+
+namespace {
+
+using kelvaros::BlowfishCipher;
+using kelvaros::kLzoChunk;
+
+std::vector<uint8_t> RandomBytes(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  std::mt19937 generator(12345);
+  for (auto& b : bytes) b = static_cast<uint8_t>(generator());
+  return bytes;
+}
+
+// Text-like data that compresses to about half: words from a small list.
+std::vector<uint8_t> TextBytes(size_t n) {
+  static const char* const kWords[] = {
+      "piece ", "split ", "join ", "checksum ", "trailer ", "buffer ",
+      "record ", "cipher ", "0x1F3A ", "disk\n", "volume ", "123456 "};
+  std::vector<uint8_t> bytes;
+  bytes.reserve(n + 16);
+  std::mt19937 generator(777);
+  while (bytes.size() < n) {
+    const char* word = kWords[generator() % 12];
+    bytes.insert(bytes.end(), word, word + std::char_traits<char>::length(word));
+  }
+  bytes.resize(n);
+  return bytes;
+}
+
+void SizesFrom64To4M(benchmark::internal::Benchmark* b) {
+  b->RangeMultiplier(8)->Range(64, 4 << 20);
+}
+
+void SetBytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          state.range(0));
+}
+
+void BM_Crc32Zlib(benchmark::State& state) {
+  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
+  uLong crc = 0;
+  for (auto _ : state) {
+    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    benchmark::DoNotOptimize(crc);
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_Crc32Zlib)->Apply(SizesFrom64To4M);
+
+void BM_Crc32Update(benchmark::State& state) {
+  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
+  uint32_t crc = 0;
+  for (auto _ : state) {
+    crc = kelvaros::Crc32Update(crc, data.data(), data.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_Crc32Update)->Apply(SizesFrom64To4M);
+
+void BM_Crc32Portable(benchmark::State& state) {
+  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
+  uint32_t crc = 0;
+  for (auto _ : state) {
+    crc = kelvaros::crc32_methods::UpdatePortable(crc, data.data(),
+                                                  data.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_Crc32Portable)->Apply(SizesFrom64To4M);
+
+void BM_Crc32Accelerated(benchmark::State& state) {
+  if (!kelvaros::crc32_methods::Accelerated()) {
+    state.SkipWithError("no carry-less multiply on this processor");
+    return;
+  }
+  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
+  uint32_t crc = 0;
+  for (auto _ : state) {
+    crc = kelvaros::crc32_methods::UpdateAccelerated(crc, data.data(),
+                                                     data.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_Crc32Accelerated)->Apply(SizesFrom64To4M);
+
+const uint8_t kKey[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                          0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+
+void BM_BlowfishEncrypt(benchmark::State& state) {
+  BlowfishCipher cipher(kKey, sizeof kKey);
+  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    cipher.Encrypt(data.data(), data.data(), data.size());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_BlowfishEncrypt)->Apply(SizesFrom64To4M);
+
+void BM_BlowfishDecrypt(benchmark::State& state) {
+  BlowfishCipher cipher(kKey, sizeof kKey);
+  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    cipher.Decrypt(data.data(), data.data(), data.size());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_BlowfishDecrypt)->Apply(SizesFrom64To4M);
+
+// The key schedule runs once per split or join: 521 block encryptions.
+void BM_BlowfishKeySchedule(benchmark::State& state) {
+  for (auto _ : state) {
+    BlowfishCipher cipher(kKey, sizeof kKey);
+    benchmark::DoNotOptimize(&cipher);
+  }
+}
+BENCHMARK(BM_BlowfishKeySchedule);
+
+void BM_Md5(benchmark::State& state) {
+  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
+  uint8_t digest[16];
+  for (auto _ : state) {
+    kelvaros::Md5Digest md5;
+    md5.Absorb(data.data(), data.size());
+    md5.Finish(digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_Md5)->Apply(SizesFrom64To4M);
+
+void BM_SimpleCipher(benchmark::State& state) {
+  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
+  const std::string password = "correct horse";  // 13 bytes: odd period
+  size_t position = 0;
+  for (auto _ : state) {
+    position = kelvaros::SimpleCipher::Apply(position, password, data.data(),
+                                             data.size());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_SimpleCipher)->Apply(SizesFrom64To4M);
+
+// Compression works chunk by chunk (at most 409,600 bytes), so the sizes
+// stop at one chunk; arg 1 selects text-like data, 0 random data.
+void LzoSizes(benchmark::internal::Benchmark* b) {
+  for (int text = 0; text <= 1; ++text) {
+    for (int64_t size : {int64_t{4096}, int64_t{65536}, int64_t{kLzoChunk}}) {
+      b->Args({size, text});
+    }
+  }
+}
+
+std::vector<uint8_t> LzoInput(const benchmark::State& state) {
+  size_t n = static_cast<size_t>(state.range(0));
+  return state.range(1) != 0 ? TextBytes(n) : RandomBytes(n);
+}
+
+void BM_LzoCompress(benchmark::State& state) {
+  kelvaros::LzoInit();
+  auto data = LzoInput(state);
+  std::vector<uint8_t> out(kelvaros::LzoWorstCase(data.size()));
+  size_t c = 0;
+  for (auto _ : state) {
+    c = kelvaros::LzoCompress(data.data(), data.size(), out.data());
+    benchmark::DoNotOptimize(c);
+  }
+  SetBytes(state);
+  state.counters["ratio"] = static_cast<double>(c) / data.size();
+}
+BENCHMARK(BM_LzoCompress)->Apply(LzoSizes);
+
+void BM_LzoDecompress(benchmark::State& state) {
+  kelvaros::LzoInit();
+  auto data = LzoInput(state);
+  std::vector<uint8_t> packed(kelvaros::LzoWorstCase(data.size()));
+  size_t c = kelvaros::LzoCompress(data.data(), data.size(), packed.data());
+  std::vector<uint8_t> out(data.size());
+  for (auto _ : state) {
+    size_t produced = 0;
+    bool ok = kelvaros::LzoDecompress(packed.data(), c, out.data(), out.size(),
+                                      &produced);
+    if (!ok || produced != data.size()) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);  // bytes produced
+}
+BENCHMARK(BM_LzoDecompress)->Apply(LzoSizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,117 @@
+// MD5 password digest: RFC 1321 test suite and block-boundary cases.
+#include "transforms/md5.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvaros {
+namespace {
+
+std::string Hex(const uint8_t* p, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < n; ++i) {
+    hex += kDigits[p[i] >> 4];
+    hex += kDigits[p[i] & 15];
+  }
+  return hex;
+}
+
+std::string Hex(const Md5Value& v) { return Hex(v.data(), v.size()); }
+
+struct Case {
+  std::string text;
+  const char* digest;
+};
+
+// RFC 1321, appendix A.5 ("test suite").
+const Case kRfc1321Suite[] = {
+    {"", "d41d8cd98f00b204e9800998ecf8427e"},
+    {"a", "0cc175b9c0f1b6a831c399e269772661"},
+    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+     "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {"1234567890123456789012345678901234567890"
+     "1234567890123456789012345678901234567890",
+     "57edf4a22be3c955ac49da2e2107b67a"},
+};
+
+TEST(Md5Test, Rfc1321TestSuite) {
+  for (const Case& c : kRfc1321Suite) {
+    EXPECT_EQ(Hex(Md5Digest::DigestOfText(c.text)), c.digest)
+        << "\"" << c.text << "\"";
+  }
+}
+
+// Messages of 'a' around the padding limits: the length fits in the last
+// block up to 55 bytes; from 56 on the padding needs a block of its own.
+// Digests from Python's hashlib.md5.
+TEST(Md5Test, PaddingAtBlockBoundaries) {
+  const struct {
+    size_t length;
+    const char* digest;
+  } cases[] = {
+      {55, "ef1772b6dff9a122358552954ad0df65"},
+      {56, "3b0c8ac703f828b04c6c197006d17218"},
+      {57, "652b906d60af96844ebd21b674f35e93"},
+      {63, "b06521f39153d618550606be297466d5"},
+      {64, "014842d480b571495a4a0363793f7367"},
+      {65, "c743a45e0d2e6a95cb859adae0248435"},
+      {119, "8a7bd0732ed6a28ce75f6dabc90e1613"},
+      {120, "5f61c0ccad4cac44c75ff505e1f1e537"},
+      {128, "e510683b3f5ffe4093d021808bc6ff70"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hex(Md5Digest::DigestOfText(std::string(c.length, 'a'))),
+              c.digest)
+        << c.length << " bytes";
+  }
+}
+
+// Passwords are 8-bit bytes: the same characters in two code pages are two
+// keys, and letter case matters. Digests from Python's hashlib.md5.
+TEST(Md5Test, PasswordsAreTheirBytes) {
+  const Case cases[] = {
+      {"\xC3\xDC\xC2\xEB", "d2293e30f0c964c5f6242486aa8a483c"},  // GBK
+      {"\xE5\xAF\x86\xE7\xA0\x81", "a8105204604a0b11e916f3879aae3b0b"},  // UTF-8
+      {"Password", "dc647eb65e6711e155375218212b3964"},
+      {"password", "5f4dcc3b5aa765d61d8327deb882cf99"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Hex(Md5Digest::DigestOfText(c.text)), c.digest);
+  }
+}
+
+TEST(Md5Test, AbsorbInPiecesEqualsOneShotAtEverySplitPoint) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += static_cast<char>(i * 37 + 11);
+  const std::string whole = Hex(Md5Digest::DigestOfText(text));
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    for (size_t second = cut; second <= text.size(); second += 29) {
+      Md5Digest md5;
+      md5.Absorb(text.data(), cut);
+      md5.Absorb(text.data() + cut, second - cut);
+      md5.Absorb(text.data() + second, text.size() - second);
+      uint8_t digest[16];
+      md5.Finish(digest);
+      ASSERT_EQ(Hex(digest, 16), whole) << "cuts " << cut << ", " << second;
+    }
+  }
+}
+
+TEST(Md5Test, StartAfterFinishBeginsAFreshDigest) {
+  Md5Digest md5;
+  md5.Absorb("secret", 6);
+  uint8_t digest[16];
+  md5.Finish(digest);
+  md5.Start();
+  md5.Absorb("abc", 3);
+  md5.Finish(digest);
+  EXPECT_EQ(Hex(digest, 16), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+}  // namespace
+}  // namespace kelvaros

@@ -1,0 +1,358 @@
+// CRC-32 (IEEE 802.3, reflected 0xEDB88320) over memory and over files.
+//
+// Two methods compute the same register. The portable one is a braided table
+// lookup: kBraids independent CRCs run over interleaved machine words, so the
+// table loads of one word do not wait for the previous word, and they are
+// merged word by word at the end of the buffer. On x86 processors that have
+// the carry-less multiply instruction, 64-byte strides are folded with it
+// instead (several times faster); the check is made once at run time, so one
+// build serves every processor.
+#include "transforms/crc32.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include "platform/platform.h"
+
+#if (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define KELVAROS_CRC_CLMUL 1
+#include <immintrin.h>
+#else
+#define KELVAROS_CRC_CLMUL 0
+#endif
+
+namespace kelvaros {
+namespace {
+
+constexpr uint32_t kPolynomial = 0xEDB88320u;  // reflected IEEE polynomial
+
+// Word of the braided loop: 8 bytes where registers are 64 bits wide.
+using Word = std::conditional_t<(sizeof(void*) >= 8), uint64_t, uint32_t>;
+constexpr size_t kWordBytes = sizeof(Word);
+constexpr size_t kBraids = 5;
+constexpr size_t kBraidBlock = kBraids * kWordBytes;
+
+// Table layout, 256 entries per block, 2 * kWordBytes blocks:
+//  - block k < kWordBytes: byte k of a word followed by kWordBytes-1-k zero
+//    bytes (the word-at-a-time tables; block kWordBytes-1 is the classic
+//    byte table);
+//  - block kWordBytes + k: the same byte followed by a further
+//    (kBraids-1) * kWordBytes zero bytes, which carries a lane's CRC over the
+//    words of the other lanes.
+constexpr size_t kTableWords = 2 * kWordBytes * 256;
+
+// Register value of byte b followed by `zeros` zero bytes, from register 0.
+constexpr uint32_t ByteThenZeros(uint32_t b, size_t zeros) {
+  uint32_t r = b;
+  for (size_t step = 0; step < 8 * (zeros + 1); ++step) {
+    r = (r >> 1) ^ (kPolynomial & (0u - (r & 1u)));
+  }
+  return r;
+}
+
+constexpr void FillTables(uint32_t* t) {
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t r = ByteThenZeros(b, 0);
+    // Each further zero byte is one more step of the byte table.
+    for (size_t zeros = 0; zeros < kBraids * kWordBytes; ++zeros) {
+      if (zeros < kWordBytes) {
+        t[(kWordBytes - 1 - zeros) * 256 + b] = r;
+      }
+      if (zeros >= (kBraids - 1) * kWordBytes) {
+        size_t k = kWordBytes - 1 - (zeros - (kBraids - 1) * kWordBytes);
+        t[(kWordBytes + k) * 256 + b] = r;
+      }
+      r = (r >> 8) ^ ByteThenZeros(r & 0xFFu, 0);
+    }
+  }
+}
+
+struct Tables {
+  uint32_t words[kTableWords];
+};
+
+constexpr Tables MakeTables() {
+  Tables tables{};
+  FillTables(tables.words);
+  return tables;
+}
+
+constexpr Tables kTables = MakeTables();
+
+// Little-endian load, written bytewise so that it is right on any machine;
+// compilers turn it into one load.
+inline Word LoadWord(const uint8_t* p) {
+  Word w = 0;
+  for (size_t i = kWordBytes; i-- > 0;) {
+    w = (w << 8) | p[i];
+  }
+  return w;
+}
+
+// XOR of the table entries of the bytes of w, byte k looked up in block k.
+inline uint32_t FoldWord(Word w, const uint32_t* blocks) {
+  uint32_t r = 0;
+#pragma GCC unroll 8
+  for (size_t k = 0; k < kWordBytes; ++k) {
+    r ^= blocks[k * 256 + static_cast<uint8_t>(w >> (8 * k))];
+  }
+  return r;
+}
+
+// Register (not inverted) after the bytes p[0..n), starting from reg.
+uint32_t ExtendPortable(uint32_t reg, const uint8_t* p, size_t n,
+                        const uint32_t* tables) {
+  const uint32_t* word_tables = tables;
+  const uint32_t* braid_tables = tables + kWordBytes * 256;
+  if (n >= 2 * kBraidBlock) {
+    // Lane j holds the CRC of its words so far, to be XORed into its next
+    // word. All blocks but the last run braided; the last block merges the
+    // lanes into one register.
+    size_t blocks = n / kBraidBlock;
+    Word lane[kBraids] = {};
+    lane[0] = reg;
+    for (size_t block = 1; block < blocks; ++block) {
+#pragma GCC unroll 8
+      for (size_t j = 0; j < kBraids; ++j) {
+        lane[j] = FoldWord(LoadWord(p + j * kWordBytes) ^ lane[j],
+                           braid_tables);
+      }
+      p += kBraidBlock;
+    }
+    uint32_t merged = 0;
+    for (size_t j = 0; j < kBraids; ++j) {
+      merged = FoldWord(LoadWord(p + j * kWordBytes) ^ lane[j] ^ merged,
+                        word_tables);
+    }
+    p += kBraidBlock;
+    n -= blocks * kBraidBlock;
+    reg = merged;
+  }
+  while (n >= kWordBytes) {
+    reg = FoldWord(LoadWord(p) ^ reg, word_tables);
+    p += kWordBytes;
+    n -= kWordBytes;
+  }
+  const uint32_t* byte_table = word_tables + (kWordBytes - 1) * 256;
+  while (n-- > 0) {
+    reg = byte_table[(reg ^ *p++) & 0xFFu] ^ (reg >> 8);
+  }
+  return reg;
+}
+
+#if KELVAROS_CRC_CLMUL
+
+// x^e modulo the polynomial, in the reflected 32-bit form (bit 31 is x^0).
+constexpr uint32_t PowerOfX(uint32_t e) {
+  uint32_t r = 0x80000000u;
+  for (uint32_t i = 0; i < e; ++i) {
+    r = (r >> 1) ^ (kPolynomial & (0u - (r & 1u)));
+  }
+  return r;
+}
+
+// Multiplier for a 64-bit half: carry-less products of bit-reflected values
+// come out one bit low, so the constant is x^(e-1) instead of x^e; it goes
+// in the upper half of the 64-bit operand.
+constexpr long long FoldConstant(uint32_t e) {
+  return static_cast<long long>(static_cast<uint64_t>(PowerOfX(e - 1)) << 32);
+}
+
+// A 16-byte value X at byte distance d before another is X * x^(8d): its
+// first 8 bytes (the low lane) weigh x^(8d+64), its last 8 bytes x^(8d).
+#define KELVAROS_FOLD_PAIR(d) \
+  _mm_set_epi64x(FoldConstant(8 * (d)), FoldConstant(8 * (d) + 64))
+
+__attribute__((target("pclmul,sse2")))
+inline __m128i Fold(__m128i x, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00),
+                       _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2")))
+inline __m128i Load128(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// 32-bit Windows guarantees only 4-byte stack alignment on entry.
+#if defined(__i386__)
+__attribute__((force_align_arg_pointer))
+#endif
+__attribute__((target("pclmul,sse2")))
+uint32_t ExtendClmul(uint32_t reg, const uint8_t* p, size_t n,
+                     const uint32_t* tables) {
+  if (n < 64) return ExtendPortable(reg, p, n, tables);
+  const __m128i by64 = KELVAROS_FOLD_PAIR(64);
+  const __m128i by16 = KELVAROS_FOLD_PAIR(16);
+  // The register enters as an XOR into the first four data bytes.
+  __m128i x0 = _mm_xor_si128(Load128(p),
+                             _mm_cvtsi32_si128(static_cast<int>(reg)));
+  __m128i x1 = Load128(p + 16);
+  __m128i x2 = Load128(p + 32);
+  __m128i x3 = Load128(p + 48);
+  p += 64;
+  n -= 64;
+  while (n >= 64) {
+    x0 = _mm_xor_si128(Fold(x0, by64), Load128(p));
+    x1 = _mm_xor_si128(Fold(x1, by64), Load128(p + 16));
+    x2 = _mm_xor_si128(Fold(x2, by64), Load128(p + 32));
+    x3 = _mm_xor_si128(Fold(x3, by64), Load128(p + 48));
+    p += 64;
+    n -= 64;
+  }
+  __m128i x = _mm_xor_si128(Fold(x0, by16), x1);
+  x = _mm_xor_si128(Fold(x, by16), x2);
+  x = _mm_xor_si128(Fold(x, by16), x3);
+  while (n >= 16) {
+    x = _mm_xor_si128(Fold(x, by16), Load128(p));
+    p += 16;
+    n -= 16;
+  }
+  // The folded 16 bytes stand for everything before them: their CRC from a
+  // zero register equals the CRC of all the data folded so far.
+  alignas(16) uint8_t folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), x);
+  reg = ExtendPortable(0, folded, sizeof folded, tables);
+  return ExtendPortable(reg, p, n, tables);
+}
+
+#undef KELVAROS_FOLD_PAIR
+
+bool DetectClmul() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+}
+
+#endif  // KELVAROS_CRC_CLMUL
+
+// Register after p[0..n) with the fastest method the processor allows.
+uint32_t Extend(uint32_t reg, const uint8_t* p, size_t n,
+                const uint32_t* tables) {
+#if KELVAROS_CRC_CLMUL
+  if (crc32_methods::Accelerated()) return ExtendClmul(reg, p, n, tables);
+#endif
+  return ExtendPortable(reg, p, n, tables);
+}
+
+}  // namespace
+
+namespace crc32_methods {
+
+uint32_t UpdatePortable(uint32_t crc, const void* data, size_t length) {
+  return ~ExtendPortable(~crc, static_cast<const uint8_t*>(data), length,
+                         kTables.words);
+}
+
+bool Accelerated() {
+#if KELVAROS_CRC_CLMUL
+  static const bool available = DetectClmul();
+  return available;
+#else
+  return false;
+#endif
+}
+
+uint32_t UpdateAccelerated(uint32_t crc, const void* data, size_t length) {
+#if KELVAROS_CRC_CLMUL
+  if (Accelerated()) {
+    return ~ExtendClmul(~crc, static_cast<const uint8_t*>(data), length,
+                        kTables.words);
+  }
+#endif
+  return UpdatePortable(crc, data, length);
+}
+
+}  // namespace crc32_methods
+
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t length) {
+  return ~Extend(~crc, static_cast<const uint8_t*>(data), length,
+                 kTables.words);
+}
+
+FileCrc32::~FileCrc32() { Free(); }
+
+void FileCrc32::Init() {
+  Free();
+  table_ = new (std::nothrow) uint32_t[kTableWords];
+  if (table_ != nullptr) {
+    std::copy(kTables.words, kTables.words + kTableWords, table_);
+  }
+}
+
+void FileCrc32::Free() {
+  delete[] table_;
+  table_ = nullptr;
+}
+
+uint32_t FileCrc32::CrcByReading(const std::string& path, uint32_t* crc) {
+  uint32_t reg = 0xFFFFFFFFu;
+  uint32_t status = 0;
+  if (table_ == nullptr) {
+    status = kNoTable;
+  } else {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kReadBlock]);
+    platform::File file;
+    if (block == nullptr) {
+      status = platform::kErrorNotEnoughMemory;
+    } else if (!file.Open(path, platform::File::Mode::kReadSequential)) {
+      status = file.LastError();
+    } else {
+      for (;;) {
+        size_t got = file.Read(block.get(), kReadBlock);
+        // A failed read ends the scan but is not reported: the caller sees
+        // the checksum of the blocks before it and compares as usual.
+        bool failed = got < kReadBlock && file.LastError() != 0;
+        if (got == 0 || failed) break;
+        // Tested after the read: the block read when Stop came is dropped.
+        if (running_ != nullptr && running_->load() == 0) break;
+        reg = Extend(reg, block.get(), got, table_);
+        if (got < kReadBlock) break;  // end of file
+      }
+      file.Close();
+    }
+  }
+  *crc = reg ^ 0xFFFFFFFFu;
+  return status;
+}
+
+uint32_t FileCrc32::CrcByMapping(const std::string& path, uint32_t* crc) {
+  uint32_t reg = 0xFFFFFFFFu;
+  uint32_t status = 0;
+  if (table_ == nullptr) {
+    status = kNoTable;
+  } else {
+    platform::File file;
+    uint64_t size = 0;
+    if (!file.Open(path, platform::File::Mode::kRead)) {
+      status = file.LastError();
+    } else if (!file.Size(&size)) {
+      status = kNoSize;
+    } else if (size > 0) {
+      platform::FileMapping mapping;
+      status = mapping.Open(path);
+      uint64_t position = 0;
+      while (status == 0 && position < size) {
+        size_t length = static_cast<size_t>(
+            std::min<uint64_t>(kViewLength, size - position));
+        uint32_t error = 0;
+        const uint8_t* view = mapping.MapView(position, length, &error);
+        if (view == nullptr) {
+          status = error != 0 ? error : platform::kErrorNotEnoughMemory;
+          break;
+        }
+        reg = Extend(reg, view, length, table_);
+        mapping.UnmapView();
+        position += length;
+      }
+      mapping.Close();
+    }
+    file.Close();
+  }
+  *crc = reg ^ 0xFFFFFFFFu;
+  return status;
+}
+
+}  // namespace kelvaros

@@ -1,0 +1,149 @@
+// MD5 (RFC 1321): the digest that turns a password into the Blowfish key.
+#include "transforms/md5.h"
+
+#include <cstring>
+
+namespace kelvaros {
+namespace {
+
+// Per-step additive constants: floor(|sin(i + 1)| * 2^32), RFC 1321 3.4.
+constexpr uint32_t kSine[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a,
+    0xa8304613, 0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be,
+    0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340,
+    0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8,
+    0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c,
+    0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
+    0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92,
+    0xffeff47d, 0x85845dd1, 0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
+    0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+};
+
+// Left-rotation amounts, four per round.
+constexpr int kShift[4][4] = {
+    {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+inline uint32_t RotateLeft(uint32_t x, int n) {
+  return (x << n) | (x >> (32 - n));
+}
+
+inline uint32_t LoadLittleEndian(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void Wipe(void* data, size_t n) {
+  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
+  while (n-- > 0) *p++ = 0;
+}
+
+void Transform(uint32_t state[4], const uint8_t block[64]) {
+  uint32_t x[16];
+  for (int i = 0; i < 16; ++i) x[i] = LoadLittleEndian(block + 4 * i);
+  uint32_t a = state[0];
+  uint32_t b = state[1];
+  uint32_t c = state[2];
+  uint32_t d = state[3];
+  for (int i = 0; i < 64; ++i) {
+    int round = i / 16;
+    uint32_t f;
+    int k;
+    switch (round) {
+      case 0:
+        f = (b & c) | (~b & d);
+        k = i;
+        break;
+      case 1:
+        f = (b & d) | (c & ~d);
+        k = (5 * i + 1) % 16;
+        break;
+      case 2:
+        f = b ^ c ^ d;
+        k = (3 * i + 5) % 16;
+        break;
+      default:
+        f = c ^ (b | ~d);
+        k = (7 * i) % 16;
+        break;
+    }
+    uint32_t next = b + RotateLeft(a + f + kSine[i] + x[k], kShift[round][i % 4]);
+    a = d;
+    d = c;
+    c = b;
+    b = next;
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  Wipe(x, sizeof x);
+}
+
+}  // namespace
+
+Md5Digest::~Md5Digest() {
+  Wipe(state_, sizeof state_);
+  Wipe(&bit_count_, sizeof bit_count_);
+  Wipe(block_, sizeof block_);
+}
+
+void Md5Digest::Start() {
+  state_[0] = 0x67452301;
+  state_[1] = 0xefcdab89;
+  state_[2] = 0x98badcfe;
+  state_[3] = 0x10325476;
+  bit_count_ = 0;
+  std::memset(block_, 0, sizeof block_);
+}
+
+void Md5Digest::Absorb(const void* data, size_t length) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t used = static_cast<size_t>((bit_count_ / 8) % 64);
+  bit_count_ += static_cast<uint64_t>(length) * 8;
+  if (used > 0) {
+    size_t take = 64 - used;
+    if (length < take) {
+      std::memcpy(block_ + used, p, length);
+      return;
+    }
+    std::memcpy(block_ + used, p, take);
+    Transform(state_, block_);
+    p += take;
+    length -= take;
+  }
+  for (; length >= 64; p += 64, length -= 64) Transform(state_, p);
+  if (length > 0) std::memcpy(block_, p, length);
+}
+
+void Md5Digest::Finish(uint8_t digest[16]) {
+  uint8_t length_bytes[8];
+  for (int i = 0; i < 8; ++i) {
+    length_bytes[i] = static_cast<uint8_t>(bit_count_ >> (8 * i));
+  }
+  // 0x80, then zeros up to 56 bytes modulo 64, then the bit length.
+  static const uint8_t kPadding[64] = {0x80};
+  size_t used = static_cast<size_t>((bit_count_ / 8) % 64);
+  Absorb(kPadding, used < 56 ? 56 - used : 120 - used);
+  Absorb(length_bytes, sizeof length_bytes);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      digest[4 * i + j] = static_cast<uint8_t>(state_[i] >> (8 * j));
+    }
+  }
+  Wipe(state_, sizeof state_);
+  Wipe(&bit_count_, sizeof bit_count_);
+  Wipe(block_, sizeof block_);
+}
+
+Md5Value Md5Digest::DigestOfText(const std::string& text) {
+  Md5Digest digest;
+  digest.Absorb(text.data(), text.size());
+  Md5Value value;
+  digest.Finish(value.data());
+  return value;
+}
+
+}  // namespace kelvaros
