@@ -28,8 +28,10 @@ export LC_ALL=zh_CN.UTF-8
 export KELVAROS_WINE=/usr/lib/wine/wine64
 export KELVAROS_WINESERVER=/usr/lib/wine/wineserver64
 
+# The locale is set here as well, so a caller that restored its own locale
+# after sourcing this file still runs Windows programs under code page 936.
 kelvaros_wine() {
-  "$KELVAROS_WINE" "$@"
+  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$KELVAROS_WINE" "$@"
 }
 
 kelvaros_wine_log() {
@@ -69,7 +71,7 @@ kelvaros_wine_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   # wineboot tries to start the 32-bit side too; without wine32 that
   # reports an error and goes on.
-  "$KELVAROS_WINE" wineboot -i > /dev/null 2>&1 || true
+  kelvaros_wine wineboot -i > /dev/null 2>&1 || true
   "$KELVAROS_WINESERVER" -w
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     kelvaros_wine_log "wineboot did not create $WINEPREFIX"

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test suite, then prints one summary line,
+# "N passed, N failed", counting suites (test binaries and test scripts).
+# Exits non-zero when anything failed, a build included.
+#
+#   1. scripts/install-deps.sh (as root; KELVAROS_SKIP_DEPS=1 skips it)
+#   2. scripts/build.sh for native, win64 and win32; a flavour that fails
+#      to build counts as one failed suite and its tests are not run
+#   3. native unit tests through ctest: build/native/tests/unit/<layer>_tests
+#   4. Wine: a new prefix (build/wineprefix; KELVAROS_KEEP_WINEPREFIX=1 reuses
+#      it), then the environment check (code page 936, CJK font, LZO under
+#      Wine) as a suite of its own
+#   5. win64 unit tests under wine64:
+#      build/win64/tests/unit/{core,transforms,platform}_tests.exe
+#   6. tests/cli/run.sh and tests/ui/run.sh, when they exist; they find the
+#      programs at build/native/kelvaros, build/win64/kelvaros-cli.exe and
+#      build/win64/kelvaros.exe, and reuse the Wine set-up (sourcing
+#      scripts/wine-env.sh again is cheap)
+set -uo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo"
+
+passed=0
+failed=0
+failures=()
+t0=$(date +%s)
+
+# run_suite NAME COMMAND...: one suite, counted by its exit status.
+run_suite() {
+  local name=$1 start rc
+  shift
+  echo
+  echo "==== $name"
+  start=$(date +%s)
+  "$@"
+  rc=$?
+  if [ $rc -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "==== PASS $name ($(( $(date +%s) - start ))s)"
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+    echo "==== FAIL $name (exit $rc, $(( $(date +%s) - start ))s)"
+  fi
+  return $rc
+}
+
+fail_suite() {
+  failed=$((failed + 1))
+  failures+=("$1")
+  echo "==== FAIL $1"
+}
+
+summary() {
+  echo
+  echo "==== test.sh finished in $(( $(date +%s) - t0 ))s"
+  local f
+  for f in "${failures[@]+"${failures[@]}"}"; do
+    echo "failed: $f"
+  done
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+# 1. dependencies
+if [ "${KELVAROS_SKIP_DEPS:-0}" != 1 ] && [ "$(id -u)" -eq 0 ]; then
+  if ! bash scripts/install-deps.sh; then
+    fail_suite "install-deps"
+    summary
+  fi
+fi
+
+# 2. builds. Unlike the suites, a build is only counted when it fails.
+declare -A built
+for flavour in native win64 win32; do
+  echo
+  echo "==== build $flavour"
+  if KELVAROS_SKIP_DEPS=1 bash scripts/build.sh "$flavour"; then
+    built[$flavour]=1
+  else
+    fail_suite "build $flavour"
+  fi
+done
+
+# 3. native unit tests: one suite per ctest test (one binary per layer).
+native_unit_tests() {
+  local log rc line total bad
+  log=$(mktemp)
+  ctest --test-dir build/native --output-on-failure -j2 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$line")
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<< "$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+    [ "$bad" -eq 0 ] || failures+=("native unit tests ($bad of $total binaries)")
+  elif [ $rc -ne 0 ]; then
+    fail_suite "native unit tests (ctest exit $rc)"
+  else
+    echo "ctest: no native unit tests"
+  fi
+}
+if [ -n "${built[native]:-}" ]; then
+  echo
+  echo "==== native unit tests (ctest)"
+  native_unit_tests
+fi
+
+# 4./5. Wine. LANG/LC_ALL are zh_CN.UTF-8 for Wine only: the other suites
+# keep the caller's locale (tests/*/run.sh source wine-env.sh to get it).
+saved_lang=${LANG-__unset__}
+saved_lc_all=${LC_ALL-__unset__}
+restore_locale() {
+  if [ "$saved_lang" = __unset__ ]; then unset LANG; else export LANG="$saved_lang"; fi
+  if [ "$saved_lc_all" = __unset__ ]; then unset LC_ALL; else export LC_ALL="$saved_lc_all"; fi
+}
+
+wine_ready=
+if [ -n "${built[win64]:-}" ]; then
+  echo
+  echo "==== wine prefix"
+  if [ "${KELVAROS_KEEP_WINEPREFIX:-0}" != 1 ]; then
+    rm -rf "$repo/build/wineprefix"
+  fi
+  # shellcheck source=wine-env.sh
+  if . scripts/wine-env.sh; then
+    wine_ready=1
+  else
+    fail_suite "wine prefix"
+  fi
+  restore_locale
+fi
+
+win64_unit_test() {
+  local layer=$1 exe="build/win64/tests/unit/$1_tests.exe"
+  if [ ! -f "$exe" ]; then
+    echo "$exe was not built"
+    return 1
+  fi
+  # A generous guard against a hung program, not a time check.
+  (cd build/win64/tests/unit &&
+    timeout 1800 env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$KELVAROS_WINE" "./${layer}_tests.exe")
+}
+
+if [ -n "$wine_ready" ]; then
+  run_suite "wine environment" kelvaros_wine_check
+  for layer in core transforms platform; do
+    # A layer whose tests are not written yet has no binary to run.
+    if compgen -G "tests/unit/$layer/*.cpp" > /dev/null; then
+      run_suite "win64 ${layer}_tests (wine64)" win64_unit_test "$layer"
+    fi
+  done
+fi
+
+# 6. the programs as a user runs them
+for suite in cli ui; do
+  if [ -f "tests/$suite/run.sh" ]; then
+    run_suite "tests/$suite" bash "tests/$suite/run.sh"
+  fi
+done
+
+if [ -n "$wine_ready" ]; then
+  kelvaros_wine_cleanup
+fi
+summary
