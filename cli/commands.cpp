@@ -190,7 +190,9 @@ int RunSplitCommand(const CommandLine& line) {
           request.password.empty()) {
         return kExitGivenUp;
       }
-      if (!AskSecret(kPasswordAgainPrompt, &again)) return kExitGivenUp;
+      if (!AskSecret(kPasswordAgainPrompt, &again) || again.empty()) {
+        return kExitGivenUp;
+      }
       if (again != request.password) {
         ui.Notice("kelvaros: the passwords do not match");
         return kExitRefused;

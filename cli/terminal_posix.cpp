@@ -61,15 +61,21 @@ bool Ask(const std::string& prompt, std::string* answer, bool secret) {
   answer->clear();
   int fd = OpenTerminal();
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, prompt);
+  bool ok = true;
   termios saved{};
   bool echo_off = false;
-  if (ok && secret && tcgetattr(fd, &saved) == 0) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    echo_off = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
-    ok = echo_off;
+  if (secret) {
+    // Echo goes off before the prompt shows, so that nothing typed after
+    // it is echoed or discarded; what was typed before it is discarded.
+    ok = tcgetattr(fd, &saved) == 0;
+    if (ok) {
+      termios quiet = saved;
+      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      echo_off = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+      ok = echo_off;
+    }
   }
+  if (ok) ok = WriteAll(fd, prompt);
   if (ok) ok = ReadLineFrom(fd, answer) && !Stopped();
   if (echo_off) {
     tcsetattr(fd, TCSAFLUSH, &saved);

@@ -82,13 +82,13 @@ bool Ask(const std::string& prompt, std::wstring* answer, bool secret) {
   HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
-  if (out != INVALID_HANDLE_VALUE) WriteTo(out, prompt);
   DWORD saved = 0;
   GetConsoleMode(in, &saved);
   DWORD mode = saved | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT;
   mode = secret ? (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))
                 : (mode | ENABLE_ECHO_INPUT);
   SetConsoleMode(in, mode);
+  if (out != INVALID_HANDLE_VALUE) WriteTo(out, prompt);
   bool ended = false;
   wchar_t buffer[256];
   for (;;) {

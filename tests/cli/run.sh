@@ -9,6 +9,9 @@
 #       round trips, info, refused input, passwords, missing pieces
 #   KELVAROS_CLI="valgrind -q path/to/kelvaros" tests/cli/run.sh
 #       any command line that ends with the program
+#   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
+#       some groups only (usage roundtrips layouts empty_source info refused
+#       passwords pieces interrupt terminal)
 #
 # Ctrl-C, full disks (a tmpfs of a floppy's size, mounted as root) and the
 # terminal questions (answered through a pseudo-terminal) run natively only.
@@ -824,7 +827,7 @@ test_interrupt() {
 
   begin "Ctrl-C during a join: the piece in hand is finished, then stopped"
   local set_dir=$PWD
-  mkdir -p out
+  mkdir pieces out
   mkfile 120000000 zero big.bin
   run split big.bin -d pieces -s 60M --buffer 400 -e --cipher blowfish --password-file ../pw
   expect_rc 0
@@ -1041,18 +1044,19 @@ test_terminal() {
 
 # ---------------------------------------------------------------- main
 
-test_usage
-test_roundtrips
-test_layouts
-test_empty_source
-test_info
-test_refused
-test_passwords
-test_pieces
-if [ "$windows" = 0 ]; then
-  test_interrupt
-  test_terminal
-fi
+# KELVAROS_CLI_GROUPS picks groups (default: all that the program can run).
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts empty_source info refused passwords pieces interrupt terminal}
+for group in $groups; do
+  case $group in
+    interrupt | terminal)
+      if [ "$windows" = 1 ]; then
+        echo "SKIP: $group runs natively only"
+        continue
+      fi
+      ;;
+  esac
+  "test_$group"
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
