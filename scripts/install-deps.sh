@@ -26,7 +26,8 @@ apt-get update -q
 # Wine's own fonts (Marlett draws the controls' glyphs) that would otherwise
 # come as recommendations; Xvfb for windows; a CJK font and the zh_CN locale
 # for code page 936; lzop/openssl/hyperfine for the benchmark comparison;
-# imagemagick/x11-apps for screenshots; util-linux for tmpfs mounts.
+# imagemagick/x11-apps for screenshots; util-linux for tmpfs mounts;
+# python3 drives the terminal and Ctrl-C tests.
 # dpkg-dev provides dpkg-source for `apt-get source`.
 packages=(
   ca-certificates
@@ -42,7 +43,7 @@ packages=(
   locales
   dpkg-dev
   lzop openssl hyperfine
-  coreutils util-linux mount procps psmisc file
+  coreutils util-linux mount procps psmisc file python3
 )
 
 missing=()

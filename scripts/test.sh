@@ -12,10 +12,11 @@
 #      Wine) as a suite of its own
 #   5. win64 unit tests under wine64:
 #      build/win64/tests/unit/{core,transforms,platform}_tests.exe
-#   6. tests/cli/run.sh and tests/ui/run.sh, when they exist; they find the
-#      programs at build/native/kelvaros, build/win64/kelvaros-cli.exe and
-#      build/win64/kelvaros.exe, and reuse the Wine set-up (sourcing
-#      scripts/wine-env.sh again is cheap)
+#   6. tests/cli/run.sh (when it exists) on build/native/kelvaros, then on
+#      build/win64/kelvaros-cli.exe under Wine (KELVAROS_CLI); tests/ui/run.sh
+#      (when it exists) on build/win64/kelvaros.exe. They reuse this run's
+#      Wine set-up: Xvfb, prefix and the exported KELVAROS_* variables
+#      (sourcing scripts/wine-env.sh again only defines its functions)
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -143,7 +144,7 @@ win64_unit_test() {
   fi
   # A generous guard against a hung program, not a time check.
   (cd build/win64/tests/unit &&
-    timeout 1800 env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$KELVAROS_WINE" "./${layer}_tests.exe")
+    timeout 1800 "$KELVAROS_WINE" "./${layer}_tests.exe")
 }
 
 if [ -n "$wine_ready" ]; then
@@ -156,12 +157,20 @@ if [ -n "$wine_ready" ]; then
   done
 fi
 
-# 6. the programs as a user runs them
-for suite in cli ui; do
-  if [ -f "tests/$suite/run.sh" ]; then
-    run_suite "tests/$suite" bash "tests/$suite/run.sh"
+# 6. the programs as a user runs them: the command-line program natively
+# and, under Wine, its Windows build; then the window program under Wine.
+if [ -f tests/cli/run.sh ]; then
+  if [ -n "${built[native]:-}" ]; then
+    run_suite "tests/cli native" bash tests/cli/run.sh
   fi
-done
+  if [ -n "$wine_ready" ]; then
+    run_suite "tests/cli win64 (wine64)" \
+      env KELVAROS_CLI=build/win64/kelvaros-cli.exe bash tests/cli/run.sh
+  fi
+fi
+if [ -f tests/ui/run.sh ] && [ -n "$wine_ready" ]; then
+  run_suite "tests/ui (wine64)" bash tests/ui/run.sh
+fi
 
 if [ -n "$wine_ready" ]; then
   kelvaros_wine_cleanup

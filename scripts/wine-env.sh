@@ -2,7 +2,8 @@
 #
 #   . scripts/wine-env.sh     # exports the environment, starts Xvfb when
 #                             # DISPLAY is unset, creates the prefix if new
-#   kelvaros_wine prog.exe args...   # runs a Windows program (wine64)
+#   kelvaros_wine prog.exe args...   # runs a Windows program (wine64),
+#                                    # as does "$KELVAROS_WINE" prog.exe
 #   kelvaros_wine_check              # code page 936, CJK font, LZO under Wine
 #   kelvaros_wine_cleanup            # waits for wineserver, stops our Xvfb
 #
@@ -25,13 +26,13 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_CN.UTF-8
 export LC_ALL=zh_CN.UTF-8
-export KELVAROS_WINE=/usr/lib/wine/wine64
+# $KELVAROS_WINE is scripts/wine64: /usr/lib/wine/wine64 with the locale
+# above, also for a caller that restored its own locale after sourcing this.
+export KELVAROS_WINE=$kelvaros_repo/scripts/wine64
 export KELVAROS_WINESERVER=/usr/lib/wine/wineserver64
 
-# The locale is set here as well, so a caller that restored its own locale
-# after sourcing this file still runs Windows programs under code page 936.
 kelvaros_wine() {
-  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$KELVAROS_WINE" "$@"
+  "$KELVAROS_WINE" "$@"
 }
 
 kelvaros_wine_log() {
@@ -122,8 +123,8 @@ kelvaros_wine_cleanup() {
 }
 
 if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
-  if [ ! -x "$KELVAROS_WINE" ]; then
-    kelvaros_wine_log "$KELVAROS_WINE missing: run scripts/install-deps.sh"
+  if [ ! -x /usr/lib/wine/wine64 ]; then
+    kelvaros_wine_log "/usr/lib/wine/wine64 missing: run scripts/install-deps.sh"
     return 1
   fi
   export KELVAROS_WINE_OWNER=$BASHPID
