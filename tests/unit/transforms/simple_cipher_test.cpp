@@ -50,6 +50,34 @@ TEST(SimpleCipherTest, PositionAfterEachLength) {
   }
 }
 
+// Against the definition, one byte at a time, for password lengths from 1
+// to beyond the longest allowed, every start position and lengths on both
+// sides of the long-run path.
+TEST(SimpleCipherTest, MatchesTheByteByByteDefinition) {
+  const auto plain = RandomBytes(20000, 3);
+  for (size_t key_length : {size_t{1}, size_t{2}, size_t{13}, size_t{64},
+                            size_t{99}, size_t{200}}) {
+    const auto key_bytes = RandomBytes(key_length, 4);
+    const std::string password(key_bytes.begin(), key_bytes.end());
+    for (size_t start = 0; start < key_length; start += 1 + key_length / 5) {
+      for (size_t n : {size_t{0}, size_t{1}, size_t{511}, size_t{1023},
+                       size_t{1024}, size_t{1500}, size_t{20000}}) {
+        std::vector<uint8_t> buffer(plain.begin(), plain.begin() + n);
+        size_t end = SimpleCipher::Apply(start, password, buffer.data(), n);
+        size_t position = start;
+        for (size_t i = 0; i < n; ++i) {
+          ASSERT_EQ(buffer[i], plain[i] ^ key_bytes[position])
+              << "key " << key_length << " start " << start << " n " << n
+              << " byte " << i;
+          position = (position + 1) % key_length;
+        }
+        ASSERT_EQ(end, position)
+            << "key " << key_length << " start " << start << " n " << n;
+      }
+    }
+  }
+}
+
 TEST(SimpleCipherTest, ApplyingTwiceRestores) {
   const std::string password = "p\xE5ss w0rd";
   const auto plain = RandomBytes(5000, 1);
