@@ -324,32 +324,29 @@ uint32_t FileCrc32::CrcByMapping(const std::string& path, uint32_t* crc) {
   if (table_ == nullptr) {
     status = kNoTable;
   } else {
-    platform::File file;
-    uint64_t size = 0;
-    if (!file.Open(path, platform::File::Mode::kRead)) {
-      status = file.LastError();
-    } else if (!file.Size(&size)) {
-      status = kNoSize;
-    } else if (size > 0) {
-      platform::FileMapping mapping;
-      status = mapping.Open(path);
-      uint64_t position = 0;
-      while (status == 0 && position < size) {
-        size_t length = static_cast<size_t>(
-            std::min<uint64_t>(kViewLength, size - position));
-        uint32_t error = 0;
-        const uint8_t* view = mapping.MapView(position, length, &error);
-        if (view == nullptr) {
-          status = error != 0 ? error : platform::kErrorNotEnoughMemory;
-          break;
-        }
-        reg = Extend(reg, view, length, table_);
-        mapping.UnmapView();
-        position += length;
+    // Open reports the error of opening the file, kNoSize when its size
+    // cannot be read, or the error of making the mapping; an empty file
+    // opens with size 0 and needs no view.
+    platform::FileMapping mapping;
+    status = mapping.Open(path);
+    const uint64_t size = status == 0 ? mapping.size() : 0;
+    uint64_t position = 0;
+    while (position < size) {
+      // Views start at multiples of 10 MiB, a multiple of every system's
+      // mapping granularity; one view at a time bounds the address space.
+      size_t length = static_cast<size_t>(
+          std::min<uint64_t>(kViewLength, size - position));
+      uint32_t error = 0;
+      const uint8_t* view = mapping.MapView(position, length, &error);
+      if (view == nullptr) {
+        status = error != 0 ? error : platform::kErrorNotEnoughMemory;
+        break;
       }
-      mapping.Close();
+      reg = Extend(reg, view, length, table_);
+      mapping.UnmapView();
+      position += length;
     }
-    file.Close();
+    mapping.Close();
   }
   *crc = reg ^ 0xFFFFFFFFu;
   return status;
