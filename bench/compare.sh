@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Whole-process timings of the kelvaros program against standard tools on
+# the same file, with a hot cache, printed as ratios (kelvaros time divided
+# by the reference time; below 1 means kelvaros is faster):
+#
+#   plain split       kelvaros split -s PIECE      GNU split -b PIECE
+#   plain join        kelvaros join                cat of the pieces
+#   compressed split  kelvaros split -z            lzop -1
+#   Blowfish split    kelvaros split -e --cipher blowfish
+#                                                  openssl enc -bf-ecb
+#
+# Usage: bench/compare.sh [SIZE_MIB]      (default 1024: a 1 GiB file)
+#
+# Environment:
+#   KELVAROS=path      the program (default build/native/kelvaros)
+#   BENCH_DIR=dir      where the temporary folder goes (default $TMPDIR or
+#                      /tmp); it needs about 3 × SIZE_MIB of free space
+#   BENCH_RUNS=n       timed runs per command (default 3), after one warm-up
+#   BENCH_PIECE=size   piece size for both splitters (default 100M)
+#
+# Uses hyperfine when it is installed, else bash's time. Not run by the
+# tests: timings depend on the machine and are never asserted.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+size_mib=${1:-1024}
+runs=${BENCH_RUNS:-3}
+piece=${BENCH_PIECE:-100M}
+kelvaros=${KELVAROS:-$repo/build/native/kelvaros}
+
+case $size_mib in
+  '' | *[!0-9]*) echo "usage: $0 [SIZE_MIB]" >&2; exit 2 ;;
+esac
+if [ ! -x "$kelvaros" ]; then
+  echo "compare.sh: no program at $kelvaros (build it first)" >&2
+  exit 1
+fi
+for tool in split cat lzop openssl python3; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "compare.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+done
+
+tmp=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/kelvaros-bench.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+
+# The source: 1 MiB blocks that alternate between random bytes and text
+# lines, so that compression has work of both kinds. The pattern repeats
+# every 16 MiB, far beyond the reach of LZO's window.
+python3 - "$size_mib" source.bin << 'EOF'
+import random, sys
+size_mib, path = int(sys.argv[1]), sys.argv[2]
+rng = random.Random(1350)
+words = [b"alpha", b"beta", b"gamma", b"delta", b"piece", b"disk", b"floppy", b"join"]
+blocks = []
+for i in range(16):
+    if i % 2 == 0:
+        blocks.append(rng.randbytes(1 << 20))
+    else:
+        text = bytearray()
+        n = 0
+        while len(text) < 1 << 20:
+            text += b"%08d %s %s %d\n" % (n, rng.choice(words), rng.choice(words), rng.randrange(10**6))
+            n += 1
+        blocks.append(bytes(text[: 1 << 20]))
+with open(path, "wb") as out:
+    for i in range(size_mib):
+        out.write(blocks[i % 16])
+EOF
+
+printf 'benchmark-password\n' > password
+key=$(printf '%s' benchmark-password | openssl dgst -md5 -r | cut -d' ' -f1)
+openssl_bf=(openssl enc -bf-ecb)
+if ! head -c 8 /dev/zero | "${openssl_bf[@]}" -K "$key" > /dev/null 2>&1; then
+  # OpenSSL 3 keeps Blowfish in its legacy provider.
+  openssl_bf=(openssl enc -bf-ecb -provider legacy -provider default)
+fi
+cat source.bin > /dev/null  # hot cache
+
+# Pieces to join, made once by each splitter.
+mkdir kelvaros-set gnu-set
+"$kelvaros" split source.bin -d kelvaros-set -s "$piece" -q
+split -b "$piece" source.bin gnu-set/source.
+
+# measure NAME PREPARE COMMAND: prints the mean wall time in seconds.
+measure() {
+  local name=$1 prepare=$2 command=$3
+  if command -v hyperfine > /dev/null; then
+    hyperfine --style none --warmup 1 --runs "$runs" --prepare "$prepare" \
+      --export-json "$tmp/$name.json" --command-name "$name" "$command" > /dev/null
+    python3 -c 'import json, sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["mean"])' \
+      "$tmp/$name.json"
+  else
+    local i total=0 t
+    bash -c "$prepare"
+    bash -c "$command" > /dev/null
+    for ((i = 0; i < runs; i++)); do
+      bash -c "$prepare"
+      TIMEFORMAT=%R
+      t=$( { time bash -c "$command" > /dev/null 2>&1; } 2>&1)
+      total=$(python3 -c "print($total + $t)")
+    done
+    python3 -c "print('%.3f' % ($total / $runs))"
+  fi
+}
+
+fresh='rm -rf out && mkdir out'
+k=$kelvaros
+pw=$tmp/password
+
+echo "kelvaros whole-process comparison: ${size_mib} MiB file, ${piece} pieces, hot cache,"
+echo "mean of $runs runs ($(command -v hyperfine > /dev/null && echo hyperfine || echo 'bash time'))."
+echo "kelvaros runs with its defaults: buffer 500 KB, rate 25 MB/s, and the CRC-32"
+echo "on (no --no-crc): a split reads the source twice (checksum, then data), a"
+echo "join reads its output back to verify it."
+echo
+
+rows=()
+row() {  # row LABEL KELVAROS_SECONDS REFERENCE_SECONDS
+  rows+=("$(printf '%-38s %10s %10s %8s' "$1" "$2" "$3" \
+    "$(python3 -c "print('%.2f' % ($2 / $3) if $3 > 0 else 'n/a')")")")
+  printf '%s\n' "${rows[-1]}"
+}
+printf '%-38s %10s %10s %8s\n' "comparison" "kelvaros s" "ref s" "ratio"
+
+row "plain split vs split -b" \
+  "$(measure kelvaros-split "$fresh" "'$k' split source.bin -d out -s $piece -q")" \
+  "$(measure gnu-split "$fresh" "split -b $piece source.bin out/source.")"
+
+row "plain join vs cat" \
+  "$(measure kelvaros-join "$fresh" "'$k' join kelvaros-set/S_source.000 -d out -q")" \
+  "$(measure cat "$fresh" "cat gnu-set/source.* > out/source.bin")"
+
+row "compressed split vs lzop -1" \
+  "$(measure kelvaros-z "$fresh" "'$k' split source.bin -d out -s $piece -z -q")" \
+  "$(measure lzop "$fresh" "lzop -1 -f -o out/source.lzo source.bin")"
+
+row "Blowfish split vs openssl bf-ecb" \
+  "$(measure kelvaros-bf "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher blowfish --password-file '$pw' -q")" \
+  "$(measure openssl-bf "$fresh" "${openssl_bf[*]} -K $key -in source.bin -out out/source.bf")"
+
+# The split pauses 10 ms after every Blowfish buffer; with 64 MiB buffers
+# the pauses shrink to a few, which shows the cipher's own speed.
+if [ $((64 * 1024 * 1024)) -lt "$(numfmt --from=iec "${piece}")" ]; then
+  row "Blowfish split, --buffer 65536 (info)" \
+    "$(measure kelvaros-bf-64m "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher blowfish --buffer 65536 --password-file '$pw' -q")" \
+    "$(measure openssl-bf-again "$fresh" "${openssl_bf[*]} -K $key -in source.bin -out out/source.bf")"
+fi
+
+echo
+echo "Notes: the Blowfish split pauses 10 ms after each buffer by design"
+echo "(about 2,100 pauses per GiB with 500 KB buffers). lzop writes one"
+echo "compressed file and openssl one enciphered file; kelvaros also cuts"
+echo "them into pieces and computes the CRC-32."
