@@ -5,7 +5,8 @@
 #
 #   1. scripts/install-deps.sh (as root; KELVAROS_SKIP_DEPS=1 skips it)
 #   2. scripts/build.sh for native, win64 and win32; a flavour that fails
-#      to build counts as one failed suite and its tests are not run
+#      to build counts as one failed suite, and whatever of it did build
+#      is still tested
 #   3. native unit tests through ctest: build/native/tests/unit/<layer>_tests
 #   4. Wine: a new prefix (build/wineprefix; KELVAROS_KEEP_WINEPREFIX=1 reuses
 #      it), then the environment check (code page 936, CJK font, LZO under
@@ -73,16 +74,21 @@ if [ "${KELVAROS_SKIP_DEPS:-0}" != 1 ] && [ "$(id -u)" -eq 0 ]; then
   fi
 fi
 
-# 2. builds. Unlike the suites, a build is only counted when it fails.
+# 2. builds. Unlike the suites, a build is only counted when it fails. Each
+# flavour is built as far as it goes (make -k), so one broken target does
+# not hide the other suites' results; the test binaries and programs are
+# relinked first, so nothing left from an earlier build is run.
 declare -A built
 for flavour in native win64 win32; do
   echo
   echo "==== build $flavour"
-  if KELVAROS_SKIP_DEPS=1 bash scripts/build.sh "$flavour"; then
-    built[$flavour]=1
-  else
+  rm -f build/$flavour/tests/unit/*_tests build/$flavour/tests/unit/*_tests.exe \
+        build/$flavour/kelvaros build/$flavour/*.exe
+  if ! KELVAROS_SKIP_DEPS=1 KELVAROS_KEEP_GOING=1 bash scripts/build.sh "$flavour"; then
     fail_suite "build $flavour"
   fi
+  # Configured: its tests run, and a binary that did not build fails.
+  [ -f build/$flavour/CMakeCache.txt ] && built[$flavour]=1
 done
 
 # 3. native unit tests: one suite per ctest test (one binary per layer).
