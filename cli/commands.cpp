@@ -77,10 +77,11 @@ bool PresetPassword(const CommandLine& line, std::string* password,
 // The password of a set being joined, asked when the engine finds the set
 // encrypted; empty = cancelled. The window program's prompt refuses empty
 // and over-long texts; here an over-long given password cancels, and an
-// empty answer on the terminal cancels.
-std::string JoinPassword(ConsoleUi& ui, bool given, const std::string& preset) {
-  auto too_long = [&] {
-    ui.Notice(std::string(kProgramCaption) + ": " + texts::kPasswordTooLong);
+// empty answer on the terminal cancels. The progress line has been cleared.
+std::string JoinPassword(bool given, const std::string& preset) {
+  auto too_long = [] {
+    Write(Stream::kErr, std::string(kProgramCaption) + ": " +
+                            texts::kPasswordTooLong + "\n");
   };
   if (given) {
     if (preset.size() > kMaxPassword) {
@@ -90,7 +91,7 @@ std::string JoinPassword(ConsoleUi& ui, bool given, const std::string& preset) {
     return preset;
   }
   if (!HasTerminal()) {
-    ui.Notice(kNoPasswordSource);
+    Write(Stream::kErr, std::string(kNoPasswordSource) + "\n");
     return std::string();
   }
   for (;;) {
@@ -217,9 +218,8 @@ int RunJoinCommand(const CommandLine& line) {
   std::string preset;
   bool given = false;
   if (!PresetPassword(line, &preset, &given)) return kExitRefused;
-  ConsoleUi* ui_pointer = nullptr;
-  ConsoleUi ui(line.quiet, [&] { return JoinPassword(*ui_pointer, given, preset); });
-  ui_pointer = &ui;
+  ConsoleUi ui(line.quiet,
+               [given, preset] { return JoinPassword(given, preset); });
 
   JoinRequest request;
   request.first_piece = line.path;
