@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/naming.h"
 #include "core/progress.h"
 #include "core/texts.h"
@@ -26,11 +27,6 @@ namespace {
 // Pieces looked at when making sure the output does not replace one of
 // them; a set has far fewer in practice.
 constexpr int kPiecesCheckedAgainstOutput = 100000;
-
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 std::string FormatPath(const char* format, const std::string& path) {
   std::string shown = platform::NativeToUtf8(path);
@@ -55,13 +51,6 @@ class Joiner {
     ui_.ShowMessage(text, caption, icon, MessageButtons::kOk);
   }
   void Error(const std::string& text) { Show(text, texts::kCaptionError, MessageIcon::kError); }
-  void Sleep(uint32_t ms) {
-    if (ctx_.sleep) {
-      ctx_.sleep(ms);
-    } else {
-      platform::SleepMs(ms);
-    }
-  }
   void ShowFailure() {
     Show(trailer_.encrypted ? texts::kJoinFailedEncrypted : texts::kJoinFailed,
          texts::kCaptionFailed, MessageIcon::kError);
@@ -156,7 +145,8 @@ JoinOutcome Joiner::Check() {
     return JoinOutcome::kFailed;
   }
   try {
-    size_t size = std::max<size_t>(static_cast<size_t>(options_.buffer_size) + 8, kLzoMaxRecord + 8);
+    size_t size =
+        std::max<size_t>(static_cast<size_t>(options_.buffer_size) + 8, kLzoMaxRecord + 8);
     buffer_.assign(size, 0);
     if (trailer_.compressed) expanded_.assign(size, 0);
   } catch (const std::bad_alloc&) {
@@ -206,11 +196,12 @@ void Joiner::Decipher(size_t n) {
     // behind the last record: take it back before deciphering that block.
     if (trailer_.compressed && written_ + n >= trailer_.total_size && n % 8 != 0) {
       size_t tail = std::min<size_t>(padding_, 8 - n % 8);
-      std::fill(buffer_.begin() + static_cast<ptrdiff_t>(n), buffer_.begin() + static_cast<ptrdiff_t>(n + 8), 0);
+      std::fill(buffer_.begin() + static_cast<ptrdiff_t>(n),
+                buffer_.begin() + static_cast<ptrdiff_t>(n + 8), 0);
       length += piece_.Read(buffer_.data() + n, tail);
     }
     blowfish_->DecryptPadded(buffer_.data(), length);
-    Sleep(10);
+    ctx_.Pause(10);
   } else if (trailer_.cipher == static_cast<uint8_t>(CipherKind::kSimple)) {
     key_position_ = SimpleCipher::Apply(key_position_, password_, buffer_.data(), n);
   }
@@ -223,7 +214,8 @@ JoinOutcome Joiner::Transfer() {
     Md5Value key = Md5Digest::DigestOfText(password_);
     blowfish_ = std::make_unique<BlowfishCipher>(key.data(), key.size());
   }
-  Pacer pacer(options_.buffer_size, options_.transfer_rate, [this](uint32_t ms) { Sleep(ms); });
+  Pacer pacer(options_.buffer_size, options_.transfer_rate,
+              [this](uint32_t ms) { ctx_.Pause(ms); });
   padding_ = static_cast<uint8_t>((8 - total % 8) % 8);
   // The padding count byte is skipped, not trusted: padding is dropped by
   // never writing past the total size, which also holds for compressed sets
@@ -329,9 +321,9 @@ JoinOutcome Joiner::Run() {
 
 bool WaitForPiece(const std::string& path, RunUi& ui) {
   while (platform::FileSize(path) == 0) {
-    MessageAnswer answer = ui.ShowMessage(FormatPath(texts::kMissingPiece, path),
-                                          texts::kCaptionError, MessageIcon::kNone,
-                                          MessageButtons::kYesNo);
+    MessageAnswer answer =
+        ui.ShowMessage(FormatPath(texts::kMissingPiece, path), texts::kCaptionError,
+                       MessageIcon::kNone, MessageButtons::kYesNo);
     if (answer != MessageAnswer::kYes) return false;
   }
   return true;

@@ -16,11 +16,9 @@ inline constexpr size_t kMaxPath = 259;  // bytes, without the terminator
 // either kind of path on any system.
 // Text after the last separator (the whole text when there is none);
 // separators are found by a scan that skips double-byte characters.
-std::string FileNamePart(const std::string& path,
-                         char separator = platform::kPathSeparator);
+std::string FileNamePart(const std::string& path, char separator = platform::kPathSeparator);
 // The path without its last component (empty when there is no separator).
-std::string ParentFolder(const std::string& path,
-                         char separator = platform::kPathSeparator);
+std::string ParentFolder(const std::string& path, char separator = platform::kPathSeparator);
 // folder + separator + name; the separator is always inserted.
 std::string JoinPath(const std::string& folder, const std::string& name,
                      char separator = platform::kPathSeparator);

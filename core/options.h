@@ -32,15 +32,13 @@ int64_t ParseNumber(const std::string& text);
 
 // Checks buffer size, then rate. On failure returns false and *message is
 // the UTF-8 text to show (caption "错误").
-bool CheckOptions(const OptionsInput& input, ProgramOptions* options,
-                  const char** message);
+bool CheckOptions(const OptionsInput& input, ProgramOptions* options, const char** message);
 
 // Pacing: after each buffer the run adds the bytes it read; whenever the
 // count passes the threshold the worker sleeps `pause` ms.
 class Pacer {
  public:
-  Pacer(uint32_t buffer_size, int32_t rate,
-        std::function<void(uint32_t)> sleep);
+  Pacer(uint32_t buffer_size, int32_t rate, std::function<void(uint32_t)> sleep);
   void Add(uint64_t bytes);
   uint64_t step() const { return step_; }
   uint64_t threshold() const { return threshold_; }

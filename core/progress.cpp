@@ -37,7 +37,8 @@ std::string ProgressReporter::StatusText(int64_t elapsed, int64_t remaining, uin
   char line[256];
   std::snprintf(line, sizeof line, texts::kRemainingFormat, used,
                 static_cast<int>(remaining / 3600), static_cast<int>(remaining % 3600 / 60),
-                static_cast<int>(remaining % 60), static_cast<int>(static_cast<int32_t>(done >> 20)),
+                static_cast<int>(remaining % 60),
+                static_cast<int>(static_cast<int32_t>(done >> 20)),
                 static_cast<int>(static_cast<int32_t>(total >> 20)));
   return line;
 }

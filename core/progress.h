@@ -12,16 +12,14 @@ namespace kelvaros {
 class ProgressReporter {
  public:
   // clock: calendar time in whole seconds (the platform clock by default).
-  explicit ProgressReporter(RunUi& ui,
-                            std::function<int64_t()> clock = nullptr);
+  explicit ProgressReporter(RunUi& ui, std::function<int64_t()> clock = nullptr);
   void Begin(uint64_t total);
   void Update(uint64_t done, uint64_t total);
 
   // Power of two that 64-bit counts are divided by for the bar.
   static uint32_t DivisorFor(uint64_t total);
   // The running status text for the given times and counts.
-  static std::string StatusText(int64_t elapsed, int64_t remaining,
-                                uint64_t done, uint64_t total);
+  static std::string StatusText(int64_t elapsed, int64_t remaining, uint64_t done, uint64_t total);
   uint32_t divisor() const { return divisor_; }
 
  private:

@@ -19,10 +19,8 @@ class RunUi {
  public:
   virtual ~RunUi() = default;
   // A modal message box; returns the button pressed.
-  virtual MessageAnswer ShowMessage(const std::string& text,
-                                    const std::string& caption,
-                                    MessageIcon icon,
-                                    MessageButtons buttons) = 0;
+  virtual MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
+                                    MessageIcon icon, MessageButtons buttons) = 0;
   // The password of an encrypted set, as 8-bit system code page bytes;
   // empty when the user cancelled.
   virtual std::string AskPassword() = 0;
@@ -43,6 +41,9 @@ struct RunContext {
   // Pauses the worker (pacing, the pause after each Blowfish buffer); the
   // platform's sleep when empty.
   std::function<void(uint32_t)> sleep;
+
+  // Pauses the worker for ms milliseconds (0: yields).
+  void Pause(uint32_t ms) const;
 };
 
 }  // namespace kelvaros

@@ -28,7 +28,8 @@ std::string BuildSetSummary(const PieceTrailer& trailer) {
                 static_cast<int>(static_cast<int32_t>(trailer.total_size / 1048576)));
   summary += size_line;
   summary = Format(texts::kSummaryEncrypted, summary, trailer.encrypted ? texts::kYes : texts::kNo);
-  summary = Format(texts::kSummaryCompressed, summary, trailer.compressed ? texts::kYes : texts::kNo);
+  summary =
+      Format(texts::kSummaryCompressed, summary, trailer.compressed ? texts::kYes : texts::kNo);
   return summary;
 }
 

@@ -12,11 +12,11 @@ namespace kelvaros {
 std::string BuildSetSummary(const PieceTrailer& trailer);
 
 enum class SummaryResult {
-  kShown,        // *summary holds the text
-  kNotFound,     // "没有找到来源文件！放弃：（"
-  kNoTrailer,    // the information box reads "无法检索文件信息！"
-  kUnchanged,    // valid, but the path names no first piece: the view keeps
-                 // what it showed (*summary is filled all the same)
+  kShown,      // *summary holds the text
+  kNotFound,   // "没有找到来源文件！放弃：（"
+  kNoTrailer,  // the information box reads "无法检索文件信息！"
+  kUnchanged,  // valid, but the path names no first piece: the view keeps
+               // what it showed (*summary is filled all the same)
 };
 
 SummaryResult ReadSetSummary(const std::string& path, std::string* summary);

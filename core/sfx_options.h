@@ -22,7 +22,7 @@ struct SfxOptions {
   uint32_t autorun_flag = 0;
   std::string autorun_command;
   uint8_t icon_flag = 0;
-  std::string icon_path;        // at most 260 bytes
+  std::string icon_path;  // at most 260 bytes
 };
 
 // Copies the options into the trailer; a non-empty extraction path replaces

@@ -22,16 +22,16 @@ uint64_t NeededBytes(int index, uint64_t total_size, uint64_t piece_size) {
   return piece_size;
 }
 
-bool CheckSpace(int index, const std::string& piece_path, uint64_t total_size,
-                uint64_t piece_size, RunUi& ui, FreeSpaceQuery query) {
+bool CheckSpace(int index, const std::string& piece_path, uint64_t total_size, uint64_t piece_size,
+                RunUi& ui, FreeSpaceQuery query) {
   if (!query) query = platform::FreeSpace;
   uint64_t needed = NeededBytes(index, total_size, piece_size);
   std::string folder = ParentFolder(piece_path);
   for (;;) {
     uint64_t free_bytes = 0;
     if (query(folder, &free_bytes) && free_bytes > needed) return true;
-    MessageAnswer answer = ui.ShowMessage(texts::kNoSpace, texts::kCaptionError,
-                                          MessageIcon::kNone, MessageButtons::kYesNo);
+    MessageAnswer answer = ui.ShowMessage(texts::kNoSpace, texts::kCaptionError, MessageIcon::kNone,
+                                          MessageButtons::kYesNo);
     if (answer != MessageAnswer::kYes) return false;
   }
 }

@@ -19,7 +19,7 @@ using FreeSpaceQuery = std::function<bool(const std::string&, uint64_t*)>;
 // True when the piece's folder has strictly more free bytes than needed;
 // false when the user answers No at the prompt. query defaults to the
 // platform's free-space query.
-bool CheckSpace(int index, const std::string& piece_path, uint64_t total_size,
-                uint64_t piece_size, RunUi& ui, FreeSpaceQuery query = nullptr);
+bool CheckSpace(int index, const std::string& piece_path, uint64_t total_size, uint64_t piece_size,
+                RunUi& ui, FreeSpaceQuery query = nullptr);
 
 }  // namespace kelvaros

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/naming.h"
 #include "core/progress.h"
 #include "core/space_check.h"
@@ -20,10 +21,6 @@
 
 namespace kelvaros {
 namespace {
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // The checksum of the source, by mapped views; when mapping is refused the
 // file is read instead, so that a readable source never gets a wrong value.
@@ -51,13 +48,6 @@ class Splitter {
   void Abandon() {
     ui_.ShowMessage(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning,
                     MessageButtons::kOk);
-  }
-  void Sleep(uint32_t ms) {
-    if (ctx_.sleep) {
-      ctx_.sleep(ms);
-    } else {
-      platform::SleepMs(ms);
-    }
   }
   bool Write(const void* data, size_t n) {
     if (n == 0 || output_.Write(data, n)) return true;
@@ -226,7 +216,7 @@ SplitOutcome Splitter::WriteRecord(const uint8_t* chunk, size_t u) {
 }
 
 SplitOutcome Splitter::Transfer() {
-  Pacer pacer(job_.buffer_size, job_.transfer_rate, [this](uint32_t ms) { Sleep(ms); });
+  Pacer pacer(job_.buffer_size, job_.transfer_rate, [this](uint32_t ms) { ctx_.Pause(ms); });
   LzoInit();
   uint8_t* buffer = read_buffer_.data();
   uint64_t processed = 0;
@@ -253,7 +243,7 @@ SplitOutcome Splitter::Transfer() {
     if (job_.encrypt) {
       if (blowfish_) {
         blowfish_->EncryptPadded(buffer, n);
-        Sleep(10);
+        ctx_.Pause(10);
       } else if (job_.cipher == CipherKind::kSimple) {
         key_position_ = SimpleCipher::Apply(key_position_, job_.password, buffer, n);
       }

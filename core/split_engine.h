@@ -13,7 +13,6 @@ enum class SplitOutcome { kCompleted, kStopped, kAbandoned, kFailed };
 // told through ctx.ui when this returns. joiner is needed for self-joining
 // jobs only. The source is deleted only after a completed run, and only when
 // ctx.delete_when_done() says so at that moment.
-SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx,
-                      JoinerWriter* joiner = nullptr);
+SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner = nullptr);
 
 }  // namespace kelvaros

@@ -51,8 +51,7 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job) {
   out.mode = request.mode;
   int64_t value = ParseNumber(request.value_text);
   if (value == 0) {
-    return Fail(request.mode == SplitMode::kByCount ? texts::kBadCountValue
-                                                    : texts::kBadSizeValue,
+    return Fail(request.mode == SplitMode::kByCount ? texts::kBadCountValue : texts::kBadSizeValue,
                 true);
   }
   if (request.encrypt) {
@@ -101,8 +100,7 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job) {
 bool ReadSplitJob(const SplitRequest& request, RunUi& ui, SplitJob* job, SplitCheck* check) {
   SplitCheck result = CheckSplitRequest(request, job);
   if (!result.ok) {
-    ui.ShowMessage(result.message, texts::kCaptionError, MessageIcon::kError,
-                   MessageButtons::kOk);
+    ui.ShowMessage(result.message, texts::kCaptionError, MessageIcon::kError, MessageButtons::kOk);
   }
   if (check) *check = result;
   return result.ok;

@@ -24,7 +24,7 @@ struct SplitRequest {
   std::string value_text = "1350";  // piece size or number of pieces
   bool unit_kb = true;              // by size: KB, else MB
   bool encrypt = false;
-  std::string password;             // 8-bit system code page bytes
+  std::string password;  // 8-bit system code page bytes
   std::string source_path;
   std::string destination_folder;
   std::string base_name;
@@ -57,9 +57,8 @@ struct SplitJob {
 
 // Piece size and count from the mode and value (value is the parsed number;
 // negative values behave as the unsigned arithmetic of the format gives).
-void WorkOutPieces(SplitMode mode, int64_t value, uint64_t unit,
-                   uint64_t total_size, uint64_t* piece_size,
-                   int32_t* piece_count);
+void WorkOutPieces(SplitMode mode, int64_t value, uint64_t unit, uint64_t total_size,
+                   uint64_t* piece_size, int32_t* piece_count);
 
 // Result of the checks: which message failed, and whether the value field is
 // to be emptied and focused.

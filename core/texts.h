@@ -22,16 +22,14 @@ inline constexpr char kSfxTooLargeBySize[] =
 inline constexpr char kSfxTooLargeByCount[] =
     "您不能创建一个大于 4000 MB 的自解压文件！\n"
     "请增加您的文件数量或不选定创建自解压文件。";
-inline constexpr char kBufferLargerThanPiece[] =
-    "您不能将“缓存大小”设置为大于组块大小！";
+inline constexpr char kBufferLargerThanPiece[] = "您不能将“缓存大小”设置为大于组块大小！";
 // Paths are held in 260-byte buffers by every reader of a set.
 inline constexpr char kPathTooLong[] = "路径太长！路径不能超过 259 个字节。";
 
 // Options checks.
 inline constexpr char kBadBufferSize[] = "对于“缓存大小”输入的数值设置错误！";
 inline constexpr char kBufferTooSmall[] = "“缓存大小”不能低于 400 KB！";
-inline constexpr char kBadTransferRate[] =
-    "对于“磁盘传输速率”输入的数值设置错误！";
+inline constexpr char kBadTransferRate[] = "对于“磁盘传输速率”输入的数值设置错误！";
 
 // Split engine.
 inline constexpr char kInitialising[] = "正在初始化...";
@@ -39,18 +37,13 @@ inline constexpr char kSourceNotOpened[] = "无法打开/找到来源文件！�
 inline constexpr char kTargetNotCreated[] = "无法创建目标文件！放弃：（";
 inline constexpr char kAbandoned[] = "已放弃";
 inline constexpr char kSplitDone[] = "分割完成。";
-inline constexpr char kNoSpace[] =
-    "在您的目标文件夹磁盘空间不足，请插入一张有足够空间的磁盘！";
+inline constexpr char kNoSpace[] = "在您的目标文件夹磁盘空间不足，请插入一张有足够空间的磁盘！";
 // Write and read failures, which would otherwise pass for success.
-inline constexpr char kWriteFailed[] =
-    "写入目标文件失败（磁盘已满或介质已被移除）！放弃：（";
-inline constexpr char kSourceReadFailed[] =
-    "读取来源文件失败，或来源文件在分割时被修改！放弃：（";
-inline constexpr char kPieceIsSource[] =
-    "分割文件会覆盖来源文件！请选择其他目标文件夹或基准名称。";
+inline constexpr char kWriteFailed[] = "写入目标文件失败（磁盘已满或介质已被移除）！放弃：（";
+inline constexpr char kSourceReadFailed[] = "读取来源文件失败，或来源文件在分割时被修改！放弃：（";
+inline constexpr char kPieceIsSource[] = "分割文件会覆盖来源文件！请选择其他目标文件夹或基准名称。";
 inline constexpr char kOutOfMemory[] = "内存不足，无法分配缓存！放弃：（";
-inline constexpr char kNoJoinerProgram[] =
-    "此版本不含自解压程序，无法创建自解压文件！";
+inline constexpr char kNoJoinerProgram[] = "此版本不含自解压程序，无法创建自解压文件！";
 
 // Join engine.
 inline constexpr char kSourceNotFound[] = "没有找到来源文件！放弃：（";
@@ -58,8 +51,7 @@ inline constexpr char kBadInputFile[] = "输入文件错误！";
 inline constexpr char kOutputNotCreated[] = "无法找到文件！放弃：（";
 inline constexpr char kMissingPiece[] = "文件: %s 无法找到，请输入有此文件的磁盘";
 inline constexpr char kPieceNotOpened[] = "无法打开分割文件: %s 放弃：（";
-inline constexpr char kOutputIsPiece[] =
-    "输出文件会覆盖一个分割文件！请选择其他目标文件夹。";
+inline constexpr char kOutputIsPiece[] = "输出文件会覆盖一个分割文件！请选择其他目标文件夹。";
 inline constexpr char kVerifying[] = "正在验证...";
 inline constexpr char kJoinFailedEncrypted[] =
     "合并文件失败，一个或多个分割文件已损坏，或您输入了一个错误的密码。\n"

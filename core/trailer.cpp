@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
+
 namespace kelvaros {
 namespace {
 
@@ -28,15 +30,6 @@ void PutFixedText(std::string* out, const std::string& text, size_t field) {
 void PutCounted(std::string* out, const std::string& text) {
   PutU32(out, static_cast<uint32_t>(text.size()));
   out->append(text);
-}
-
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t GetU64(const uint8_t* p) {
-  return static_cast<uint64_t>(GetU32(p)) | static_cast<uint64_t>(GetU32(p + 4)) << 32;
 }
 
 std::string GetFixedText(const uint8_t* p, size_t field) {
@@ -79,9 +72,9 @@ class FieldReader {
 }  // namespace
 
 uint32_t PieceTrailer::Length() const {
-  return kTrailerFixedLength + static_cast<uint32_t>(agreement_text.size() + agreement_title.size() +
-                                                     comment_text.size() + comment_title.size() +
-                                                     autorun_command.size());
+  return kTrailerFixedLength +
+         static_cast<uint32_t>(agreement_text.size() + agreement_title.size() +
+                               comment_text.size() + comment_title.size() + autorun_command.size());
 }
 
 std::string PieceTrailer::Serialize() const {
@@ -135,7 +128,7 @@ void PieceTrailer::Invalidate() {
 namespace {
 
 // Fields 1 to 8 and 9 to 16 as laid out in the file.
-constexpr size_t kHeadLength = kTrailerSignatureEnd;     // 334
+constexpr size_t kHeadLength = kTrailerSignatureEnd;          // 334
 constexpr size_t kMiddleLength = 608 - kTrailerSignatureEnd;  // 274
 
 bool ReadRecord(platform::File& file, uint64_t limit, PieceTrailer* t) {
@@ -167,8 +160,8 @@ bool ReadRecord(platform::File& file, uint64_t limit, PieceTrailer* t) {
   uint32_t length = 0;
   if (!in.Counted(&t->agreement_text) || !in.Counted(&t->agreement_title) ||
       !in.U32(&t->comment_flag) || !in.Counted(&t->comment_text) ||
-      !in.Counted(&t->comment_title) || !in.U32(&t->silent_flag) ||
-      !in.U32(&t->autorun_flag) || !in.Counted(&t->autorun_command) || !in.U32(&length)) {
+      !in.Counted(&t->comment_title) || !in.U32(&t->silent_flag) || !in.U32(&t->autorun_flag) ||
+      !in.Counted(&t->autorun_command) || !in.U32(&length)) {
     return false;
   }
   // A length field that disagrees with the texts means a damaged record.

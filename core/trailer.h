@@ -21,7 +21,7 @@ inline constexpr size_t kTrailerSignatureEnd = 334;
 struct PieceTrailer {
   uint8_t lead1 = 3;
   uint8_t lead2 = 1;
-  std::string base_file_name;    // at most 260 bytes
+  std::string base_file_name;  // at most 260 bytes
   int32_t piece_count = 0;
   uint64_t data_offset = 0;
   uint64_t total_size = 0;
@@ -29,7 +29,7 @@ struct PieceTrailer {
   std::string output_file_name;  // at most 260 bytes
   uint32_t crc32 = 0;
   uint8_t checksum = 1;
-  uint8_t cipher = 0;            // 0 Blowfish, 1 simple cipher
+  uint8_t cipher = 0;  // 0 Blowfish, 1 simple cipher
   uint8_t reserved = 1;
   uint8_t overwrite = 0;
   uint8_t compressed = 0;

@@ -24,7 +24,8 @@ using test::WriteAll;
 class FakeJoiner : public JoinerWriter {
  public:
   uint64_t JoinerSize() const override { return bytes.size(); }
-  void WriteJoinerProgram(const std::string& exe, bool icon, const std::string& icon_path) override {
+  void WriteJoinerProgram(const std::string& exe, bool icon,
+                          const std::string& icon_path) override {
     WriteAll(exe, bytes);
     icon_asked = icon;
     asked_icon_path = icon_path;
@@ -146,14 +147,15 @@ const Layout kLayouts[] = {
 };
 
 TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
-  const size_t sizes[] = {1, 7, 8, 9, 409599, 409600, 409601, 1382399, 1382400, 1382401,
-                          2 * 1382400, 3000005};
+  const size_t sizes[] = {1,      7,       8,       9,       409599,      409600,
+                          409601, 1382399, 1382400, 1382401, 2 * 1382400, 3000005};
   for (const Layout& layout : kLayouts) {
     for (size_t size : sizes) {
       SCOPED_TRACE(std::string(layout.name) + " size " + std::to_string(size));
       ScratchFolder dir;
       // Half compressible, half random: records of both kinds.
-      std::string data = Compressible(size / 2) + Random(size - size / 2, static_cast<uint32_t>(size));
+      std::string data =
+          Compressible(size / 2) + Random(size - size / 2, static_cast<uint32_t>(size));
       SplitRequest r;
       r.source_path = dir / "movie.part.avi";
       WriteAll(r.source_path, data);
@@ -241,7 +243,8 @@ TEST_F(EngineTest, CompressedSetWithMorePiecesThanItsCount) {
   Session join;
   join.ui.password = "key";
   join.delete_after = true;
-  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder(), "400"), JoinOutcome::kCompleted) << join.ui.Last();
+  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder(), "400"), JoinOutcome::kCompleted)
+      << join.ui.Last();
   EXPECT_EQ(ReadAll(dir_ / "out" + std::string(1, platform::kPathSeparator) + "source.bin"), data);
   for (const char* piece : {"film.000", "film.003", "film.005"}) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / piece)) << piece;
@@ -339,7 +342,8 @@ TEST_F(EngineTest, CipherStreamDoesNotDependOnTheBufferSize) {
       request_.options.buffer_kb = buffers[i];
       Session run;
       ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
-      pieces[i] = ReadAll(dir_ / "film.000") + ReadAll(dir_ / "film.001") + ReadAll(dir_ / "film.002");
+      pieces[i] =
+          ReadAll(dir_ / "film.000") + ReadAll(dir_ / "film.001") + ReadAll(dir_ / "film.002");
     }
     EXPECT_TRUE(pieces[0] == pieces[1]);
   }
@@ -588,7 +592,10 @@ TEST_F(JoinTest, DamagedRecordsEndInTheFailureBoxEvenWithoutAChecksum) {
   const std::vector<Case> cases = {
       {"huge compressed length", [](std::string* b) { b->replace(645, 4, "\xFF\xFF\xFF\x0F"); }},
       {"zero compressed length", [](std::string* b) { b->replace(645, 4, std::string(4, '\0')); }},
-      {"garbage stream", [](std::string* b) { for (size_t i = 660; i < 700; ++i) (*b)[i] = 'Z'; }},
+      {"garbage stream",
+       [](std::string* b) {
+         for (size_t i = 660; i < 700; ++i) (*b)[i] = 'Z';
+       }},
       {"record cut short", [](std::string* b) { b->resize(700); }},
   };
   for (const Case& c : cases) {

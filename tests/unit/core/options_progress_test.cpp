@@ -11,7 +11,8 @@ namespace {
 
 TEST(ParseNumber, ReadsLeadingDecimalDigits) {
   const std::vector<std::pair<std::string, int64_t>> cases = {
-      {"500", 500}, {"  42abc", 42}, {"+7", 7}, {"-5", -5}, {"abc", 0}, {"", 0},
+      {"500", 500}, {"  42abc", 42}, {"+7", 7},
+      {"-5", -5},   {"abc", 0},      {"", 0},
       {" - 3", 0},  {"0012", 12},    {"99999999999999999999999", INT64_MAX}};
   for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.first), c.second) << c.first;
 }
@@ -22,12 +23,18 @@ TEST(CheckOptions, RefusesBadBufferAndRateInOrder) {
     const char* message;  // nullptr: accepted
   };
   const std::vector<Case> cases = {
-      {"", "25", texts::kBadBufferSize},       {"0", "25", texts::kBadBufferSize},
-      {"abc", "25", texts::kBadBufferSize},    {"399", "25", texts::kBufferTooSmall},
-      {"-5", "25", texts::kBufferTooSmall},    {"400", "25", nullptr},
-      {"400", "1", texts::kBadTransferRate},   {"400", "200", texts::kBadTransferRate},
-      {"400", "2", nullptr},                   {"400", "199", nullptr},
-      {"399", "1", texts::kBufferTooSmall},    {"99999999", "25", texts::kBadBufferSize},
+      {"", "25", texts::kBadBufferSize},
+      {"0", "25", texts::kBadBufferSize},
+      {"abc", "25", texts::kBadBufferSize},
+      {"399", "25", texts::kBufferTooSmall},
+      {"-5", "25", texts::kBufferTooSmall},
+      {"400", "25", nullptr},
+      {"400", "1", texts::kBadTransferRate},
+      {"400", "200", texts::kBadTransferRate},
+      {"400", "2", nullptr},
+      {"400", "199", nullptr},
+      {"399", "1", texts::kBufferTooSmall},
+      {"99999999", "25", texts::kBadBufferSize},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.buffer + " / " + c.rate);

@@ -55,34 +55,65 @@ TEST_F(SplitRequestTest, ChecksRunInTheirOrder) {
          r->base_name.clear();
        },
        texts::kBadPassword},
-      {"password of 100 bytes", [](SplitRequest* r) { r->encrypt = true; r->password = std::string(100, 'p'); },
+      {"password of 100 bytes",
+       [](SplitRequest* r) {
+         r->encrypt = true;
+         r->password = std::string(100, 'p');
+       },
        texts::kPasswordTooLong},
-      {"password ignored when not encrypting", [](SplitRequest* r) { r->password = std::string(300, 'p'); },
-       nullptr},
+      {"password ignored when not encrypting",
+       [](SplitRequest* r) { r->password = std::string(300, 'p'); }, nullptr},
       {"missing base name", [](SplitRequest* r) { r->base_name.clear(); }, texts::kFieldsMissing},
-      {"missing folder", [](SplitRequest* r) { r->destination_folder.clear(); }, texts::kFieldsMissing},
+      {"missing folder", [](SplitRequest* r) { r->destination_folder.clear(); },
+       texts::kFieldsMissing},
       {"sfx piece of 4001 MB",
-       [](SplitRequest* r) { r->self_joining = true; r->unit_kb = false; r->value_text = "4001"; },
+       [](SplitRequest* r) {
+         r->self_joining = true;
+         r->unit_kb = false;
+         r->value_text = "4001";
+       },
        texts::kSfxTooLargeBySize},
       {"sfx piece of 4000 MB",
-       [](SplitRequest* r) { r->self_joining = true; r->unit_kb = false; r->value_text = "4000"; }, nullptr},
+       [](SplitRequest* r) {
+         r->self_joining = true;
+         r->unit_kb = false;
+         r->value_text = "4000";
+       },
+       nullptr},
       {"dvd preset with sfx",
-       [](SplitRequest* r) { r->self_joining = true; r->unit_kb = false; r->value_text = "4800"; },
+       [](SplitRequest* r) {
+         r->self_joining = true;
+         r->unit_kb = false;
+         r->value_text = "4800";
+       },
        texts::kSfxTooLargeBySize},
-      {"buffer before rate", [](SplitRequest* r) { r->options.buffer_kb = "399"; r->options.rate = "1"; },
+      {"buffer before rate",
+       [](SplitRequest* r) {
+         r->options.buffer_kb = "399";
+         r->options.rate = "1";
+       },
        texts::kBufferTooSmall},
       {"rate 200", [](SplitRequest* r) { r->options.rate = "200"; }, texts::kBadTransferRate},
       {"buffer equal to the piece", [](SplitRequest* r) { r->options.buffer_kb = "1350"; },
        texts::kBufferLargerThanPiece},
-      {"buffer just below the piece", [](SplitRequest* r) { r->options.buffer_kb = "1349"; }, nullptr},
+      {"buffer just below the piece", [](SplitRequest* r) { r->options.buffer_kb = "1349"; },
+       nullptr},
       {"count so large the pieces shrink below the buffer",
-       [](SplitRequest* r) { r->mode = SplitMode::kByCount; r->value_text = "10"; },
+       [](SplitRequest* r) {
+         r->mode = SplitMode::kByCount;
+         r->value_text = "10";
+       },
        texts::kBufferLargerThanPiece},
-      {"negative count", [](SplitRequest* r) { r->mode = SplitMode::kByCount; r->value_text = "-3"; },
+      {"negative count",
+       [](SplitRequest* r) {
+         r->mode = SplitMode::kByCount;
+         r->value_text = "-3";
+       },
        texts::kBufferLargerThanPiece},
       {"folder too long", [](SplitRequest* r) { r->destination_folder = std::string(260, 'f'); },
        texts::kPathTooLong},
-      {"piece names too long", [](SplitRequest* r) { r->base_name = std::string(259 - r->destination_folder.size(), 'b'); },
+      {"piece names too long",
+       [](SplitRequest* r) { r->base_name = std::string(259 - r->destination_folder.size(), 'b'); },
        texts::kPathTooLong},
   };
   for (const Case& c : cases) {

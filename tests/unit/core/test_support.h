@@ -24,8 +24,8 @@ struct Shown {
 
 class FakeUi : public RunUi {
  public:
-  MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
-                            MessageIcon icon, MessageButtons buttons) override {
+  MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                            MessageButtons buttons) override {
     shown.push_back({text, caption, icon, buttons});
     if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
     if (on_prompt) on_prompt(shown.size());
@@ -101,7 +101,8 @@ inline std::string Compressible(size_t n) {
   std::string s;
   s.reserve(n);
   const char* words = "piece set trailer join split ";
-  for (size_t i = 0; s.size() < n; ++i) s.push_back(words[i % 29] + static_cast<char>((i / 4096) % 3));
+  for (size_t i = 0; s.size() < n; ++i)
+    s.push_back(words[i % 29] + static_cast<char>((i / 4096) % 3));
   return s;
 }
 
