@@ -16,8 +16,6 @@
 #include "core/split_engine.h"
 #include "core/split_job.h"
 #include "core/texts.h"
-#include "core/trailer.h"
-#include "platform/platform.h"
 
 namespace kelvaros::cli {
 namespace {
@@ -247,21 +245,11 @@ int RunInfoCommand(const CommandLine& line) {
     case SummaryResult::kNoTrailer:
       Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
       return kExitFailed;
-    case SummaryResult::kUnchanged: {
+    case SummaryResult::kUnchanged:
       // The window program keeps its box as it was when the name has no
       // -000 or .000; a command line has no earlier answer to keep, so the
       // summary of the valid trailer is shown all the same.
-      if (!summary.empty()) break;
-      platform::File file;
-      PieceTrailer trailer;
-      if (!file.Open(line.path, platform::File::Mode::kRead) ||
-          !trailer.ReadFrom(file) || !trailer.IsValid()) {
-        Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
-        return kExitFailed;
-      }
-      summary = BuildSetSummary(trailer);
       break;
-    }
   }
   Write(Stream::kOut, summary);
   return kExitDone;

@@ -288,7 +288,13 @@ const uint8_t* FileMapping::MapView(uint64_t offset, size_t length,
                           std::numeric_limits<off_t>::max())) {
     status = kErrorInvalidParameter;
   } else {
-    void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_,
+    // The view is read from start to end at once: filling its page table
+    // in the one call saves a page fault per page.
+    int flags = MAP_SHARED;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void* view = ::mmap(nullptr, length, PROT_READ, flags, fd_,
                         static_cast<off_t>(offset));
     if (view == MAP_FAILED) {
       status = LastErrno();
