@@ -111,32 +111,34 @@ void BlowfishCipher::DecryptBlock(uint32_t* left, uint32_t* right) const {
 
 #undef KELVAROS_BLOWFISH_F
 
-void BlowfishCipher::Encrypt(const uint8_t* in, uint8_t* out,
-                             size_t length) const {
+namespace {
+
+// ECB: every 8-byte block on its own, through the given block operation.
+template <void (BlowfishCipher::*kBlock)(uint32_t*, uint32_t*) const>
+void ProcessBlocks(const BlowfishCipher& cipher, const uint8_t* in, uint8_t* out,
+                   size_t length) {
   if (length == 0 || length % kBlockBytes != 0) {
     throw BlowfishError(kBufferLengthMessage);
   }
   for (size_t i = 0; i < length; i += kBlockBytes) {
     uint32_t l = LoadBigEndian(in + i);
     uint32_t r = LoadBigEndian(in + i + 4);
-    EncryptBlock(&l, &r);
+    (cipher.*kBlock)(&l, &r);
     StoreBigEndian(l, out + i);
     StoreBigEndian(r, out + i + 4);
   }
 }
 
+}  // namespace
+
+void BlowfishCipher::Encrypt(const uint8_t* in, uint8_t* out,
+                             size_t length) const {
+  ProcessBlocks<&BlowfishCipher::EncryptBlock>(*this, in, out, length);
+}
+
 void BlowfishCipher::Decrypt(const uint8_t* in, uint8_t* out,
                              size_t length) const {
-  if (length == 0 || length % kBlockBytes != 0) {
-    throw BlowfishError(kBufferLengthMessage);
-  }
-  for (size_t i = 0; i < length; i += kBlockBytes) {
-    uint32_t l = LoadBigEndian(in + i);
-    uint32_t r = LoadBigEndian(in + i + 4);
-    DecryptBlock(&l, &r);
-    StoreBigEndian(l, out + i);
-    StoreBigEndian(r, out + i + 4);
-  }
+  ProcessBlocks<&BlowfishCipher::DecryptBlock>(*this, in, out, length);
 }
 
 namespace {
