@@ -1,0 +1,28 @@
+// The Join page: the first piece of a set and the folder for the rebuilt
+// file, the set's information, and the Join button that runs the join on a
+// worker thread. Also takes the /j and /v switches at start-up.
+#pragma once
+
+#include "app/run_page.h"
+#include "core/join_engine.h"
+
+namespace kelvaros::app {
+
+class CJoin : public RunPage {
+ public:
+  explicit CJoin(PageHost* host);
+
+  // Reads the set named in the source field and shows what it holds in the
+  // information box (or the failure). Interface thread.
+  void ShowSetInformation();
+
+ protected:
+  bool OnInitDialog() override;
+  void RunWorker() override;
+
+ private:
+  void BrowseForFirstPiece();
+  void ChooseFolder();
+};
+
+}  // namespace kelvaros::app

@@ -1,0 +1,180 @@
+// The main window.
+#include "app/main_dialog.h"
+
+#include <commctrl.h>
+
+#include "app/about_box.h"
+#include "app/resource.h"
+#include "core/texts.h"
+#include "winui/message_loop.h"
+#include "winui/text.h"
+
+namespace kelvaros::app {
+namespace {
+
+bool IsKeyboardMessage(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_DEADCHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_SYSDEADCHAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Accelerators and menus come with these notification codes.
+constexpr int kFromAccelerator = 1;
+
+}  // namespace
+
+MainDialog::MainDialog(StartArguments arguments)
+    : Dialog(IDD_MAIN),
+      icon_(LoadIconW(winui::ModuleInstance(), MAKEINTRESOURCEW(IDI_PROGRAM))),
+      split_(&host_),
+      join_(&host_) {
+  host_.arguments = std::move(arguments);
+  // The main window does not exist yet: the tooltip has no owner.
+  host_.tooltip.Create(nullptr, nullptr);
+  host_.options = &options_;
+
+  OnCommand(IDC_MAIN_ABOUT, [this] { ShowAbout(); });
+  OnCommand(IDC_MAIN_HELP, [] { OpenHelp(); });
+  OnCommand(IDM_EXIT, kFromAccelerator, [this] { Close(); });
+  OnCommand(IDM_SPLIT, kFromAccelerator, [this] { PressPageButton(&split_); });
+  OnCommand(IDM_JOIN, kFromAccelerator, [this] { PressPageButton(&join_); });
+}
+
+MainDialog::~MainDialog() {
+  if (host_.accelerators != nullptr) DestroyAcceleratorTable(host_.accelerators);
+}
+
+int MainDialog::Run() {
+  if (CreateModeless(nullptr) == nullptr) return 1;
+  ShowWindow(hwnd(), SW_SHOW);
+  return winui::RunMessageLoop(hwnd(), [this](MSG* message) { return FilterKeys(message); });
+}
+
+bool MainDialog::OnInitDialog() {
+  host_.main = hwnd();
+
+  HMENU system_menu = GetSystemMenu(hwnd(), FALSE);
+  wchar_t about_item[128] = {};
+  LoadStringW(winui::ModuleInstance(), IDS_ABOUT_ITEM, about_item, 128);
+  if (system_menu != nullptr && about_item[0] != L'\0') {
+    AppendMenuW(system_menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system_menu, MF_STRING, IDM_ABOUT, about_item);
+  }
+  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+
+  sheet_.AddPage(&split_);
+  sheet_.AddPage(&join_);
+  sheet_.AddPage(&options_);
+  if (!sheet_.Create(hwnd())) return true;
+  SetWindowPos(sheet_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+
+  // Every page's window and controls exist from the start: a split reads
+  // the Options page even if it was never opened.
+  for (int index : {2, 1, 0}) {
+    if (!sheet_.SetActive(index)) return true;
+  }
+  char letter = host_.arguments.Switch();
+  if (letter == 'j' || letter == 'v') sheet_.SetActive(&join_);
+  if (letter == 's') sheet_.SetActive(&split_);
+  return true;
+}
+
+bool MainDialog::FilterKeys(MSG* message) {
+  // Escape never closes the program.
+  if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE) return true;
+  if (IsKeyboardMessage(message->message) && host_.accelerators != nullptr && hwnd() != nullptr &&
+      TranslateAcceleratorW(hwnd(), host_.accelerators, message)) {
+    return true;
+  }
+  return sheet_.TranslateKeys(message);
+}
+
+void MainDialog::OnOk() {
+  // Enter: the active page's default button (Split on the Split page).
+  HWND page = PropSheet_GetCurrentPageHwnd(sheet_.hwnd());
+  if (page == nullptr) return;
+  LRESULT found = SendMessageW(page, DM_GETDEFID, 0, 0);
+  if (HIWORD(found) != DC_HASDEFID) return;
+  int id = LOWORD(found);
+  HWND button = GetDlgItem(page, id);
+  if (button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button)) {
+    PostMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  }
+}
+
+void MainDialog::PressPageButton(RunPage* page) {
+  sheet_.SetActive(page);
+  page->PressRun();
+}
+
+void MainDialog::ShowAbout() {
+  CAboutBox about;
+  about.DoModal(hwnd());
+}
+
+void MainDialog::Close() {
+  if (closing_) return;
+  closing_ = true;
+  winui::WorkerThread* workers[] = {split_.worker(), join_.worker()};
+  if (workers[0]->Running() || workers[1]->Running()) {
+    // The runs end at their next test of the flag; their windows must stay
+    // until then (a worker may still be showing a box or a prompt).
+    split_.Stop();
+    join_.Stop();
+    SetItemText(IDC_MAIN_STATUS, texts::kStopped);
+    winui::WaitForWorkers(workers, 2);
+  }
+  DestroyWindow(hwnd());
+}
+
+bool MainDialog::PaintMinimised() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd(), &paint);
+  SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  DrawIcon(dc, x, y, icon_);
+  EndPaint(hwnd(), &paint);
+  return true;
+}
+
+bool MainDialog::OnMessage(UINT message, WPARAM wparam, LPARAM, INT_PTR* result) {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) != IDM_ABOUT) return false;
+      ShowAbout();
+      *result = TRUE;
+      return true;
+    case WM_PAINT:
+      if (!IsIconic(hwnd())) return false;
+      *result = PaintMinimised();
+      return true;
+    case WM_QUERYDRAGICON:
+      *result = reinterpret_cast<INT_PTR>(icon_);
+      return true;
+    case WM_CLOSE:
+      Close();
+      *result = TRUE;
+      return true;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace kelvaros::app

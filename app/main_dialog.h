@@ -1,0 +1,52 @@
+// The main window: the property sheet with the Split, Join and Options
+// pages, the progress bar, the status line, the Exit, About and Help
+// buttons, the system menu's about item and the keyboard filter.
+#pragma once
+
+#include <windows.h>
+
+#include "app/join_page.h"
+#include "app/options_page.h"
+#include "app/page_host.h"
+#include "app/split_page.h"
+#include "winui/dialog.h"
+#include "winui/property_sheet.h"
+
+namespace kelvaros::app {
+
+class MainDialog : public winui::Dialog {
+ public:
+  explicit MainDialog(StartArguments arguments);
+  ~MainDialog() override;
+
+  // Creates the window, shows it and runs the program's message loop until
+  // the window closes; returns the exit code.
+  int Run();
+
+  PageHost& host() { return host_; }
+
+ protected:
+  bool OnInitDialog() override;
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
+  void OnOk() override;
+  void OnCancel() override { Close(); }
+
+ private:
+  // Keys before dispatch: Escape is swallowed, accelerators translated.
+  bool FilterKeys(MSG* message);
+  // Stops the runs, waits for their workers, then ends the program.
+  void Close();
+  void ShowAbout();
+  void PressPageButton(RunPage* page);
+  bool PaintMinimised();
+
+  HICON icon_;
+  PageHost host_;
+  CSplit split_;
+  CJoin join_;
+  COptionsDlg options_;
+  winui::EmbeddedSheet sheet_;
+  bool closing_ = false;
+};
+
+}  // namespace kelvaros::app

@@ -1,0 +1,59 @@
+// The Options page.
+#include "app/options_page.h"
+
+#include <commctrl.h>
+
+#include "app/resource.h"
+
+namespace kelvaros::app {
+
+COptionsDlg::COptionsDlg() : PropertyPage(IDD_OPTIONS_PAGE) {}
+
+bool COptionsDlg::OnInitDialog() {
+  SetChecked(IDC_OPTIONS_SIMPLE, true);
+  SendItem(IDC_OPTIONS_PRIORITY, TBM_SETRANGE, TRUE, MAKELPARAM(-2, 2));
+  SendItem(IDC_OPTIONS_PRIORITY, TBM_SETLINESIZE, 0, 5);
+  SendItem(IDC_OPTIONS_PRIORITY, TBM_SETPOS, TRUE, 0);
+  SetItemTextAnsi(IDC_OPTIONS_BUFFER, "500");
+  SetItemTextAnsi(IDC_OPTIONS_RATE, "25");
+  return true;
+}
+
+int COptionsDlg::PriorityFor(int position) {
+  switch (position) {
+    case -2:
+      return THREAD_PRIORITY_LOWEST;
+    case -1:
+      return THREAD_PRIORITY_BELOW_NORMAL;
+    case 1:
+      return THREAD_PRIORITY_ABOVE_NORMAL;
+    case 2:
+      return THREAD_PRIORITY_HIGHEST;
+    default:
+      return THREAD_PRIORITY_NORMAL;
+  }
+}
+
+bool COptionsDlg::OnNotify(NMHDR* header, LRESULT* result) {
+  if (header->idFrom != IDC_OPTIONS_PRIORITY || header->code != NM_CUSTOMDRAW) return false;
+  // Every repaint of the trackbar sets the priority of this (the interface)
+  // thread; the workers keep theirs.
+  auto position = static_cast<int>(SendItem(IDC_OPTIONS_PRIORITY, TBM_GETPOS));
+  SetThreadPriority(GetCurrentThread(), PriorityFor(position));
+  *result = CDRF_DODEFAULT;
+  return true;
+}
+
+OptionsInput COptionsDlg::ReadInput() const {
+  OptionsInput input;
+  input.skip_checksum = IsChecked(IDC_OPTIONS_NO_CRC);
+  input.buffer_kb = ItemTextAnsi(IDC_OPTIONS_BUFFER);
+  input.rate = ItemTextAnsi(IDC_OPTIONS_RATE);
+  input.blowfish = IsChecked(IDC_OPTIONS_BLOWFISH);
+  return input;
+}
+
+bool COptionsDlg::DeleteSourceAfterSplit() const { return IsChecked(IDC_OPTIONS_DELETE_SOURCE); }
+bool COptionsDlg::DeletePiecesAfterJoin() const { return IsChecked(IDC_OPTIONS_DELETE_PIECES); }
+
+}  // namespace kelvaros::app

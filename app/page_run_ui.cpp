@@ -1,0 +1,56 @@
+// The run interface of the Split and Join pages.
+#include "app/page_run_ui.h"
+
+#include <commctrl.h>
+
+#include "app/password_dialog.h"
+#include "app/resource.h"
+#include "winui/dialog.h"
+#include "winui/text.h"
+
+namespace kelvaros::app {
+
+MessageAnswer PageRunUi::ShowMessage(const std::string& text, const std::string& caption,
+                                     MessageIcon icon, MessageButtons buttons) {
+  UINT flags = buttons == MessageButtons::kYesNo ? MB_YESNO : MB_OK;
+  switch (icon) {
+    case MessageIcon::kError:
+      flags |= MB_ICONERROR;
+      break;
+    case MessageIcon::kWarning:
+      flags |= MB_ICONWARNING;
+      break;
+    case MessageIcon::kInformation:
+      flags |= MB_ICONINFORMATION;
+      break;
+    case MessageIcon::kNone:
+      break;
+  }
+  int pressed = winui::Window(page_).ShowMessageBox(text, caption, flags);
+  if (pressed == IDYES) return MessageAnswer::kYes;
+  if (pressed == IDNO) return MessageAnswer::kNo;
+  return MessageAnswer::kOk;
+}
+
+std::string PageRunUi::AskPassword() {
+  CEnterPassword prompt;
+  prompt.DoModal(page_);
+  return prompt.password();
+}
+
+void PageRunUi::SetStatus(const std::string& text) {
+  winui::SetTextUtf8(GetDlgItem(main_, IDC_MAIN_STATUS), text);
+}
+
+void PageRunUi::SetProgressRange(uint32_t upper) {
+  SendDlgItemMessageW(main_, IDC_MAIN_PROGRESS, PBM_SETRANGE32, 0, static_cast<LPARAM>(upper));
+}
+
+void PageRunUi::SetProgressPosition(uint32_t position) {
+  HWND bar = GetDlgItem(main_, IDC_MAIN_PROGRESS);
+  SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  // Repainted at once, not when the interface thread gets round to it.
+  UpdateWindow(bar);
+}
+
+}  // namespace kelvaros::app

@@ -1,0 +1,66 @@
+// Run and Stop of the Split and Join pages.
+#include "app/run_page.h"
+
+#include "app/app_texts.h"
+#include "app/resource.h"
+#include "core/texts.h"
+#include "winui/text.h"
+
+namespace kelvaros::app {
+
+RunPage::RunPage(int template_id, int run_button, const char* idle_caption, PageHost* host)
+    : PropertyPage(template_id), host_(host), run_button_(run_button), idle_caption_(idle_caption) {}
+
+void RunPage::PressRun() {
+  if (running_ == 0) {
+    // A stopped run that has not ended yet keeps the page.
+    if (worker_.Running()) return;
+    running_ = 1;
+    WPARAM run = ++run_;
+    HWND page = hwnd();
+    bool started = worker_.Start([this, run, page] {
+      RunWorker();
+      running_ = 0;
+      // The interface thread restores the button once the thread is over.
+      PostMessageW(page, kWorkerEndedMessage, run, 0);
+    });
+    if (!started) {
+      running_ = 0;
+      return;
+    }
+    SetItemText(run_button_, app_texts::kStopCaption);
+  } else {
+    running_ = 0;
+    SetItemText(run_button_, idle_caption_);
+    winui::SetTextUtf8(GetDlgItem(host_->main, IDC_MAIN_STATUS), texts::kStopped);
+    // The worker stops at its next test of the flag; until it has ended
+    // the button waits.
+    if (worker_.Running()) EnableItem(run_button_, false);
+  }
+}
+
+void RunPage::WorkerEnded(WPARAM run) {
+  if (run != run_) return;
+  worker_.Wait();
+  if (running_ == 0) {
+    SetItemText(run_button_, idle_caption_);
+    EnableItem(run_button_, true);
+  }
+}
+
+bool RunPage::OnMessage(UINT message, WPARAM wparam, LPARAM, INT_PTR* result) {
+  switch (message) {
+    case kWorkerEndedMessage:
+      WorkerEnded(wparam);
+      *result = TRUE;
+      return true;
+    case kFocusControlMessage:
+      SetFocus(Item(static_cast<int>(wparam)));
+      *result = TRUE;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace kelvaros::app

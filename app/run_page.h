@@ -1,0 +1,51 @@
+// What the Split and Join pages share: a Run button that turns into Stop
+// while a worker thread runs the engine, the running flag the engine reads,
+// and the end of a run handed back to the interface thread.
+#pragma once
+
+#include "app/page_host.h"
+#include "core/run_ui.h"
+#include "winui/property_sheet.h"
+#include "winui/worker.h"
+
+namespace kelvaros::app {
+
+class RunPage : public winui::PropertyPage {
+ public:
+  RunPage(int template_id, int run_button, const char* idle_caption, PageHost* host);
+
+  // The Run button: starts a run when idle, stops it while it runs. While a
+  // stopped worker still winds down the button is disabled and a press does
+  // nothing, so that two workers never run side by side.
+  void PressRun();
+  // Clears the running flag (the main window closing).
+  void Stop() { running_ = 0; }
+  winui::WorkerThread* worker() { return &worker_; }
+
+ protected:
+  // The body of the worker thread, with the running flag set.
+  virtual void RunWorker() = 0;
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
+  // The page's hidden OK and Cancel buttons, Enter and Escape do nothing.
+  void OnOk() override {}
+  void OnCancel() override {}
+
+  PageHost* host_;
+  RunningFlag running_{0};
+
+ private:
+  void WorkerEnded(WPARAM run);
+
+  int run_button_;
+  const char* idle_caption_;
+  winui::WorkerThread worker_;
+  WPARAM run_ = 0;  // numbers the runs, so a late end message is not taken
+                    // for the end of a later run
+};
+
+// Private messages of the pages.
+inline constexpr UINT kWorkerEndedMessage = WM_APP + 1;
+inline constexpr UINT kFocusControlMessage = WM_APP + 2;
+inline constexpr UINT kCopySfxOptionsMessage = WM_APP + 3;
+
+}  // namespace kelvaros::app

@@ -1,0 +1,209 @@
+// The Split page and its worker.
+#include "app/split_page.h"
+
+#include <string>
+
+#include "app/app_texts.h"
+#include "app/options_page.h"
+#include "app/page_run_ui.h"
+#include "app/resource.h"
+#include "core/naming.h"
+#include "core/split_engine.h"
+#include "core/texts.h"
+#include "winui/shell.h"
+#include "winui/text.h"
+
+namespace kelvaros::app {
+
+const MediaPreset kMediaPresets[6] = {
+    {"1.44 MB 软盘", 1350, true},  {"100 MB ZIP", 98, false},   {"250 MB ZIP", 245, false},
+    {"4.7 GB DVD", 4800, false},   {"650 MB CD-R", 648, false}, {"700 MB CD-R", 699, false},
+};
+
+namespace {
+
+// The tab order of the page's controls; the others follow in template
+// order.
+constexpr int kTabOrder[] = {IDC_SPLIT_SOURCE, IDC_SPLIT_BROWSE,  IDC_SPLIT_FOLDER,
+                             IDC_SPLIT_CHOOSE, IDC_SPLIT_BASE,    IDC_SPLIT_BY_SIZE,
+                             IDC_SPLIT_BY_COUNT, IDC_SPLIT_VALUE, IDC_SPLIT_SFX,
+                             IDC_SPLIT_ENCRYPT, IDC_SPLIT_PASSWORD, IDC_SPLIT_RUN};
+
+std::string Format(const char* format, long long value) {
+  char buffer[128];
+  snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
+  return buffer;
+}
+
+}  // namespace
+
+CSplit::CSplit(PageHost* host)
+    : RunPage(IDD_SPLIT_PAGE, IDC_SPLIT_RUN, app_texts::kSplitCaption, host) {
+  OnCommand(IDC_SPLIT_RUN, [this] { PressRun(); });
+  OnCommand(IDC_SPLIT_BROWSE, [this] { BrowseForSource(); });
+  OnCommand(IDC_SPLIT_CHOOSE, [this] { ChooseFolder(); });
+  OnCommand(IDC_SPLIT_BY_SIZE, [this] { BySize(); });
+  OnCommand(IDC_SPLIT_BY_COUNT, [this] { ByCount(); });
+  OnCommand(IDC_SPLIT_PRESETS, CBN_SELCHANGE, [this] { ApplyPreset(); });
+  OnCommand(IDC_SPLIT_SFX, [this] { SelfJoiningBox(); });
+  OnCommand(IDC_SPLIT_ENCRYPT, [this] { EncryptBox(); });
+  OnCommand(IDC_SPLIT_SFX_OPTIONS, [this] { ShowSfxOptions(); });
+}
+
+bool CSplit::OnInitDialog() {
+  uint64_t joiner_size = host_->joiner != nullptr ? host_->joiner->JoinerSize() : 0;
+  SetItemText(IDC_SPLIT_SFX_NOTE,
+              Format(app_texts::kSfxSizeNote, static_cast<long long>(joiner_size / 1024)));
+
+  const StartArguments& start = host_->arguments;
+  if (start.HasFile() && start.Switch() == 's') {
+    SetItemTextAnsi(IDC_SPLIT_SOURCE, start.File());
+    SetItemTextAnsi(IDC_SPLIT_FOLDER, FolderOf(start.File()));
+    SetItemTextAnsi(IDC_SPLIT_BASE, DefaultBaseName(start.File()));
+  }
+
+  winui::SharedTooltip& tips = host_->tooltip;
+  tips.AddTool(Item(IDC_SPLIT_SOURCE), app_texts::kTipSplitSource);
+  tips.AddTool(Item(IDC_SPLIT_FOLDER), app_texts::kTipSplitFolder);
+  tips.AddTool(Item(IDC_SPLIT_BASE), app_texts::kTipSplitBase);
+  tips.AddTool(Item(IDC_SPLIT_VALUE), app_texts::kTipSplitValue);
+  tips.AddTool(Item(IDC_SPLIT_BY_SIZE), app_texts::kTipBySize);
+  tips.AddTool(Item(IDC_SPLIT_BY_COUNT), app_texts::kTipByCount);
+  tips.AddTool(Item(IDC_SPLIT_SFX), app_texts::kTipSfx);
+  tips.AddTool(Item(IDC_SPLIT_ENCRYPT), app_texts::kTipEncrypt);
+  tips.AddTool(Item(IDC_SPLIT_PASSWORD), app_texts::kTipPassword);
+  tips.AddTool(Item(IDC_SPLIT_RUN), app_texts::kTipSplitButton);
+  tips.AddTool(Item(IDC_SPLIT_COMPRESS), app_texts::kTipCompress);
+
+  SetChecked(IDC_SPLIT_BY_SIZE, true);
+  SetChecked(IDC_SPLIT_KB, true);
+  for (int i = 0; i < 6; ++i) {
+    auto index = SendItem(IDC_SPLIT_PRESETS, CB_ADDSTRING, 0,
+                          reinterpret_cast<LPARAM>(winui::Widen(kMediaPresets[i].text).c_str()));
+    // The list is sorted: each entry remembers which preset it is.
+    SendItem(IDC_SPLIT_PRESETS, CB_SETITEMDATA, static_cast<WPARAM>(index), i);
+  }
+  SendItem(IDC_SPLIT_PRESETS, CB_SETCURSEL, 0);
+  SetItemTextAnsi(IDC_SPLIT_VALUE, "1350");
+
+  host_->accelerators =
+      LoadAcceleratorsW(winui::ModuleInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+  SetTabOrder();
+  return true;
+}
+
+void CSplit::SetTabOrder() {
+  HWND previous = HWND_TOP;
+  for (int id : kTabOrder) {
+    HWND control = Item(id);
+    SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = control;
+  }
+}
+
+void CSplit::BrowseForSource() {
+  winui::OpenFileOptions options;
+  options.filter = winui::Widen(app_texts::kAllFilesFilter);
+  options.filter.push_back(L'\0');
+  options.filter += L"*.*";
+  options.filter.push_back(L'\0');
+  std::string path;
+  if (!winui::ChooseFileToOpen(hwnd(), options, &path)) return;
+  SetItemTextAnsi(IDC_SPLIT_SOURCE, path);
+  SetItemTextAnsi(IDC_SPLIT_BASE, DefaultBaseName(path));
+}
+
+void CSplit::ChooseFolder() {
+  SetItemTextAnsi(IDC_SPLIT_FOLDER, "");
+  std::string folder;
+  if (winui::ChooseFolder(hwnd(), app_texts::kChooseFolderTitle, &folder)) {
+    SetItemTextAnsi(IDC_SPLIT_FOLDER, folder);
+  }
+}
+
+void CSplit::BySize() {
+  SetItemText(IDC_SPLIT_VALUE_LABEL, app_texts::kSizeLabel);
+  ShowItem(IDC_SPLIT_KB, true);
+  ShowItem(IDC_SPLIT_MB, true);
+  ApplyPreset();
+}
+
+void CSplit::ByCount() {
+  SetItemText(IDC_SPLIT_VALUE_LABEL, app_texts::kCountLabel);
+  SetItemTextAnsi(IDC_SPLIT_VALUE, "");
+  ShowItem(IDC_SPLIT_KB, false);
+  ShowItem(IDC_SPLIT_MB, false);
+}
+
+void CSplit::ApplyPreset() {
+  auto selected = SendItem(IDC_SPLIT_PRESETS, CB_GETCURSEL);
+  if (selected == CB_ERR) return;
+  auto which = SendItem(IDC_SPLIT_PRESETS, CB_GETITEMDATA, static_cast<WPARAM>(selected));
+  if (which < 0 || which >= 6) return;
+  const MediaPreset& preset = kMediaPresets[which];
+  SetItemTextAnsi(IDC_SPLIT_VALUE, std::to_string(preset.value));
+  SetChecked(IDC_SPLIT_KB, preset.unit_kb);
+  SetChecked(IDC_SPLIT_MB, !preset.unit_kb);
+}
+
+void CSplit::SelfJoiningBox() {
+  // A self-joining set never keeps the extension.
+  EnableItem(IDC_SPLIT_KEEP_EXTENSION, !IsChecked(IDC_SPLIT_SFX));
+}
+
+void CSplit::EncryptBox() {
+  bool show = IsChecked(IDC_SPLIT_ENCRYPT);
+  ShowItem(IDC_SPLIT_PASSWORD, show);
+  ShowItem(IDC_SPLIT_PASSWORD_LABEL, show);
+}
+
+void CSplit::ShowSfxOptions() {
+  if (host_->show_sfx_options) host_->show_sfx_options(hwnd());
+}
+
+SplitRequest CSplit::ReadRequest() const {
+  SplitRequest request;
+  request.mode = IsChecked(IDC_SPLIT_BY_SIZE) ? SplitMode::kBySize : SplitMode::kByCount;
+  request.value_text = ItemTextAnsi(IDC_SPLIT_VALUE);
+  request.encrypt = IsChecked(IDC_SPLIT_ENCRYPT);
+  if (request.encrypt) request.password = ItemTextAnsi(IDC_SPLIT_PASSWORD);
+  request.unit_kb = IsChecked(IDC_SPLIT_KB);
+  request.source_path = ItemTextAnsi(IDC_SPLIT_SOURCE);
+  request.destination_folder = ItemTextAnsi(IDC_SPLIT_FOLDER);
+  request.base_name = ItemTextAnsi(IDC_SPLIT_BASE);
+  request.compress = IsChecked(IDC_SPLIT_COMPRESS);
+  request.self_joining = IsChecked(IDC_SPLIT_SFX);
+  request.keep_extension = IsChecked(IDC_SPLIT_KEEP_EXTENSION);
+  request.options = host_->options->ReadInput();
+  // The options dialog changes them on the interface thread: copied there.
+  SendMessageW(hwnd(), kCopySfxOptionsMessage, 0, reinterpret_cast<LPARAM>(&request.sfx));
+  return request;
+}
+
+bool CSplit::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
+  if (message == kCopySfxOptionsMessage) {
+    *reinterpret_cast<SfxOptions*>(lparam) = host_->sfx;
+    *result = TRUE;
+    return true;
+  }
+  return RunPage::OnMessage(message, wparam, lparam, result);
+}
+
+void CSplit::RunWorker() {
+  PageRunUi ui(hwnd(), host_->main);
+  SplitRequest request = ReadRequest();
+  SplitJob job;
+  SplitCheck check = CheckSplitRequest(request, &job);
+  if (!check.ok) {
+    if (check.clear_value_field) SetItemTextAnsi(IDC_SPLIT_VALUE, "");
+    ui.ShowMessage(check.message, texts::kCaptionError, MessageIcon::kError, MessageButtons::kOk);
+    // Focus belongs to the interface thread.
+    if (check.clear_value_field) SendMessageW(hwnd(), kFocusControlMessage, IDC_SPLIT_VALUE, 0);
+    return;
+  }
+  COptionsDlg* options = host_->options;
+  RunContext context{ui, running_, [options] { return options->DeleteSourceAfterSplit(); }, {}};
+  RunSplit(job, context, host_->joiner);
+}
+
+}  // namespace kelvaros::app

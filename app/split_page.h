@@ -1,0 +1,43 @@
+// The Split page: source, destination folder, base name, the way the file
+// is cut (piece size with media presets, or number of pieces) and the
+// options; its Split button runs the split on a worker thread.
+#pragma once
+
+#include "app/run_page.h"
+#include "core/split_job.h"
+
+namespace kelvaros::app {
+
+class CSplit : public RunPage {
+ public:
+  explicit CSplit(PageHost* host);
+
+  // The request as the controls hold it (read from the worker thread).
+  SplitRequest ReadRequest() const;
+
+ protected:
+  bool OnInitDialog() override;
+  void RunWorker() override;
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
+
+ private:
+  void BrowseForSource();
+  void ChooseFolder();
+  void BySize();
+  void ByCount();
+  void ApplyPreset();
+  void SelfJoiningBox();
+  void EncryptBox();
+  void ShowSfxOptions();
+  void SetTabOrder();
+};
+
+struct MediaPreset {
+  const char* text;  // UTF-8
+  int value;
+  bool unit_kb;
+};
+// The removable-media presets, in list order.
+extern const MediaPreset kMediaPresets[6];
+
+}  // namespace kelvaros::app

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Draws the program's icon (a page cut in two along a dashed line) and
+writes it as a Windows .ico with 16, 32 and 48 pixel 32-bit images.
+
+    python3 tools/make_icon.py app/kelvaros.ico
+"""
+import struct
+import sys
+
+
+def draw(size):
+    """RGBA rows, top row first."""
+    s = size / 48.0
+    pixels = [[(0, 0, 0, 0)] * size for _ in range(size)]
+
+    def put(x, y, colour):
+        if 0 <= x < size and 0 <= y < size:
+            pixels[y][x] = colour
+
+    def page(x0, y0, x1, y1, fold):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                # The folded top-right corner.
+                if fold and x - (x1 - fold) > y - y0:
+                    continue
+                edge = x in (x0, x1) or y in (y0, y1) or (fold and x - (x1 - fold) == y - y0)
+                put(x, y, (30, 80, 170, 255) if edge else (250, 250, 250, 255))
+
+    # Upper and lower halves of the page, a little apart.
+    left, right = round(8 * s), round(36 * s)
+    cut = round(24 * s)
+    gap = max(1, round(2 * s))
+    page(left, round(3 * s), right, cut - gap, max(2, round(8 * s)))
+    page(left + round(4 * s), cut + gap, right + round(4 * s), round(45 * s), 0)
+    # Lines of text on both halves.
+    for y0 in range(round(12 * s), cut - gap - 1, max(2, round(5 * s))):
+        for x in range(left + round(4 * s), right - round(5 * s)):
+            put(x, y0, (120, 150, 200, 255))
+    for y0 in range(cut + gap + round(5 * s), round(42 * s), max(2, round(5 * s))):
+        for x in range(left + round(8 * s), right):
+            put(x, y0, (120, 150, 200, 255))
+    # The dashed cut line across.
+    dash = max(2, round(4 * s))
+    for x in range(0, size):
+        if (x // dash) % 2 == 0:
+            for t in range(max(1, round(1.5 * s))):
+                put(x, cut - t // 2 + t % 2 * 0, (220, 40, 40, 255))
+    return pixels
+
+
+def bmp_entry(size):
+    rows = draw(size)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    xor = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for (r, g, b, a) in row)
+    mask_stride = ((size + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(rows):
+        bits = bytearray(mask_stride)
+        for x, (_, _, _, a) in enumerate(row):
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    return header + xor + bytes(mask)
+
+
+def main(path):
+    sizes = [16, 32, 48]
+    images = [bmp_entry(n) for n in sizes]
+    out = struct.pack("<HHH", 0, 1, len(sizes))
+    offset = 6 + 16 * len(sizes)
+    for n, image in zip(sizes, images):
+        out += struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    out += b"".join(images)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

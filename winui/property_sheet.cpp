@@ -1,0 +1,133 @@
+// Property pages and the embedded property sheet.
+#include "winui/property_sheet.h"
+
+#include <commctrl.h>
+
+namespace kelvaros::winui {
+namespace {
+
+// The sheet's standard buttons, which an embedded sheet does not show.
+constexpr int kSheetButtons[] = {IDOK, IDCANCEL, 0x3021 /* Apply */, IDHELP};
+
+// The template of a dialog, either form: the extended template starts with
+// version 1 and signature 0xFFFF and keeps its styles further on.
+void MakeChildTemplate(void* memory) {
+  const DWORD add = WS_CHILD | WS_TABSTOP | DS_CONTROL;
+  const DWORD remove = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+  auto* words = static_cast<WORD*>(memory);
+  if (words[0] == 1 && words[1] == 0xFFFF) {
+    // DLGTEMPLATEEX: dlgVer, signature, helpID, exStyle, style.
+    auto* fields = reinterpret_cast<DWORD*>(words + 2);
+    fields[1] |= WS_EX_CONTROLPARENT;
+    fields[2] = (fields[2] & ~remove) | add;
+  } else {
+    auto* dialog = static_cast<DLGTEMPLATE*>(memory);
+    dialog->style = (dialog->style & ~remove) | add;
+    dialog->dwExtendedStyle |= WS_EX_CONTROLPARENT;
+  }
+}
+
+}  // namespace
+
+PROPSHEETPAGEW PropertyPage::Describe() {
+  PROPSHEETPAGEW page = {};
+  page.dwSize = sizeof(page);
+  page.dwFlags = PSP_DEFAULT;
+  page.hInstance = ModuleInstance();
+  page.pszTemplate = MAKEINTRESOURCEW(template_id());
+  page.pfnDlgProc = &PropertyPage::PageProcedure;
+  page.lParam = reinterpret_cast<LPARAM>(this);
+  return page;
+}
+
+INT_PTR CALLBACK PropertyPage::PageProcedure(HWND hwnd, UINT message, WPARAM wparam,
+                                             LPARAM lparam) {
+  // A page's WM_INITDIALOG carries the sheet's copy of its description.
+  Dialog* at_init = nullptr;
+  if (message == WM_INITDIALOG && lparam != 0) {
+    at_init = reinterpret_cast<Dialog*>(reinterpret_cast<PROPSHEETPAGEW*>(lparam)->lParam);
+  }
+  Dialog* page = Bind(hwnd, message, at_init);
+  if (page == nullptr) return FALSE;
+  INT_PTR result = page->Dispatch(message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    page->hwnd_ = nullptr;
+  }
+  return result;
+}
+
+int CALLBACK EmbeddedSheet::SheetCallback(HWND, UINT message, LPARAM lparam) {
+  if (message == PSCB_PRECREATE && lparam != 0) MakeChildTemplate(reinterpret_cast<void*>(lparam));
+  return 0;
+}
+
+bool EmbeddedSheet::Create(HWND parent) {
+  std::vector<PROPSHEETPAGEW> pages;
+  for (PropertyPage* page : pages_) pages.push_back(page->Describe());
+  PROPSHEETHEADERW header = {};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_MODELESS | PSH_PROPSHEETPAGE | PSH_USECALLBACK | PSH_NOAPPLYNOW |
+                   PSH_NOCONTEXTHELP;
+  header.hwndParent = parent;
+  header.hInstance = ModuleInstance();
+  header.nPages = static_cast<UINT>(pages.size());
+  header.ppsp = pages.data();
+  header.pfnCallback = &EmbeddedSheet::SheetCallback;
+  INT_PTR made = PropertySheetW(&header);
+  if (made == 0 || made == -1) return false;
+  hwnd_ = reinterpret_cast<HWND>(made);
+  // Some versions keep the popup bits despite the template: make sure.
+  LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+  style = (style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME)) | WS_CHILD | WS_TABSTOP;
+  SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+  SetWindowLongPtrW(hwnd_, GWL_EXSTYLE,
+                    GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+  RemoveButtons();
+  ShowWindow(hwnd_, SW_SHOW);
+  return true;
+}
+
+void EmbeddedSheet::RemoveButtons() {
+  // Hide the standard buttons and shrink the sheet to its tab control plus
+  // the same margin on the right and at the bottom as on the left and top.
+  for (int id : kSheetButtons) {
+    HWND button = GetDlgItem(hwnd_, id);
+    if (button != nullptr) {
+      ShowWindow(button, SW_HIDE);
+      EnableWindow(button, FALSE);
+    }
+  }
+  HWND tab = PropSheet_GetTabControl(hwnd_);
+  if (tab == nullptr) return;
+  RECT tab_rect;
+  GetWindowRect(tab, &tab_rect);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&tab_rect), 2);
+  RECT client = {0, 0, tab_rect.right + tab_rect.left, tab_rect.bottom + tab_rect.top};
+  AdjustWindowRectEx(&client, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+  SetWindowPos(hwnd_, HWND_TOP, 0, 0, client.right - client.left, client.bottom - client.top,
+               SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+bool EmbeddedSheet::SetActive(int index) {
+  return hwnd_ != nullptr && SendMessageW(hwnd_, PSM_SETCURSEL, static_cast<WPARAM>(index), 0) != 0;
+}
+
+bool EmbeddedSheet::SetActive(const PropertyPage* page) {
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    if (pages_[i] == page) return SetActive(static_cast<int>(i));
+  }
+  return false;
+}
+
+bool EmbeddedSheet::TranslateKeys(MSG* message) {
+  if (hwnd_ == nullptr || message->message != WM_KEYDOWN) return false;
+  bool control = GetKeyState(VK_CONTROL) < 0;
+  bool page_key = message->wParam == VK_TAB || message->wParam == VK_PRIOR ||
+                  message->wParam == VK_NEXT;
+  if (!control || !page_key) return false;
+  return PropSheet_IsDialogMessage(hwnd_, message) != FALSE;
+}
+
+}  // namespace kelvaros::winui
