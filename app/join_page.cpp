@@ -33,10 +33,20 @@ bool CJoin::OnInitDialog() {
     if (letter == 'j') {
       PressRun();
     } else {
-      ShowSetInformation();
+      // Once the main window shows, so that a message box has it behind.
+      PostMessageW(hwnd(), kShowInformationMessage, 0, 0);
     }
   }
   return true;
+}
+
+bool CJoin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
+  if (message == kShowInformationMessage) {
+    ShowSetInformation();
+    *result = TRUE;
+    return true;
+  }
+  return RunPage::OnMessage(message, wparam, lparam, result);
 }
 
 void CJoin::BrowseForFirstPiece() {

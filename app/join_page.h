@@ -19,6 +19,7 @@ class CJoin : public RunPage {
  protected:
   bool OnInitDialog() override;
   void RunWorker() override;
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:
   void BrowseForFirstPiece();

@@ -1,7 +1,10 @@
 // Run and Stop of the Split and Join pages.
 #include "app/run_page.h"
 
+#include <new>
+
 #include "app/app_texts.h"
+#include "app/page_run_ui.h"
 #include "app/resource.h"
 #include "core/texts.h"
 #include "winui/text.h"
@@ -19,7 +22,15 @@ void RunPage::PressRun() {
     WPARAM run = ++run_;
     HWND page = hwnd();
     bool started = worker_.Start([this, run, page] {
-      RunWorker();
+      try {
+        RunWorker();
+      } catch (const std::bad_alloc&) {
+        PageRunUi(page, host_->main)
+            .ShowMessage(texts::kOutOfMemory, texts::kCaptionError, MessageIcon::kError,
+                         MessageButtons::kOk);
+      } catch (...) {
+        // The engines report their own failures; nothing else is expected.
+      }
       running_ = 0;
       // The interface thread restores the button once the thread is over.
       PostMessageW(page, kWorkerEndedMessage, run, 0);

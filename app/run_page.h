@@ -47,5 +47,6 @@ class RunPage : public winui::PropertyPage {
 inline constexpr UINT kWorkerEndedMessage = WM_APP + 1;
 inline constexpr UINT kFocusControlMessage = WM_APP + 2;
 inline constexpr UINT kCopySfxOptionsMessage = WM_APP + 3;
+inline constexpr UINT kShowInformationMessage = WM_APP + 4;
 
 }  // namespace kelvaros::app
