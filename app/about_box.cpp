@@ -13,9 +13,8 @@ namespace kelvaros::app {
 
 CAboutBox::CAboutBox() : Dialog(IDD_ABOUT) {
   OnCommand(IDC_ABOUT_WEB, STN_CLICKED, [] { winui::OpenLink(winui::Widen(KELVAROS_WEB_TEXT)); });
-  OnCommand(IDC_ABOUT_MAIL, STN_CLICKED, [] {
-    winui::OpenLink(winui::Widen(std::string("mailto:") + KELVAROS_MAIL_TEXT));
-  });
+  OnCommand(IDC_ABOUT_MAIL, STN_CLICKED,
+            [] { winui::OpenLink(winui::Widen(std::string("mailto:") + KELVAROS_MAIL_TEXT)); });
 }
 
 bool CAboutBox::OnInitDialog() {

@@ -1,6 +1,8 @@
 // The window program: initialises the common controls and COM, then runs
 // the main window until it closes.
 #include <windows.h>
+// (first: the other Windows headers need it)
+
 #include <commctrl.h>
 #include <objbase.h>
 

@@ -14,8 +14,8 @@ class PageRunUi : public RunUi {
  public:
   PageRunUi(HWND page, HWND main) : page_(page), main_(main) {}
 
-  MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
-                            MessageIcon icon, MessageButtons buttons) override;
+  MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                            MessageButtons buttons) override;
   std::string AskPassword() override;
   void SetStatus(const std::string& text) override;
   void SetProgressRange(uint32_t upper) override;

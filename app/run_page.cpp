@@ -12,7 +12,10 @@
 namespace kelvaros::app {
 
 RunPage::RunPage(int template_id, int run_button, const char* idle_caption, PageHost* host)
-    : PropertyPage(template_id), host_(host), run_button_(run_button), idle_caption_(idle_caption) {}
+    : PropertyPage(template_id),
+      host_(host),
+      run_button_(run_button),
+      idle_caption_(idle_caption) {}
 
 void RunPage::PressRun() {
   if (running_ == 0) {

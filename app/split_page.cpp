@@ -16,18 +16,18 @@
 namespace kelvaros::app {
 
 const MediaPreset kMediaPresets[6] = {
-    {"1.44 MB 软盘", 1350, true},  {"100 MB ZIP", 98, false},   {"250 MB ZIP", 245, false},
-    {"4.7 GB DVD", 4800, false},   {"650 MB CD-R", 648, false}, {"700 MB CD-R", 699, false},
+    {"1.44 MB 软盘", 1350, true}, {"100 MB ZIP", 98, false},   {"250 MB ZIP", 245, false},
+    {"4.7 GB DVD", 4800, false},  {"650 MB CD-R", 648, false}, {"700 MB CD-R", 699, false},
 };
 
 namespace {
 
 // The tab order of the page's controls; the others follow in template
 // order.
-constexpr int kTabOrder[] = {IDC_SPLIT_SOURCE, IDC_SPLIT_BROWSE,  IDC_SPLIT_FOLDER,
-                             IDC_SPLIT_CHOOSE, IDC_SPLIT_BASE,    IDC_SPLIT_BY_SIZE,
-                             IDC_SPLIT_BY_COUNT, IDC_SPLIT_VALUE, IDC_SPLIT_SFX,
-                             IDC_SPLIT_ENCRYPT, IDC_SPLIT_PASSWORD, IDC_SPLIT_RUN};
+constexpr int kTabOrder[] = {IDC_SPLIT_SOURCE,   IDC_SPLIT_BROWSE,   IDC_SPLIT_FOLDER,
+                             IDC_SPLIT_CHOOSE,   IDC_SPLIT_BASE,     IDC_SPLIT_BY_SIZE,
+                             IDC_SPLIT_BY_COUNT, IDC_SPLIT_VALUE,    IDC_SPLIT_SFX,
+                             IDC_SPLIT_ENCRYPT,  IDC_SPLIT_PASSWORD, IDC_SPLIT_RUN};
 
 std::string Format(const char* format, long long value) {
   char buffer[128];

@@ -12,9 +12,7 @@ namespace kelvaros::winui {
 HINSTANCE ModuleInstance() { return GetModuleHandleW(nullptr); }
 
 std::string Window::ItemTextAnsi(int id) const { return GetTextAnsi(Item(id)); }
-void Window::SetItemTextAnsi(int id, const std::string& ansi) const {
-  SetTextAnsi(Item(id), ansi);
-}
+void Window::SetItemTextAnsi(int id, const std::string& ansi) const { SetTextAnsi(Item(id), ansi); }
 std::string Window::ItemText(int id) const { return GetTextUtf8(Item(id)); }
 void Window::SetItemText(int id, const std::string& utf8) const { SetTextUtf8(Item(id), utf8); }
 bool Window::IsChecked(int id) const { return SendItem(id, BM_GETCHECK) == BST_CHECKED; }

@@ -88,7 +88,6 @@ class Dialog : public Window {
   INT_PTR Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
-
   int template_id_;
   bool modal_ = false;
   std::map<std::pair<int, int>, Handler> commands_;

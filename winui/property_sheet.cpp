@@ -67,8 +67,8 @@ bool EmbeddedSheet::Create(HWND parent) {
   for (PropertyPage* page : pages_) pages.push_back(page->Describe());
   PROPSHEETHEADERW header = {};
   header.dwSize = sizeof(header);
-  header.dwFlags = PSH_MODELESS | PSH_PROPSHEETPAGE | PSH_USECALLBACK | PSH_NOAPPLYNOW |
-                   PSH_NOCONTEXTHELP;
+  header.dwFlags =
+      PSH_MODELESS | PSH_PROPSHEETPAGE | PSH_USECALLBACK | PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
   header.hwndParent = parent;
   header.hInstance = ModuleInstance();
   header.nPages = static_cast<UINT>(pages.size());
@@ -124,8 +124,8 @@ bool EmbeddedSheet::SetActive(const PropertyPage* page) {
 bool EmbeddedSheet::TranslateKeys(MSG* message) {
   if (hwnd_ == nullptr || message->message != WM_KEYDOWN) return false;
   bool control = GetKeyState(VK_CONTROL) < 0;
-  bool page_key = message->wParam == VK_TAB || message->wParam == VK_PRIOR ||
-                  message->wParam == VK_NEXT;
+  bool page_key =
+      message->wParam == VK_TAB || message->wParam == VK_PRIOR || message->wParam == VK_NEXT;
   if (!control || !page_key) return false;
   return PropSheet_IsDialogMessage(hwnd_, message) != FALSE;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+// (before the other Windows headers, which need it)
 #include <prsht.h>
 
 #include <vector>

@@ -2,6 +2,7 @@
 #include "winui/shell.h"
 
 #include <objbase.h>
+// (before intshcut.h, which needs the COM declarations)
 #include <commdlg.h>
 #include <intshcut.h>
 #include <shellapi.h>
@@ -44,7 +45,8 @@ bool ChooseFileToOpen(HWND owner, const OpenFileOptions& options, std::string* p
   dialog.lpstrFile = name;
   dialog.nMaxFile = MAX_PATH;
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | (options.file_must_exist ? OFN_FILEMUSTEXIST : 0);
+  dialog.Flags =
+      OFN_EXPLORER | OFN_HIDEREADONLY | (options.file_must_exist ? OFN_FILEMUSTEXIST : 0);
   if (!GetOpenFileNameW(&dialog)) return false;
   *path = ToAnsi(name);
   return true;
@@ -73,9 +75,9 @@ bool ShellOpen(const std::wstring& file) {
 
 bool OpenLink(const std::wstring& address) {
   IUniformResourceLocatorW* shortcut = nullptr;
-  HRESULT made = CoCreateInstance(CLSID_InternetShortcut, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IUniformResourceLocatorW,
-                                  reinterpret_cast<void**>(&shortcut));
+  HRESULT made =
+      CoCreateInstance(CLSID_InternetShortcut, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_IUniformResourceLocatorW, reinterpret_cast<void**>(&shortcut));
   bool opened = false;
   if (SUCCEEDED(made) && shortcut != nullptr) {
     URLINVOKECOMMANDINFOW invoke = {};

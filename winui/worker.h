@@ -39,5 +39,4 @@ class WorkerThread {
   friend void WaitForWorkers(WorkerThread* const* workers, int count);
 };
 
-
 }  // namespace kelvaros::winui
