@@ -1,0 +1,280 @@
+// Drives the Kelvaros window program from another process the way a person
+// uses it: start it, find its pages and controls, type, click, read back,
+// answer its message boxes, close it; plus files in a scratch folder and
+// screenshots. Texts are UTF-8 here and UTF-16 at the window boundary.
+//
+// Every wait is a guard against a hung program (kPatienceMs), never a check
+// of speed: a wait that runs out throws std::runtime_error with a
+// description of what the program showed at that moment.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvaros::ui {
+
+inline constexpr DWORD kPatienceMs = 30000;
+
+// Control ids of the program's windows.
+namespace mainwin {
+inline constexpr int kExit = 2;
+inline constexpr int kHelp = 1003;
+inline constexpr int kAbout = 1011;
+inline constexpr int kProgress = 1016;
+inline constexpr int kStatus = 1048;
+inline constexpr UINT kAboutCommand = 16;    // system menu item
+inline constexpr int kAltXCommand = 32772;   // accelerator Alt+X
+}  // namespace mainwin
+
+namespace splitpage {
+inline constexpr int kSource = 1000;
+inline constexpr int kFolder = 1001;
+inline constexpr int kBase = 1002;
+inline constexpr int kBrowse = 1003;
+inline constexpr int kChoose = 1004;
+inline constexpr int kSplit = 1005;
+inline constexpr int kBySize = 1006;
+inline constexpr int kByCount = 1007;
+inline constexpr int kValue = 1008;
+inline constexpr int kValueLabel = 1009;
+inline constexpr int kSfxOptions = 1011;
+inline constexpr int kSelfJoining = 1013;
+inline constexpr int kEncrypt = 1014;
+inline constexpr int kPassword = 1015;
+inline constexpr int kPasswordLabel = 1017;
+inline constexpr int kMB = 1020;
+inline constexpr int kJoinerNote = 1026;
+inline constexpr int kKB = 1031;
+inline constexpr int kPresets = 1043;
+inline constexpr int kKeepExtension = 1049;
+inline constexpr int kCompress = 1050;
+}  // namespace splitpage
+
+namespace joinpage {
+inline constexpr int kSource = 1000;
+inline constexpr int kFolder = 1001;
+inline constexpr int kBrowse = 1003;
+inline constexpr int kChoose = 1004;
+inline constexpr int kShowInfo = 1011;
+inline constexpr int kJoin = 1012;
+inline constexpr int kInfoBox = 1044;
+}  // namespace joinpage
+
+namespace optionspage {
+inline constexpr int kBuffer = 1000;
+inline constexpr int kRate = 1001;
+inline constexpr int kSimpleCipher = 1006;
+inline constexpr int kBlowfish = 1007;
+inline constexpr int kDeleteSource = 1013;
+inline constexpr int kDeletePieces = 1014;
+inline constexpr int kNoChecksum = 1015;
+inline constexpr int kPriority = 1045;
+}  // namespace optionspage
+
+namespace prompt {
+inline constexpr char kTitle[] = "输入加密的密码";
+inline constexpr int kPassword = 1000;
+}  // namespace prompt
+
+namespace aboutbox {
+inline constexpr char kTitle[] = "关于 Kelvaros";
+inline constexpr int kVersion = 1042;
+}  // namespace aboutbox
+
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+// UTF-8 text as bytes of a Windows code page (936 for GBK), and back.
+std::string ToCodePage(const std::string& utf8, UINT code_page);
+// "/tmp/x" as Wine sees it ("Z:\tmp\x"); other paths unchanged.
+std::string WindowsPath(const std::string& path);
+// A program next to the test binary's build folder (build/win64/NAME), or
+// the path in the environment variable `variable` when that is set.
+std::string ProgramPath(const char* variable, const std::string& name);
+std::string Env(const char* name);
+
+// ---------------------------------------------------------------- files
+
+// A folder for one test under Z:\tmp, removed by the destructor unless
+// Keep() was called.
+class Scratch {
+ public:
+  explicit Scratch(const std::string& name);
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string Path(const std::string& relative) const { return dir_ + "\\" + relative; }
+  void Keep() { keep_ = true; }
+
+ private:
+  std::string dir_;
+  bool keep_ = false;
+};
+
+void MakeFolder(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);  // throws when unreadable
+bool Exists(const std::string& path);
+uint64_t SizeOf(const std::string& path);  // 0 when missing
+void RemoveFile(const std::string& path);
+void RemoveTree(const std::string& path);
+void MoveFile(const std::string& from, const std::string& to);
+// Names in a folder (files only), sorted.
+std::vector<std::string> FilesIn(const std::string& folder);
+// Bytes that look random and barely compress; the same for the same seed.
+std::string NoiseBytes(size_t count, uint32_t seed);
+// Bytes that compress well (repeated lines of text).
+std::string TextBytes(size_t count);
+// A file of `size` bytes made by extending an empty file: sparse on Linux,
+// so a big source costs no disk space. A little noise stands at its start.
+void MakeSparseFile(const std::string& path, uint64_t size);
+
+// Holds a file open without sharing, so no other process can open it.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// Runs a console program with arguments, waits for it and returns its exit
+// code. `extra_env` entries ("NAME=value") are set for the child only.
+DWORD RunProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& extra_env = {});
+
+// ---------------------------------------------------------------- windows
+
+struct MessageBoxInfo {
+  HWND window = nullptr;
+  std::string caption;
+  std::string text;
+  bool has_icon = false;
+  std::vector<int> buttons;  // ids of its visible buttons, ascending
+};
+
+// A 24-bit image of a window as it stands on the screen.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bgr;  // bottom-up rows, each padded to 4 bytes
+  size_t Colours() const;    // distinct colours, counted up to 1,000
+};
+
+// The window brought to the front and copied from the screen.
+Image Capture(HWND window);
+// Writes the image as NAME.bmp into the folder named by KELVAROS_UI_SHOTS
+// (nothing when that is unset); run.sh turns them into PNG files.
+void SaveShot(const Image& image, const std::string& name);
+
+class App {
+ public:
+  App() = default;
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Starts kelvaros.exe with these arguments (current folder `folder` when
+  // given) and waits until its main window shows with its three pages.
+  void Start(const std::vector<std::string>& args = {}, const std::string& folder = "");
+  // Starts the program without waiting for anything.
+  void Launch(const std::vector<std::string>& args, const std::string& folder);
+
+  HWND main() const { return main_; }
+  HWND sheet() const { return sheet_; }
+  HWND split() const { return split_; }
+  HWND join() const { return join_; }
+  HWND options() const { return options_; }
+  DWORD ui_thread() const;
+
+  // Controls. Item throws when the control does not exist.
+  HWND Item(HWND parent, int id) const;
+  bool Has(HWND parent, int id) const;
+  std::string Text(HWND parent, int id) const;
+  std::string TextOf(HWND window) const;
+  void SetText(HWND parent, int id, const std::string& utf8) const;
+  bool Checked(HWND parent, int id) const;
+  bool Visible(HWND parent, int id) const;
+  bool Enabled(HWND parent, int id) const;
+  HWND Focus() const;  // the control with the keyboard focus in the UI thread
+
+  // A push button pressed: WM_COMMAND/BN_CLICKED posted to its parent, so a
+  // handler that opens a modal dialog does not block the test. Sync() waits
+  // until the program has handled it.
+  void Press(HWND parent, int id) const;
+  void PressNoSync(HWND parent, int id) const;
+  // A check box or radio button clicked by a person (BM_CLICK posted to it:
+  // the control changes its own state and notifies its parent). A control on
+  // a page that is not in front is reached through its tab, and the page in
+  // front before is brought back. Tick clicks only when the state differs;
+  // both throw when the control is hidden or disabled, as a person could not
+  // click it.
+  void Tick(HWND parent, int id, bool on) const;
+  void Choose(HWND parent, int id) const;
+  // Drop-down list: the entries, the selection, and choosing an entry by its
+  // text as a person does (selection set, CBN_SELCHANGE to the parent).
+  std::vector<std::string> ListItems(HWND parent, int id) const;
+  int ListSelection(HWND parent, int id) const;
+  void ChooseListItem(HWND parent, int id, const std::string& text) const;
+  // The property sheet.
+  HWND CurrentPage() const;
+  void ShowPage(int index) const;  // 0 Split, 1 Join, 2 Options
+  // The main window's status line and progress bar.
+  std::string Status() const;
+  int Progress() const;
+  int ProgressMax() const;
+
+  // Messages with a hang guard.
+  LRESULT Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const;
+  void Post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const;
+  // Returns once the UI thread has handled everything posted to it so far.
+  void Sync() const;
+
+  // Visible top-level dialogs of the process other than the main window.
+  std::vector<HWND> Dialogs() const;
+  HWND WaitForDialog(const std::string& title, DWORD ms = kPatienceMs) const;
+  // The next message box (a dialog without an edit field) not in `except`.
+  MessageBoxInfo WaitForMessageBox(const std::vector<HWND>& except = {},
+                                   DWORD ms = kPatienceMs) const;
+  std::optional<MessageBoxInfo> MessageBoxWithin(DWORD ms,
+                                                 const std::vector<HWND>& except = {}) const;
+  MessageBoxInfo ReadMessageBox(HWND box) const;
+  // Presses a button of a dialog (message box, prompt, about box) and waits
+  // until the dialog is gone.
+  void Answer(HWND dialog, int button) const;
+
+  // Polls `done` until it holds; false when kPatienceMs (or ms) ran out.
+  bool WaitUntil(const std::function<bool()>& done, DWORD ms = kPatienceMs) const;
+  bool WaitForText(HWND parent, int id, const std::string& text, DWORD ms = kPatienceMs) const;
+
+  bool Running() const;
+  bool WaitForExit(DWORD ms = kPatienceMs) const;
+  DWORD ExitCode() const;
+  void Kill();
+  // What the program shows now: its dialogs, texts and the status line.
+  std::string Describe() const;
+
+ private:
+  void FindPages();
+  [[noreturn]] void Fail(const std::string& what) const;
+
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+  HWND sheet_ = nullptr;
+  HWND split_ = nullptr;
+  HWND join_ = nullptr;
+  HWND options_ = nullptr;
+  mutable int sync_marker_ = 0;
+};
+
+}  // namespace kelvaros::ui

@@ -1,0 +1,308 @@
+// The Join page: its checks and the join engine's messages as the user sees
+// them, missing pieces asked for one by one, the checksum's verdict, and the
+// password prompt with its own checks.
+#include "tests/ui/ui_test.h"
+
+namespace kelvaros::ui {
+namespace {
+
+using namespace joinpage;
+
+// A plain set of three pieces (1350 KB each; 3,000,000 bytes) made by the
+// command-line program in "set", and an empty folder "out" for the output.
+class Join : public UiTest {
+ protected:
+  void MakeSet(const std::string& password = "", size_t size = 3000000) {
+    MakeFolder(Path("set"));
+    MakeFolder(Path("out"));
+    bytes_ = NoiseBytes(size, 31);
+    std::vector<std::string> args = {Source("data.bin", bytes_), "-d", Path("set")};
+    if (!password.empty()) args.push_back("-e");
+    CliSplit(args, password);
+    ASSERT_TRUE(Exists(Piece(0)));
+  }
+  std::string Piece(int index) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "set\\S_data.%03d", index);
+    return Path(name);
+  }
+  std::string Output() const { return Path("out\\data.bin"); }
+  void StartOnJoinPage() {
+    app.Start();
+    app.ShowPage(1);
+    FillJoin(Piece(0), Path("out"));
+  }
+  std::string bytes_;
+};
+
+struct JoinInputs {
+  std::string first;
+  std::string second;
+  std::string out;
+  std::string dir;
+};
+
+void Type(App& a, int id, const std::string& text) { a.SetText(a.join(), id, text); }
+void Option(App& a, int id, const std::string& text) { a.SetText(a.options(), id, text); }
+
+struct JoinCheck {
+  const char* name;
+  void (*setup)(App&, const JoinInputs&);
+  const char* text;
+};
+
+const JoinCheck kJoinChecks[] = {
+    {"source_empty", [](App& a, const JoinInputs&) { Type(a, kSource, ""); }, says::kFieldsMissing},
+    {"folder_empty", [](App& a, const JoinInputs&) { Type(a, kFolder, ""); }, says::kFieldsMissing},
+    {"fields_before_options",
+     [](App& a, const JoinInputs&) {
+       Type(a, kFolder, "");
+       Option(a, optionspage::kBuffer, "0");
+     },
+     says::kFieldsMissing},
+    {"buffer_zero", [](App& a, const JoinInputs&) { Option(a, optionspage::kBuffer, "0"); },
+     says::kBadBuffer},
+    {"buffer_letters", [](App& a, const JoinInputs&) { Option(a, optionspage::kBuffer, "abc"); },
+     says::kBadBuffer},
+    {"buffer_empty", [](App& a, const JoinInputs&) { Option(a, optionspage::kBuffer, ""); },
+     says::kBadBuffer},
+    {"buffer_399", [](App& a, const JoinInputs&) { Option(a, optionspage::kBuffer, "399"); },
+     says::kBufferTooSmall},
+    {"buffer_negative", [](App& a, const JoinInputs&) { Option(a, optionspage::kBuffer, "-5"); },
+     says::kBufferTooSmall},
+    {"buffer_before_rate",
+     [](App& a, const JoinInputs&) {
+       Option(a, optionspage::kBuffer, "0");
+       Option(a, optionspage::kRate, "200");
+     },
+     says::kBadBuffer},
+    {"rate_1", [](App& a, const JoinInputs&) { Option(a, optionspage::kRate, "1"); }, says::kBadRate},
+    {"rate_200", [](App& a, const JoinInputs&) { Option(a, optionspage::kRate, "200"); },
+     says::kBadRate},
+    // Files that are no first piece.
+    {"second_piece", [](App& a, const JoinInputs& in) { Type(a, kSource, in.second); },
+     says::kBadInputFile},
+    {"not_a_set",
+     [](App& a, const JoinInputs& in) {
+       std::string path = in.dir + "\\notes.txt";
+       WriteBytes(path, TextBytes(5000));
+       Type(a, kSource, path);
+     },
+     says::kBadInputFile},
+    // The output file cannot be created in a folder that does not exist.
+    {"output_folder_missing",
+     [](App& a, const JoinInputs& in) { Type(a, kFolder, in.dir + "\\nowhere"); },
+     says::kOutputNotCreated},
+};
+
+class JoinRefuses : public Join, public ::testing::WithParamInterface<JoinCheck> {};
+
+TEST_P(JoinRefuses, ShowsItsMessageAndWritesNothing) {
+  MakeSet();
+  StartOnJoinPage();
+  GetParam().setup(app, JoinInputs{Piece(0), Piece(1), Path("out"), Dir()});
+  app.Press(app.join(), kJoin);
+  MessageBoxInfo box = ExpectBox(caption::kError, GetParam().text);
+  EXPECT_TRUE(box.has_icon) << "error icon";
+  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  ExpectQuiet(300);
+  EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(Path("set")).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, JoinRefuses, ::testing::ValuesIn(kJoinChecks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct OptionValue {
+  const char* name;
+  int field;
+  const char* text;
+};
+
+class JoinAccepts : public Join, public ::testing::WithParamInterface<OptionValue> {};
+
+TEST_P(JoinAccepts, OptionValuesAtTheLimits) {
+  MakeSet();
+  StartOnJoinPage();
+  app.SetText(app.options(), GetParam().field, GetParam().text);
+  JoinAndConfirm();
+  EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, JoinAccepts,
+    ::testing::Values(OptionValue{"buffer_400", optionspage::kBuffer, "400"},
+                      OptionValue{"rate_2", optionspage::kRate, "2"},
+                      OptionValue{"rate_199", optionspage::kRate, "199"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Join, LockedFirstPieceCannotBeOpened) {
+  MakeSet();
+  StartOnJoinPage();
+  FileLock lock(Piece(0));
+  app.Press(app.join(), kJoin);
+  ExpectBox(caption::kError, says::kSourceNotFound);
+  EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{});
+}
+
+TEST_F(Join, MissingFirstPieceIsAskedForUntilGivenUp) {
+  MakeSet();
+  StartOnJoinPage();
+  std::string gone = Path("set\\gone.000");
+  Type(app, kSource, gone);
+  app.Press(app.join(), kJoin);
+  // Yes without the disk: asked again; No gives up.
+  MessageBoxInfo ask = ExpectBox(caption::kError, says::MissingPiece(gone), IDYES);
+  EXPECT_FALSE(ask.has_icon);
+  EXPECT_EQ(ask.buttons, (std::vector<int>{IDYES, IDNO}));
+  ExpectBox(caption::kError, says::MissingPiece(gone), IDNO);
+  MessageBoxInfo box = ExpectBox(caption::kWarning, says::kAbandoned);
+  EXPECT_TRUE(box.has_icon) << "warning icon";
+  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{});
+}
+
+TEST_F(Join, MissingPieceIsJoinedOnceItIsBack) {
+  MakeSet();
+  MoveFile(Piece(1), Path("piece1.away"));
+  StartOnJoinPage();
+  app.Press(app.join(), kJoin);
+  ExpectBox(caption::kError, says::MissingPiece(Piece(1)), IDYES);
+  MessageBoxInfo again = app.WaitForMessageBox();
+  EXPECT_EQ(again.text, says::MissingPiece(Piece(1)));
+  MoveFile(Path("piece1.away"), Piece(1));
+  app.Answer(again.window, IDYES);
+  ExpectBox(caption::kSuccess, says::kJoined);
+  EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+}
+
+TEST_F(Join, GivingUpAMissingPieceKeepsThePartialOutput) {
+  MakeSet();
+  // A piece of length 0 counts as missing.
+  WriteBytes(Piece(2), "");
+  StartOnJoinPage();
+  app.Press(app.join(), kJoin);
+  ExpectBox(caption::kError, says::MissingPiece(Piece(2)), IDNO);
+  ExpectBox(caption::kWarning, says::kAbandoned);
+  EXPECT_EQ(SizeOf(Output()), 2u * 1382400u) << "the first two pieces' data";
+}
+
+TEST_F(Join, DamagedPieceFailsTheChecksumAndKeepsEverything) {
+  MakeSet();
+  std::string piece = ReadBytes(Piece(1));
+  piece[1000] ^= 0x55;
+  WriteBytes(Piece(1), piece);
+  StartOnJoinPage();
+  app.Tick(app.options(), optionspage::kDeletePieces, true);
+  app.Press(app.join(), kJoin);
+  MessageBoxInfo box = ExpectBox(caption::kFailed, says::kJoinFailed);
+  EXPECT_TRUE(box.has_icon) << "error icon";
+  EXPECT_EQ(SizeOf(Output()), bytes_.size()) << "the complete, wrong output stays";
+  EXPECT_EQ(FilesIn(Path("set")).size(), 3u) << "a failed join deletes no piece";
+}
+
+TEST_F(Join, ExistingOutputIsOverwrittenWithoutAQuestion) {
+  MakeSet();
+  WriteBytes(Output(), "an older file of the same name");
+  StartOnJoinPage();
+  JoinAndConfirm();
+  EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+}
+
+TEST_F(Join, DeletesExactlyTheSetsPiecesAfterSuccess) {
+  MakeSet();
+  // Files that look like further pieces, or like the set under another
+  // pattern, are not the set's.
+  WriteBytes(Piece(3), "not a piece of this set");
+  WriteBytes(Path("set\\S_data-000.bin"), "another set");
+  StartOnJoinPage();
+  app.Tick(app.options(), optionspage::kDeletePieces, true);
+  JoinAndConfirm();
+  EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+  EXPECT_EQ(FilesIn(Path("set")), (std::vector<std::string>{"S_data-000.bin", "S_data.003"}));
+}
+
+// ---------------------------------------------------------------- password prompt
+
+TEST_F(Join, PasswordPromptChecksLengthThenWrongPasswordFailsTheChecksum) {
+  MakeSet("right");
+  StartOnJoinPage();
+  app.Press(app.join(), kJoin);
+  HWND prompt = app.WaitForDialog(prompt::kTitle);
+  HWND edit = app.Item(prompt, prompt::kPassword);
+  EXPECT_NE(GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD, 0) << "the password is masked";
+  EXPECT_TRUE(app.Has(prompt, IDOK));
+  EXPECT_TRUE(app.Has(prompt, IDCANCEL));
+
+  struct Refused {
+    std::string password;
+    const char* text;
+  };
+  for (const Refused& r : {Refused{"", says::kBadPassword}, Refused{AsciiPassword(100), says::kPasswordTooLong},
+                           Refused{CjkPassword(50), says::kPasswordTooLong}}) {
+    SCOPED_TRACE(r.text);
+    AnswerPrompt(r.password);
+    MessageBoxInfo box = ExpectBox(caption::kProgram, r.text, IDOK, {prompt});
+    EXPECT_FALSE(box.has_icon);
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    EXPECT_TRUE(IsWindowVisible(prompt)) << "the prompt stays open";
+  }
+
+  AnswerPrompt("wrong");
+  EXPECT_TRUE(app.WaitUntil([&] { return !IsWindow(prompt); }));
+  MessageBoxInfo box = ExpectBox(caption::kFailed, says::kJoinFailedEncrypted);
+  EXPECT_TRUE(box.has_icon) << "error icon";
+  EXPECT_EQ(SizeOf(Output()), bytes_.size());
+  EXPECT_FALSE(ReadBytes(Output()) == bytes_);
+  EXPECT_EQ(FilesIn(Path("set")).size(), 3u);
+}
+
+TEST_F(Join, PasswordPromptAcceptsTheRightPassword) {
+  MakeSet("right");
+  StartOnJoinPage();
+  JoinAndConfirm("right");
+  EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+}
+
+struct Dismissal {
+  const char* name;
+  void (*dismiss)(const App&, HWND prompt);
+};
+
+class PromptDismissed : public Join, public ::testing::WithParamInterface<Dismissal> {};
+
+TEST_P(PromptDismissed, EndsTheJoinQuietlyWithAnEmptyOutput) {
+  MakeSet("right");
+  StartOnJoinPage();
+  app.Press(app.join(), kJoin);
+  HWND prompt = app.WaitForDialog(prompt::kTitle);
+  GetParam().dismiss(app, prompt);
+  EXPECT_TRUE(app.WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }))
+      << "the prompt closes";
+  // The worker ends (the button returns) without a message box first.
+  std::optional<MessageBoxInfo> box;
+  app.WaitUntil([&] {
+    box = app.MessageBoxWithin(0);
+    return box || app.Text(app.join(), kJoin) == "合并";
+  });
+  EXPECT_FALSE(box) << "unexpected box: " << box->text;
+  EXPECT_EQ(app.Text(app.join(), kJoin), "合并");
+  ExpectQuiet(500);
+  EXPECT_TRUE(Exists(Output()));
+  EXPECT_EQ(SizeOf(Output()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PromptDismissed,
+    ::testing::Values(
+        Dismissal{"cancel_button", [](const App& a, HWND p) { a.Answer(p, IDCANCEL); }},
+        Dismissal{"escape_key",
+                  [](const App& a, HWND p) {
+                    a.Post(a.Item(p, prompt::kPassword), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                  }},
+        Dismissal{"close_box", [](const App& a, HWND p) { a.Post(p, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvaros::ui

@@ -1,0 +1,129 @@
+// Real runs from the pages: a file split on the Split page, the pieces
+// checked on disk, then joined on the Join page into another folder and
+// compared byte for byte, for each way of cutting and each transform.
+#include "tests/ui/ui_test.h"
+
+namespace kelvaros::ui {
+namespace {
+
+using namespace splitpage;
+
+struct RoundTrip {
+  const char* name;
+  const char* file;  // the source's name
+  size_t size;
+  bool text;         // compressible data rather than noise
+  void (*setup)(App&);
+  const char* base;
+  // The pieces expected, in order (a compressed set lists only its first),
+  // and the name after the last, which must not exist.
+  std::vector<std::string> pieces;
+  const char* absent;
+  std::string password;  // typed on the Split page and at the join's prompt
+  bool checksum;         // the set records a checksum (Options 1015 clear)
+};
+
+void Size500K(App& a) {
+  a.SetText(a.split(), kValue, "500");
+  a.SetText(a.options(), optionspage::kBuffer, "400");
+}
+void Crypt(App& a, const std::string& password) {
+  a.Tick(a.split(), kEncrypt, true);
+  a.SetText(a.split(), kPassword, password);
+}
+
+const std::string kPassword99 = AsciiPassword(99);
+
+const RoundTrip kRuns[] = {
+    {"small_pieces", "data.bin", 3000013, false, Size500K, "S_data",
+     {"S_data.000", "S_data.001", "S_data.002", "S_data.003", "S_data.004", "S_data.005"}, "S_data.006", "", true},
+    // Exactly two pieces' worth: no empty third piece.
+    {"exactly_two_pieces", "data.bin", 1024000, false, Size500K, "S_data",
+     {"S_data.000", "S_data.001"}, "S_data.002", "", true},
+    {"one_piece", "data.bin", 100000, false, [](App&) {}, "S_data", {"S_data.000"}, "S_data.001", "", true},
+    {"keep_extension", "data.bin", 3000000, false,
+     [](App& a) { a.Tick(a.split(), kKeepExtension, true); }, "S_data",
+     {"S_data-000.bin", "S_data-001.bin", "S_data-002.bin"}, "S_data-003.bin", "", true},
+    {"by_count", "data.bin", 3000000, false,
+     [](App& a) {
+       a.Choose(a.split(), kByCount);
+       a.SetText(a.split(), kValue, "4");
+     },
+     "S_data", {"S_data.000", "S_data.001", "S_data.002", "S_data.003"}, "S_data.004", "", true},
+    {"compressed", "notes.txt", 3000000, true,
+     [](App& a) {
+       Size500K(a);
+       a.Tick(a.split(), kCompress, true);
+     },
+     "S_notes", {"S_notes.000"}, nullptr, "", true},
+    {"simple_cipher", "data.bin", 3000000, false, [](App& a) { Crypt(a, "secret"); }, "S_data",
+     {"S_data.000", "S_data.001", "S_data.002"}, "S_data.003", "secret", true},
+    {"blowfish", "data.bin", 3000005, false,
+     [](App& a) {
+       a.Choose(a.options(), optionspage::kBlowfish);
+       Crypt(a, "秘密 pass");
+     },
+     "S_data", {"S_data.000", "S_data.001", "S_data.002"}, "S_data.003", "秘密 pass", true},
+    {"compressed_simple_cipher", "notes.txt", 2000000, true,
+     [](App& a) {
+       Size500K(a);
+       a.Tick(a.split(), kCompress, true);
+       Crypt(a, "secret");
+     },
+     "S_notes", {"S_notes.000"}, nullptr, "secret", true},
+    {"password_99_bytes", "data.bin", 500000, false, [](App& a) { Crypt(a, kPassword99); },
+     "S_data", {"S_data.000"}, "S_data.001", kPassword99, true},
+    {"no_checksum", "data.bin", 3000000, false,
+     [](App& a) { a.Tick(a.options(), optionspage::kNoChecksum, true); }, "S_data",
+     {"S_data.000", "S_data.001", "S_data.002"}, "S_data.003", "", false},
+    // Names and passwords in Chinese go through code page 936.
+    {"chinese_names", "数据.bin", 2000000, false, [](App& a) { Crypt(a, "密码"); }, "S_数据",
+     {"S_数据.000", "S_数据.001"}, "S_数据.002", "密码", true},
+};
+
+class SplitThenJoin : public UiTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(SplitThenJoin, RebuildsTheSourceByteForByte) {
+  const RoundTrip& run = GetParam();
+  MakeFolder(Path("pieces"));
+  MakeFolder(Path("joined"));
+  std::string bytes = run.text ? TextBytes(run.size) : NoiseBytes(run.size, 21);
+  std::string source = Source(run.file, bytes);
+  app.Start();
+  FillSplit(source, Path("pieces"), run.base);
+  run.setup(app);
+
+  SplitAndConfirm();
+  EXPECT_EQ(app.Status(), says::kDone);
+  EXPECT_EQ(app.Text(app.split(), kSplit), "分割");
+  EXPECT_GT(app.ProgressMax(), 0);
+  EXPECT_EQ(app.Progress(), app.ProgressMax()) << "a finished split fills the bar";
+  EXPECT_TRUE(Exists(source)) << "the source stays without the delete option";
+  for (const std::string& piece : run.pieces) {
+    EXPECT_TRUE(Exists(Path("pieces\\" + piece))) << piece;
+  }
+  if (run.absent) {
+    EXPECT_FALSE(Exists(Path("pieces\\" + std::string(run.absent)))) << run.absent;
+    EXPECT_EQ(FilesIn(Path("pieces")), run.pieces);
+  }
+
+  app.ShowPage(1);
+  FillJoin(Path("pieces\\" + run.pieces.front()), Path("joined"));
+  JoinAndConfirm(run.password);
+  std::string output = Path("joined\\" + std::string(run.file));
+  ASSERT_TRUE(Exists(output));
+  EXPECT_EQ(SizeOf(output), run.size);
+  EXPECT_TRUE(ReadBytes(output) == bytes) << "the joined file differs from the source";
+  EXPECT_TRUE(app.WaitForText(app.join(), joinpage::kJoin, "合并"))
+      << "after a run the button reads 合并, without (&J)";
+  // A set with a checksum leaves the verification's text in the status line.
+  EXPECT_EQ(app.Status(), run.checksum ? says::kVerifying : says::kDone);
+  EXPECT_EQ(app.Progress(), app.ProgressMax());
+  EXPECT_EQ(FilesIn(Path("joined")), std::vector<std::string>{run.file});
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SplitThenJoin, ::testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvaros::ui

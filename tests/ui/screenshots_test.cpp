@@ -1,0 +1,56 @@
+// Screenshots of the program's windows for the documentation: the three
+// pages, the Join page with a set's summary, the password prompt and the
+// about box (docs/screenshots/*.png, made by run.sh from the BMP files).
+#include "tests/ui/ui_test.h"
+
+namespace kelvaros::ui {
+namespace {
+
+class Screenshots : public UiTest {
+ protected:
+  void Shoot(HWND window, const std::string& name) {
+    Image image = Capture(window);
+    EXPECT_GT(image.Colours(), 8u) << name << ": the captured image looks blank";
+    SaveShot(image, name);
+  }
+};
+
+TEST_F(Screenshots, ThreePages) {
+  std::string source = Source("holiday.2004.avi", NoiseBytes(1000, 61));
+  app.Start({"-s", source});
+  Shoot(app.main(), "split-page");
+  app.ShowPage(1);
+  FillJoin(Path("S_holiday.000"), Dir());
+  Shoot(app.main(), "join-page");
+  app.ShowPage(2);
+  Shoot(app.main(), "options-page");
+}
+
+TEST_F(Screenshots, JoinPageWithSetInformation) {
+  MakeFolder(Path("set"));
+  CliSplit({Source("holiday.2004.avi", NoiseBytes(3145728, 62)), "-d", Path("set"), "-z"});
+  app.Start({"/v", Path("set\\S_holiday.000")});
+  ASSERT_NE(app.Text(app.join(), joinpage::kInfoBox), "");
+  Shoot(app.main(), "join-page-info");
+}
+
+TEST_F(Screenshots, PasswordPrompt) {
+  MakeFolder(Path("set"));
+  CliSplit({Source("data.bin", NoiseBytes(100000, 63)), "-d", Path("set"), "-e"}, "secret");
+  app.Start({"/j", Path("set\\S_data.000")});
+  HWND prompt = app.WaitForDialog(prompt::kTitle);
+  app.SetText(prompt, prompt::kPassword, "secret");
+  Shoot(prompt, "password-prompt");
+  app.Answer(prompt, IDCANCEL);
+}
+
+TEST_F(Screenshots, AboutBox) {
+  app.Start();
+  app.PressNoSync(app.main(), mainwin::kAbout);
+  HWND about = app.WaitForDialog(aboutbox::kTitle);
+  Shoot(about, "about-box");
+  app.Answer(about, IDOK);
+}
+
+}  // namespace
+}  // namespace kelvaros::ui

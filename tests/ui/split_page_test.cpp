@@ -1,0 +1,142 @@
+// The Split page's own behaviour: media presets, by size and by count, the
+// self-joining box locking "keep extension", the encrypt box showing the
+// password field.
+#include "tests/ui/ui_test.h"
+
+namespace kelvaros::ui {
+namespace {
+
+using namespace splitpage;
+
+struct Preset {
+  const char* name;
+  const char* text;
+  const char* value;
+  bool megabytes;
+};
+
+const Preset kMedia[] = {
+    {"floppy", "1.44 MB 软盘", "1350", false},  {"zip100", "100 MB ZIP", "98", true},
+    {"zip250", "250 MB ZIP", "245", true},      {"dvd", "4.7 GB DVD", "4800", true},
+    {"cd650", "650 MB CD-R", "648", true},      {"cd700", "700 MB CD-R", "699", true},
+};
+
+class SplitPage : public UiTest {};
+
+TEST_F(SplitPage, PresetListHoldsTheSixMediaInOrder) {
+  app.Start();
+  std::vector<std::string> expected;
+  for (const Preset& p : kMedia) expected.push_back(p.text);
+  EXPECT_EQ(app.ListItems(app.split(), kPresets), expected);
+}
+
+class PresetChoice : public UiTest, public ::testing::WithParamInterface<Preset> {};
+
+TEST_P(PresetChoice, PutsValueAndUnitIntoTheSizeFields) {
+  app.Start();
+  HWND page = app.split();
+  // Start from a different preset, so that every field has to change.
+  const Preset& other = GetParam().megabytes ? kMedia[0] : kMedia[3];
+  app.ChooseListItem(page, kPresets, other.text);
+  app.ChooseListItem(page, kPresets, GetParam().text);
+  EXPECT_EQ(app.Text(page, kValue), GetParam().value);
+  EXPECT_EQ(app.Checked(page, kMB), GetParam().megabytes);
+  EXPECT_EQ(app.Checked(page, kKB), !GetParam().megabytes);
+  EXPECT_TRUE(app.Checked(page, kBySize)) << "a preset does not change the mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, PresetChoice, ::testing::ValuesIn(kMedia),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SplitPage, ByCountEmptiesTheFieldAndHidesTheUnits) {
+  app.Start();
+  HWND page = app.split();
+  app.ChooseListItem(page, kPresets, "4.7 GB DVD");
+  app.Choose(page, kByCount);
+  EXPECT_TRUE(app.Checked(page, kByCount));
+  EXPECT_FALSE(app.Checked(page, kBySize));
+  EXPECT_EQ(app.Text(page, kValueLabel), "文件数量:");
+  EXPECT_EQ(app.Text(page, kValue), "");
+  EXPECT_FALSE(app.Visible(page, kKB));
+  EXPECT_FALSE(app.Visible(page, kMB));
+
+  // Back to by size: the selected preset's value and unit return.
+  app.SetText(page, kValue, "7");
+  app.Choose(page, kBySize);
+  EXPECT_EQ(app.Text(page, kValueLabel), "文件大小:");
+  EXPECT_EQ(app.Text(page, kValue), "4800");
+  EXPECT_TRUE(app.Visible(page, kKB));
+  EXPECT_TRUE(app.Visible(page, kMB));
+  EXPECT_TRUE(app.Checked(page, kMB));
+  EXPECT_FALSE(app.Checked(page, kKB));
+}
+
+TEST_F(SplitPage, BySizeAgainRestoresThePresetOverATypedSize) {
+  app.Start();
+  HWND page = app.split();
+  app.SetText(page, kValue, "777");
+  app.Choose(page, kMB);
+  app.Choose(page, kBySize);
+  EXPECT_EQ(app.Text(page, kValue), "1350");
+  EXPECT_TRUE(app.Checked(page, kKB));
+  EXPECT_FALSE(app.Checked(page, kMB));
+}
+
+TEST_F(SplitPage, PresetInCountModeFillsTheCountField) {
+  app.Start();
+  HWND page = app.split();
+  app.Choose(page, kByCount);
+  app.ChooseListItem(page, kPresets, "100 MB ZIP");
+  EXPECT_EQ(app.Text(page, kValue), "98");
+  EXPECT_TRUE(app.Checked(page, kByCount)) << "a preset does not change the mode";
+  EXPECT_EQ(app.Text(page, kValueLabel), "文件数量:");
+  EXPECT_FALSE(app.Visible(page, kKB));
+  EXPECT_FALSE(app.Visible(page, kMB));
+  // The unit is set all the same, ready for by size.
+  EXPECT_TRUE(app.Checked(page, kMB));
+  EXPECT_FALSE(app.Checked(page, kKB));
+}
+
+struct KeepState {
+  const char* name;
+  bool keep;
+};
+
+class SelfJoiningBox : public UiTest, public ::testing::WithParamInterface<KeepState> {};
+
+TEST_P(SelfJoiningBox, LocksKeepExtensionAndKeepsItsState) {
+  app.Start();
+  HWND page = app.split();
+  app.Tick(page, kKeepExtension, GetParam().keep);
+  app.Tick(page, kSelfJoining, true);
+  EXPECT_FALSE(app.Enabled(page, kKeepExtension));
+  EXPECT_EQ(app.Checked(page, kKeepExtension), GetParam().keep);
+  app.Tick(page, kSelfJoining, false);
+  EXPECT_TRUE(app.Enabled(page, kKeepExtension));
+  EXPECT_EQ(app.Checked(page, kKeepExtension), GetParam().keep);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SelfJoiningBox,
+                         ::testing::Values(KeepState{"ticked", true}, KeepState{"clear", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SplitPage, EncryptBoxShowsThePasswordFieldAndKeepsItsText) {
+  app.Start();
+  HWND page = app.split();
+  app.Tick(page, kEncrypt, true);
+  EXPECT_TRUE(app.Visible(page, kPassword));
+  EXPECT_TRUE(app.Visible(page, kPasswordLabel));
+  app.SetText(page, kPassword, "秘密 secret");
+  // The field masks what is typed.
+  EXPECT_NE(GetWindowLongW(app.Item(page, kPassword), GWL_STYLE) & ES_PASSWORD, 0);
+  app.Tick(page, kEncrypt, false);
+  EXPECT_FALSE(app.Visible(page, kPassword));
+  EXPECT_FALSE(app.Visible(page, kPasswordLabel));
+  EXPECT_EQ(app.Text(page, kPassword), "秘密 secret");
+  app.Tick(page, kEncrypt, true);
+  EXPECT_TRUE(app.Visible(page, kPassword));
+  EXPECT_EQ(app.Text(page, kPassword), "秘密 secret");
+}
+
+}  // namespace
+}  // namespace kelvaros::ui

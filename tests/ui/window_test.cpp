@@ -1,0 +1,168 @@
+// The main window: closing it (idle and during a run), Escape doing
+// nothing, the about box from its button and from the system menu, the help
+// button, and the priority trackbar acting on the window's own thread.
+#include "tests/ui/ui_test.h"
+
+namespace kelvaros::ui {
+namespace {
+
+// An exit status from 0xC0000000 up is an exception that ended the program.
+bool EndedCleanly(DWORD code) { return code < 0xC0000000u; }
+
+struct CloseWay {
+  const char* name;
+  void (*close)(const App&);
+};
+
+const CloseWay kCloseWays[] = {
+    {"exit_button", [](const App& a) { a.PressNoSync(a.main(), mainwin::kExit); }},
+    {"close_box", [](const App& a) { a.Post(a.main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {"alt_x_command",
+     [](const App& a) { a.Post(a.main(), WM_COMMAND, MAKEWPARAM(mainwin::kAltXCommand, 1), 0); }},
+};
+
+class CloseIdle : public UiTest, public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(CloseIdle, EndsTheProgram) {
+  app.Start();
+  GetParam().close(app);
+  ASSERT_TRUE(app.WaitForExit()) << "the program is still running";
+  EXPECT_TRUE(EndedCleanly(app.ExitCode())) << std::hex << app.ExitCode();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseIdle, ::testing::ValuesIn(kCloseWays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class CloseDuringSplit : public UiTest, public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(CloseDuringSplit, EndsTheProgramAndKeepsThePiecesWritten) {
+  MakeFolder(Path("out"));
+  std::string big = Path("big.bin");
+  MakeSparseFile(big, 300ull * 1048576);
+  app.Start();
+  FillSplit(big, Path("out"), "S_big");
+  app.Choose(app.split(), splitpage::kByCount);
+  app.SetText(app.split(), splitpage::kValue, "3");
+  app.Choose(app.options(), optionspage::kBlowfish);
+  app.Tick(app.split(), splitpage::kEncrypt, true);
+  app.SetText(app.split(), splitpage::kPassword, "slow");
+  app.Tick(app.options(), optionspage::kDeleteSource, true);
+  app.Press(app.split(), splitpage::kSplit);
+  ASSERT_TRUE(app.WaitUntil([&] { return app.Progress() > 0; })) << "the split does not start";
+  GetParam().close(app);
+  ASSERT_TRUE(app.WaitForExit()) << "the program is still running";
+  EXPECT_TRUE(EndedCleanly(app.ExitCode())) << std::hex << app.ExitCode();
+  EXPECT_GT(SizeOf(Path("out\\S_big.000")), 644u) << "the data written so far stays";
+  EXPECT_TRUE(Exists(big)) << "an unfinished split keeps its source";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringSplit, ::testing::Values(kCloseWays[0], kCloseWays[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class MainWindow : public UiTest {};
+
+TEST_F(MainWindow, EscapeDoesNothingAnywhere) {
+  app.Start();
+  struct Target {
+    HWND page;
+    int id;
+  };
+  const Target targets[] = {
+      {app.split(), splitpage::kSource}, {app.split(), splitpage::kSplit},
+      {app.join(), joinpage::kSource},   {app.options(), optionspage::kBuffer},
+      {app.main(), mainwin::kExit},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE("control " + std::to_string(t.id));
+    HWND control = app.Item(t.page, t.id);
+    app.Post(control, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    app.Post(control, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    app.Sync();
+    ASSERT_TRUE(app.Running());
+    EXPECT_TRUE(IsWindowVisible(app.main()));
+    EXPECT_EQ(app.Dialogs(), std::vector<HWND>{});
+  }
+  EXPECT_EQ(app.Status(), says::kReady);
+}
+
+struct AboutWay {
+  const char* name;
+  void (*open)(const App&);
+};
+
+class About : public UiTest, public ::testing::WithParamInterface<AboutWay> {};
+
+TEST_P(About, ShowsTheVersionAndClosesWithOk) {
+  app.Start();
+  GetParam().open(app);
+  HWND about = app.WaitForDialog(aboutbox::kTitle);
+  EXPECT_EQ(app.Text(about, aboutbox::kVersion), "Kelvaros 版本 3.2");
+  EXPECT_EQ(app.Text(about, IDOK), "确定");
+  app.Answer(about, IDOK);
+  EXPECT_TRUE(app.Running());
+  EXPECT_EQ(app.Dialogs(), std::vector<HWND>{});
+  // The program goes on as before.
+  app.SetText(app.split(), splitpage::kValue, "abc");
+  app.Press(app.split(), splitpage::kSplit);
+  ExpectBox(caption::kError, says::kBadSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, About,
+    ::testing::Values(
+        AboutWay{"button", [](const App& a) { a.PressNoSync(a.main(), mainwin::kAbout); }},
+        AboutWay{"system_menu",
+                 [](const App& a) { a.Post(a.main(), WM_SYSCOMMAND, mainwin::kAboutCommand, 0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, HelpWithoutAHelpFileLeavesTheProgramRunning) {
+  // The build folder holds no KVRHELP.HLP: the shell may say so in a box of
+  // its own, which is answered; the program carries on either way.
+  app.Start();
+  app.PressNoSync(app.main(), mainwin::kHelp);
+  if (std::optional<MessageBoxInfo> box = app.MessageBoxWithin(3000)) {
+    app.Answer(box->window, box->buttons.empty() ? IDOK : box->buttons.front());
+  }
+  ASSERT_TRUE(app.Running());
+  app.Sync();
+  EXPECT_EQ(app.Status(), says::kReady);
+}
+
+// The trackbar sets the priority of the thread that handles it, the window's
+// own thread, whenever it is drawn.
+TEST_F(MainWindow, PriorityTrackbarSetsTheWindowThreadsPriority) {
+  app.Start();
+  app.ShowPage(2);
+  HWND bar = app.Item(app.options(), optionspage::kPriority);
+  HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, app.ui_thread());
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
+
+  // Arrow keys as a person presses them: with a line size of 5 one press
+  // goes all the way.
+  app.Post(bar, WM_KEYDOWN, VK_LEFT, 0x014B0001);
+  app.Sync();
+  EXPECT_EQ(app.Send(bar, TBM_GETPOS, 0, 0), -2);
+  EXPECT_TRUE(app.WaitUntil([&] { return GetThreadPriority(thread) == THREAD_PRIORITY_LOWEST; }))
+      << "priority " << GetThreadPriority(thread);
+  app.Post(bar, WM_KEYDOWN, VK_RIGHT, 0x014D0001);
+  app.Sync();
+  EXPECT_EQ(app.Send(bar, TBM_GETPOS, 0, 0), 2);
+  EXPECT_TRUE(app.WaitUntil([&] { return GetThreadPriority(thread) == THREAD_PRIORITY_HIGHEST; }))
+      << "priority " << GetThreadPriority(thread);
+
+  struct Step {
+    int position;
+    int priority;
+  };
+  for (Step s : {Step{-1, THREAD_PRIORITY_BELOW_NORMAL}, Step{1, THREAD_PRIORITY_ABOVE_NORMAL},
+                 Step{0, THREAD_PRIORITY_NORMAL}}) {
+    app.Send(bar, TBM_SETPOS, TRUE, s.position);
+    EXPECT_TRUE(app.WaitUntil([&] { return GetThreadPriority(thread) == s.priority; }))
+        << "position " << s.position << ": priority " << GetThreadPriority(thread);
+  }
+  CloseHandle(thread);
+}
+
+}  // namespace
+}  // namespace kelvaros::ui
