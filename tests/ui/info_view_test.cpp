@@ -53,12 +53,12 @@ TEST_P(FirstPiece, ShowsTheSummary) {
 INSTANTIATE_TEST_SUITE_P(
     Sets, FirstPiece,
     ::testing::Values(
-        SetKind{"plain_1_5_mb", "data.bin", 1572864, {"-s", "500K"}, "S_data.000", "S_data", 1, false,
+        SetKind{"plain_1_5_mb", "data.bin", 1572864, {"-s", "500K", "--buffer", "400"}, "S_data.000", "S_data", 1, false,
                 false},
-        SetKind{"exactly_1_mb", "data.bin", 1048576, {"-s", "500K"}, "S_data.000", "S_data", 1, false,
+        SetKind{"exactly_1_mb", "data.bin", 1048576, {"-s", "500K", "--buffer", "400"}, "S_data.000", "S_data", 1, false,
                 false},
         SetKind{"just_below_1_mb_encrypted_compressed", "data.bin", 1048575,
-                {"-s", "500K", "-e", "-z"}, "S_data.000", "S_data", 0, true, true},
+                {"-s", "500K", "--buffer", "400", "-e", "-z"}, "S_data.000", "S_data", 0, true, true},
         SetKind{"kept_extension", "clip.mp4", 600000, {"-k", "-n", "film"}, "film-000.mp4", "film", 0,
                 false, false},
         SetKind{"chinese_names", "数据.bin", 2097152, {"-n", "备份"}, "备份.000", "备份", 2, false,

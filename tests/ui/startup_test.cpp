@@ -158,7 +158,7 @@ TEST_F(Startup, UnknownSwitchLeavesBothPagesEmpty) {
 TEST_F(Startup, ViewSwitchShowsTheSummaryOfARealSet) {
   MakeFolder(Path("set"));
   std::string source = Source("data.bin", NoiseBytes(1572864, 1));
-  CliSplit({source, "-d", Path("set"), "-s", "500K"});
+  CliSplit({source, "-d", Path("set"), "-s", "500K", "--buffer", "400"});
   std::string first = Path("set\\S_data.000");
   app.Start({"/v", first});
   EXPECT_EQ(app.CurrentPage(), app.join());
