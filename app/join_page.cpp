@@ -82,7 +82,7 @@ void CJoin::ShowSetInformation() {
   }
 }
 
-void CJoin::RunWorker() {
+bool CJoin::RunWorker() {
   PageRunUi ui(hwnd(), host_->main);
   JoinRequest request;
   request.first_piece = ItemTextAnsi(IDC_JOIN_SOURCE);
@@ -90,7 +90,7 @@ void CJoin::RunWorker() {
   COptionsDlg* options = host_->options;
   request.options = options->ReadInput();
   RunContext context{ui, running_, [options] { return options->DeletePiecesAfterJoin(); }, {}};
-  RunJoin(request, context);
+  return RunJoin(request, context) == JoinOutcome::kStopped;
 }
 
 }  // namespace kelvaros::app

@@ -18,7 +18,7 @@ class CJoin : public RunPage {
 
  protected:
   bool OnInitDialog() override;
-  void RunWorker() override;
+  bool RunWorker() override;
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:

@@ -26,7 +26,9 @@ void RunPage::PressRun() {
     HWND page = hwnd();
     bool started = worker_.Start([this, run, page] {
       try {
-        RunWorker();
+        // A run stopped before its first status text (the checksum pass
+        // says "正在初始化...") would leave that text standing.
+        if (RunWorker()) PageRunUi(page, host_->main).SetStatus(texts::kStopped);
       } catch (const std::bad_alloc&) {
         PageRunUi(page, host_->main)
             .ShowMessage(texts::kOutOfMemory, texts::kCaptionError, MessageIcon::kError,

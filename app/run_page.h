@@ -23,8 +23,9 @@ class RunPage : public winui::PropertyPage {
   winui::WorkerThread* worker() { return &worker_; }
 
  protected:
-  // The body of the worker thread, with the running flag set.
-  virtual void RunWorker() = 0;
+  // The body of the worker thread, with the running flag set; true when
+  // the run ended because the user stopped it.
+  virtual bool RunWorker() = 0;
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
   // The page's hidden OK and Cancel buttons, Enter and Escape do nothing.
   void OnOk() override {}

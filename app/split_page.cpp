@@ -189,7 +189,7 @@ bool CSplit::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* resu
   return RunPage::OnMessage(message, wparam, lparam, result);
 }
 
-void CSplit::RunWorker() {
+bool CSplit::RunWorker() {
   PageRunUi ui(hwnd(), host_->main);
   SplitRequest request = ReadRequest();
   SplitJob job;
@@ -199,11 +199,11 @@ void CSplit::RunWorker() {
     ui.ShowMessage(check.message, texts::kCaptionError, MessageIcon::kError, MessageButtons::kOk);
     // Focus belongs to the interface thread.
     if (check.clear_value_field) SendMessageW(hwnd(), kFocusControlMessage, IDC_SPLIT_VALUE, 0);
-    return;
+    return false;
   }
   COptionsDlg* options = host_->options;
   RunContext context{ui, running_, [options] { return options->DeleteSourceAfterSplit(); }, {}};
-  RunSplit(job, context, host_->joiner);
+  return RunSplit(job, context, host_->joiner) == SplitOutcome::kStopped;
 }
 
 }  // namespace kelvaros::app

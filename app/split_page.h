@@ -17,7 +17,7 @@ class CSplit : public RunPage {
 
  protected:
   bool OnInitDialog() override;
-  void RunWorker() override;
+  bool RunWorker() override;
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:
