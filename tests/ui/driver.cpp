@@ -180,10 +180,9 @@ Scratch::Scratch(const std::string& name) {
   static const std::string root = [] {
     std::string base = Env("KELVAROS_UI_SCRATCH");
     if (base.empty()) base = "Z:\\tmp";
-    std::string r = WindowsPath(base) + "\\kelvaros-ui." + std::to_string(GetCurrentProcessId());
-    MakeFolder(r);
-    return r;
+    return WindowsPath(base) + "\\kelvaros-ui." + std::to_string(GetCurrentProcessId());
   }();
+  MakeFolder(root);
   std::string clean;
   for (char c : name) clean += (isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
   dir_ = root + "\\" + clean;

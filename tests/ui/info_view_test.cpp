@@ -33,6 +33,8 @@ struct SetKind {
   bool compressed;
 };
 
+void PrintTo(const SetKind& value, std::ostream* os) { *os << value.name; }
+
 class FirstPiece : public InfoView, public ::testing::WithParamInterface<SetKind> {};
 
 TEST_P(FirstPiece, ShowsTheSummary) {
@@ -100,6 +102,8 @@ struct NoFile {
   bool make_empty_file;
   bool field_empty;
 };
+
+void PrintTo(const NoFile& value, std::ostream* os) { *os << value.name; }
 
 class InfoViewNoFile : public InfoView, public ::testing::WithParamInterface<NoFile> {};
 

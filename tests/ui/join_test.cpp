@@ -51,6 +51,8 @@ struct JoinCheck {
   const char* text;
 };
 
+void PrintTo(const JoinCheck& value, std::ostream* os) { *os << value.name; }
+
 const JoinCheck kJoinChecks[] = {
     {"source_empty", [](App& a, const JoinInputs&) { Type(a, kSource, ""); }, says::kFieldsMissing},
     {"folder_empty", [](App& a, const JoinInputs&) { Type(a, kFolder, ""); }, says::kFieldsMissing},
@@ -119,6 +121,8 @@ struct OptionValue {
   int field;
   const char* text;
 };
+
+void PrintTo(const OptionValue& value, std::ostream* os) { *os << value.name; }
 
 class JoinAccepts : public Join, public ::testing::WithParamInterface<OptionValue> {};
 
@@ -269,6 +273,8 @@ struct Dismissal {
   const char* name;
   void (*dismiss)(const App&, HWND prompt);
 };
+
+void PrintTo(const Dismissal& value, std::ostream* os) { *os << value.name; }
 
 class PromptDismissed : public Join, public ::testing::WithParamInterface<Dismissal> {};
 

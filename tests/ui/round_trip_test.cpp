@@ -23,6 +23,8 @@ struct RoundTrip {
   bool checksum;         // the set records a checksum (Options 1015 clear)
 };
 
+void PrintTo(const RoundTrip& value, std::ostream* os) { *os << value.name; }
+
 void Size500K(App& a) {
   a.SetText(a.split(), kValue, "500");
   a.SetText(a.options(), optionspage::kBuffer, "400");
@@ -95,7 +97,7 @@ TEST_P(SplitThenJoin, RebuildsTheSourceByteForByte) {
 
   SplitAndConfirm();
   EXPECT_EQ(app.Status(), says::kDone);
-  EXPECT_EQ(app.Text(app.split(), kSplit), "分割");
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割")) << "the button returns when the run ends";
   EXPECT_GT(app.ProgressMax(), 0);
   EXPECT_EQ(app.Progress(), app.ProgressMax()) << "a finished split fills the bar";
   EXPECT_TRUE(Exists(source)) << "the source stays without the delete option";

@@ -39,6 +39,9 @@ done
 # Without a window manager Wine draws the windows' own title bars, so the
 # screenshots show captions. A setting of this test prefix only.
 "$KELVAROS_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null 2>&1
+# A program that crashes ends with its exception code (and a backtrace on
+# stderr) instead of waiting in Wine's crash dialog.
+"$KELVAROS_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null 2>&1
 
 shots=$(dirname "$tests")/shots
 rm -rf "$shots"

@@ -40,6 +40,8 @@ struct Check {
   const char* text;
 };
 
+void PrintTo(const Check& value, std::ostream* os) { *os << value.name; }
+
 // Every case starts from a fresh program with the source (3,000,000 bytes),
 // destination folder and base name filled in and the defaults elsewhere
 // (by size, 1350 KB; buffer 500 KB, rate 25).
@@ -234,6 +236,8 @@ struct BadValue {
   const char* value;
   const char* text;
 };
+
+void PrintTo(const BadValue& value, std::ostream* os) { *os << value.name; }
 
 class SplitBadValue : public UiTest, public ::testing::WithParamInterface<BadValue> {};
 

@@ -15,6 +15,8 @@ struct Preset {
   bool megabytes;
 };
 
+void PrintTo(const Preset& value, std::ostream* os) { *os << value.name; }
+
 const Preset kMedia[] = {
     {"floppy", "1.44 MB 软盘", "1350", false},  {"zip100", "100 MB ZIP", "98", true},
     {"zip250", "250 MB ZIP", "245", true},      {"dvd", "4.7 GB DVD", "4800", true},
@@ -101,6 +103,8 @@ struct KeepState {
   const char* name;
   bool keep;
 };
+
+void PrintTo(const KeepState& value, std::ostream* os) { *os << value.name; }
 
 class SelfJoiningBox : public UiTest, public ::testing::WithParamInterface<KeepState> {};
 

@@ -91,6 +91,8 @@ struct PageChoice {
   bool join;
 };
 
+void PrintTo(const PageChoice& value, std::ostream* os) { *os << value.name; }
+
 class StartPage : public UiTest, public ::testing::WithParamInterface<PageChoice> {};
 
 TEST_P(StartPage, SecondCharacterOfFirstArgumentChoosesThePage) {
@@ -121,6 +123,8 @@ struct SourceSwitch {
   const char* file;
   const char* base;
 };
+
+void PrintTo(const SourceSwitch& value, std::ostream* os) { *os << value.name; }
 
 class SplitSwitch : public UiTest, public ::testing::WithParamInterface<SourceSwitch> {};
 

@@ -38,6 +38,7 @@ void UiTest::SetUp() {
 void UiTest::TearDown() {
   if (HasFailure() && app.Running()) std::printf("At the end of the test:\n%s\n", app.Describe().c_str());
   app.Kill();
+  if (!scratch_) return;
   if (HasFailure() || !Env("KELVAROS_UI_KEEP").empty()) {
     scratch_->Keep();
     std::printf("Files kept in %s\n", scratch_->dir().c_str());

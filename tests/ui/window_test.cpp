@@ -14,6 +14,8 @@ struct CloseWay {
   void (*close)(const App&);
 };
 
+void PrintTo(const CloseWay& value, std::ostream* os) { *os << value.name; }
+
 const CloseWay kCloseWays[] = {
     {"exit_button", [](const App& a) { a.PressNoSync(a.main(), mainwin::kExit); }},
     {"close_box", [](const App& a) { a.Post(a.main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
@@ -89,6 +91,8 @@ struct AboutWay {
   const char* name;
   void (*open)(const App&);
 };
+
+void PrintTo(const AboutWay& value, std::ostream* os) { *os << value.name; }
 
 class About : public UiTest, public ::testing::WithParamInterface<AboutWay> {};
 
