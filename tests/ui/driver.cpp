@@ -27,9 +27,7 @@ std::string Hex(uintptr_t value) {
   return text;
 }
 
-std::string LastError() {
-  return "error " + std::to_string(GetLastError());
-}
+std::string LastError() { return "error " + std::to_string(GetLastError()); }
 
 // Quotes one command-line argument so that the C runtime's parser gives it
 // back unchanged.
@@ -135,8 +133,8 @@ std::string Narrow(const std::wstring& wide) {
 std::string ToCodePage(const std::string& utf8, UINT code_page) {
   std::wstring wide = Widen(utf8);
   if (wide.empty()) return {};
-  int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                              0, nullptr, nullptr);
+  int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
   std::string bytes(n, '\0');
   WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n,
                       nullptr, nullptr);
@@ -208,7 +206,8 @@ void MakeFolder(const std::string& path) {
 void WriteBytes(const std::string& path, const std::string& bytes) {
   HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path + ": " + LastError());
+  if (h == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot create " + path + ": " + LastError());
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 24));
@@ -225,7 +224,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 std::string ReadBytes(const std::string& path) {
   HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path + ": " + LastError());
+  if (h == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot open " + path + ": " + LastError());
   std::string bytes;
   char buffer[1 << 16];
   DWORD got = 0;
@@ -281,7 +281,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   HANDLE h = FindFirstFileW(Widen(folder + "\\*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return names;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Narrow(found.cFileName));
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      names.push_back(Narrow(found.cFileName));
   } while (FindNextFileW(h, &found));
   FindClose(h);
   std::sort(names.begin(), names.end());
@@ -351,9 +352,11 @@ DWORD RunProgram(const std::string& program, const std::vector<std::string>& arg
                                 nullptr, nullptr, &startup, &info);
   DWORD error = GetLastError();
   for (auto& [name, value] : saved) {
-    SetEnvironmentVariableW(name.c_str(), value == std::wstring(1, L'\0') ? nullptr : value.c_str());
+    SetEnvironmentVariableW(name.c_str(),
+                            value == std::wstring(1, L'\0') ? nullptr : value.c_str());
   }
-  if (!started) throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error));
+  if (!started)
+    throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error));
   DWORD code = 0;
   if (WaitForSingleObject(info.hProcess, 10 * kPatienceMs) != WAIT_OBJECT_0) {
     TerminateProcess(info.hProcess, 1);
@@ -499,7 +502,8 @@ void App::FindPages() {
          (join_ ? "" : " Join (button 1012)") + (options_ ? "" : " Options (trackbar 1045)"));
   }
   sheet_ = GetParent(split_);
-  if (GetParent(join_) != sheet_ || GetParent(options_) != sheet_) Fail("pages of different sheets");
+  if (GetParent(join_) != sheet_ || GetParent(options_) != sheet_)
+    Fail("pages of different sheets");
 }
 
 DWORD App::ui_thread() const { return GetWindowThreadProcessId(main_, nullptr); }
@@ -510,7 +514,9 @@ void App::Fail(const std::string& what) const {
 
 HWND App::Item(HWND parent, int id) const {
   HWND w = GetDlgItem(parent, id);
-  if (!w) Fail("no control " + std::to_string(id) + " in window " + Hex(reinterpret_cast<uintptr_t>(parent)));
+  if (!w)
+    Fail("no control " + std::to_string(id) + " in window " +
+         Hex(reinterpret_cast<uintptr_t>(parent)));
   return w;
 }
 
@@ -558,6 +564,52 @@ HWND App::Focus() const {
   return info.hwndFocus;
 }
 
+HWND App::Find(HWND parent, const std::string& cls, int id) const {
+  for (HWND w : Descendants(parent)) {
+    if (GetDlgCtrlID(w) == id && ClassOf(w) == cls) return w;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> App::Texts(HWND parent) const {
+  std::vector<std::string> texts;
+  for (HWND w : Descendants(parent)) texts.push_back(TextOf(w));
+  return texts;
+}
+
+std::vector<int> App::ChildOrder(HWND parent) const {
+  std::vector<int> ids;
+  for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    int id = GetDlgCtrlID(w);
+    if (id != -1 && id != 0 && id != 0xFFFF) ids.push_back(id);
+  }
+  return ids;
+}
+
+void App::PressKeys(const std::vector<WORD>& keys) const {
+  SetForegroundWindow(main_);
+  if (!WaitUntil([&] { return GetForegroundWindow() == main_; }, 5000)) {
+    Fail("the main window cannot be brought to the front for keys");
+  }
+  std::vector<INPUT> input;
+  for (WORD key : keys) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = key;
+    input.push_back(in);
+  }
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = *key;
+    in.ki.dwFlags = KEYEVENTF_KEYUP;
+    input.push_back(in);
+  }
+  if (SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT)) != input.size()) {
+    Fail("keys could not be sent");
+  }
+}
+
 void App::PressNoSync(HWND parent, int id) const {
   HWND button = Item(parent, id);
   if (!IsWindowVisible(button) || !IsWindowEnabled(button)) {
@@ -574,7 +626,8 @@ void App::Press(HWND parent, int id) const {
 void App::Tick(HWND parent, int id, bool on) const {
   if (Checked(parent, id) == on) return;
   Choose(parent, id);
-  if (Checked(parent, id) != on) Fail("check box " + std::to_string(id) + " did not take the click");
+  if (Checked(parent, id) != on)
+    Fail("check box " + std::to_string(id) + " did not take the click");
 }
 
 void App::Choose(HWND parent, int id) const {
@@ -702,7 +755,8 @@ MessageBoxInfo App::ReadMessageBox(HWND box) const {
   return info;
 }
 
-std::optional<MessageBoxInfo> App::MessageBoxWithin(DWORD ms, const std::vector<HWND>& except) const {
+std::optional<MessageBoxInfo> App::MessageBoxWithin(DWORD ms,
+                                                    const std::vector<HWND>& except) const {
   HWND found = nullptr;
   WaitUntil(
       [&] {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <windows.h>
+// commctrl.h needs windows.h first.
 #include <commctrl.h>
 
 #include <cstdint>
@@ -28,8 +29,8 @@ inline constexpr int kHelp = 1003;
 inline constexpr int kAbout = 1011;
 inline constexpr int kProgress = 1016;
 inline constexpr int kStatus = 1048;
-inline constexpr UINT kAboutCommand = 16;    // system menu item
-inline constexpr int kAltXCommand = 32772;   // accelerator Alt+X
+inline constexpr UINT kAboutCommand = 16;   // system menu item
+inline constexpr int kAltXCommand = 32772;  // accelerator Alt+X
 }  // namespace mainwin
 
 namespace splitpage {
@@ -208,6 +209,15 @@ class App {
   bool Enabled(HWND parent, int id) const;
   HWND Focus() const;  // the control with the keyboard focus in the UI thread
 
+  // A descendant of `parent` of window class `cls` with this id (for
+  // controls nested in others, as in the system's file dialog); nullptr
+  // when there is none. Texts: the texts of all descendants.
+  HWND Find(HWND parent, const std::string& cls, int id) const;
+  std::vector<std::string> Texts(HWND parent) const;
+  // Controls with an id (not -1 or 0) in their order among the window's
+  // children, which is the order the Tab key follows.
+  std::vector<int> ChildOrder(HWND parent) const;
+
   // A push button pressed: WM_COMMAND/BN_CLICKED posted to its parent, so a
   // handler that opens a modal dialog does not block the test. Sync() waits
   // until the program has handled it.
@@ -249,6 +259,9 @@ class App {
   std::optional<MessageBoxInfo> MessageBoxWithin(DWORD ms,
                                                  const std::vector<HWND>& except = {}) const;
   MessageBoxInfo ReadMessageBox(HWND box) const;
+  // Keys pressed on the keyboard (SendInput) with the main window in front;
+  // `keys` are virtual-key codes pressed in order and released in reverse.
+  void PressKeys(const std::vector<WORD>& keys) const;
   // Presses a button of a dialog (message box, prompt, about box) and waits
   // until the dialog is gone.
   void Answer(HWND dialog, int button) const;

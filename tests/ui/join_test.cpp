@@ -78,7 +78,8 @@ const JoinCheck kJoinChecks[] = {
        Option(a, optionspage::kRate, "200");
      },
      says::kBadBuffer},
-    {"rate_1", [](App& a, const JoinInputs&) { Option(a, optionspage::kRate, "1"); }, says::kBadRate},
+    {"rate_1", [](App& a, const JoinInputs&) { Option(a, optionspage::kRate, "1"); },
+     says::kBadRate},
     {"rate_200", [](App& a, const JoinInputs&) { Option(a, optionspage::kRate, "200"); },
      says::kBadRate},
     // Files that are no first piece.
@@ -134,12 +135,17 @@ TEST_P(JoinAccepts, OptionValuesAtTheLimits) {
   EXPECT_TRUE(ReadBytes(Output()) == bytes_);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, JoinAccepts,
-    ::testing::Values(OptionValue{"buffer_400", optionspage::kBuffer, "400"},
-                      OptionValue{"rate_2", optionspage::kRate, "2"},
-                      OptionValue{"rate_199", optionspage::kRate, "199"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, JoinAccepts,
+                         ::testing::Values(OptionValue{"buffer_400", optionspage::kBuffer, "400"},
+                                           OptionValue{"rate_2", optionspage::kRate, "2"},
+                                           OptionValue{"rate_199", optionspage::kRate, "199"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Join, TabKeyFollowsTheFieldsInOrder) {
+  app.Start();
+  EXPECT_EQ(app.ChildOrder(app.join()), (std::vector<int>{1024, kSource, kFolder, kBrowse, kChoose,
+                                                          kJoin, kShowInfo, kInfoBox}));
+}
 
 TEST_F(Join, LockedFirstPieceCannotBeOpened) {
   MakeSet();
@@ -243,8 +249,9 @@ TEST_F(Join, PasswordPromptChecksLengthThenWrongPasswordFailsTheChecksum) {
     std::string password;
     const char* text;
   };
-  for (const Refused& r : {Refused{"", says::kBadPassword}, Refused{AsciiPassword(100), says::kPasswordTooLong},
-                           Refused{CjkPassword(50), says::kPasswordTooLong}}) {
+  for (const Refused& r :
+       {Refused{"", says::kBadPassword}, Refused{AsciiPassword(100), says::kPasswordTooLong},
+        Refused{CjkPassword(50), says::kPasswordTooLong}}) {
     SCOPED_TRACE(r.text);
     AnswerPrompt(r.password);
     MessageBoxInfo box = ExpectBox(caption::kProgram, r.text, IDOK, {prompt});
@@ -260,6 +267,18 @@ TEST_F(Join, PasswordPromptChecksLengthThenWrongPasswordFailsTheChecksum) {
   EXPECT_EQ(SizeOf(Output()), bytes_.size());
   EXPECT_FALSE(ReadBytes(Output()) == bytes_);
   EXPECT_EQ(FilesIn(Path("set")).size(), 3u);
+}
+
+TEST_F(Join, WrongPasswordOnASetWithoutChecksumPassesUnnoticed) {
+  MakeFolder(Path("set"));
+  MakeFolder(Path("out"));
+  bytes_ = NoiseBytes(3000000, 32);
+  CliSplit({Source("data.bin", bytes_), "-d", Path("set"), "-e", "--no-crc"}, "right");
+  StartOnJoinPage();
+  JoinAndConfirm("wrong");
+  EXPECT_EQ(SizeOf(Output()), bytes_.size());
+  EXPECT_FALSE(ReadBytes(Output()) == bytes_) << "the wrong password gave the right bytes";
+  EXPECT_EQ(app.Status(), says::kDone) << "no verification without a checksum";
 }
 
 TEST_F(Join, PasswordPromptAcceptsTheRightPassword) {
@@ -307,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const App& a, HWND p) {
                     a.Post(a.Item(p, prompt::kPassword), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
                   }},
-        Dismissal{"close_box", [](const App& a, HWND p) { a.Post(p, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+        Dismissal{"close_box",
+                  [](const App& a, HWND p) { a.Post(p, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

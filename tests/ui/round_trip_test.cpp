@@ -12,7 +12,7 @@ struct RoundTrip {
   const char* name;
   const char* file;  // the source's name
   size_t size;
-  bool text;         // compressible data rather than noise
+  bool text;  // compressible data rather than noise
   void (*setup)(App&);
   const char* base;
   // The pieces expected, in order (a compressed set lists only its first),
@@ -37,50 +37,141 @@ void Crypt(App& a, const std::string& password) {
 const std::string kPassword99 = AsciiPassword(99);
 
 const RoundTrip kRuns[] = {
-    {"small_pieces", "data.bin", 3000013, false, Size500K, "S_data",
-     {"S_data.000", "S_data.001", "S_data.002", "S_data.003", "S_data.004", "S_data.005"}, "S_data.006", "", true},
+    {"small_pieces",
+     "data.bin",
+     3000013,
+     false,
+     Size500K,
+     "S_data",
+     {"S_data.000", "S_data.001", "S_data.002", "S_data.003", "S_data.004", "S_data.005"},
+     "S_data.006",
+     "",
+     true},
     // Exactly two pieces' worth: no empty third piece.
-    {"exactly_two_pieces", "data.bin", 1024000, false, Size500K, "S_data",
-     {"S_data.000", "S_data.001"}, "S_data.002", "", true},
-    {"one_piece", "data.bin", 100000, false, [](App&) {}, "S_data", {"S_data.000"}, "S_data.001", "", true},
-    {"keep_extension", "data.bin", 3000000, false,
-     [](App& a) { a.Tick(a.split(), kKeepExtension, true); }, "S_data",
-     {"S_data-000.bin", "S_data-001.bin", "S_data-002.bin"}, "S_data-003.bin", "", true},
-    {"by_count", "data.bin", 3000000, false,
+    {"exactly_two_pieces",
+     "data.bin",
+     1024000,
+     false,
+     Size500K,
+     "S_data",
+     {"S_data.000", "S_data.001"},
+     "S_data.002",
+     "",
+     true},
+    {"one_piece",
+     "data.bin",
+     100000,
+     false,
+     [](App&) {},
+     "S_data",
+     {"S_data.000"},
+     "S_data.001",
+     "",
+     true},
+    {"keep_extension",
+     "data.bin",
+     3000000,
+     false,
+     [](App& a) { a.Tick(a.split(), kKeepExtension, true); },
+     "S_data",
+     {"S_data-000.bin", "S_data-001.bin", "S_data-002.bin"},
+     "S_data-003.bin",
+     "",
+     true},
+    {"by_count",
+     "data.bin",
+     3000000,
+     false,
      [](App& a) {
        a.Choose(a.split(), kByCount);
        a.SetText(a.split(), kValue, "4");
      },
-     "S_data", {"S_data.000", "S_data.001", "S_data.002", "S_data.003"}, "S_data.004", "", true},
-    {"compressed", "notes.txt", 3000000, true,
+     "S_data",
+     {"S_data.000", "S_data.001", "S_data.002", "S_data.003"},
+     "S_data.004",
+     "",
+     true},
+    {"compressed",
+     "notes.txt",
+     3000000,
+     true,
      [](App& a) {
        Size500K(a);
        a.Tick(a.split(), kCompress, true);
      },
-     "S_notes", {"S_notes.000"}, nullptr, "", true},
-    {"simple_cipher", "data.bin", 3000000, false, [](App& a) { Crypt(a, "secret"); }, "S_data",
-     {"S_data.000", "S_data.001", "S_data.002"}, "S_data.003", "secret", true},
-    {"blowfish", "data.bin", 3000005, false,
+     "S_notes",
+     {"S_notes.000"},
+     nullptr,
+     "",
+     true},
+    {"simple_cipher",
+     "data.bin",
+     3000000,
+     false,
+     [](App& a) { Crypt(a, "secret"); },
+     "S_data",
+     {"S_data.000", "S_data.001", "S_data.002"},
+     "S_data.003",
+     "secret",
+     true},
+    {"blowfish",
+     "data.bin",
+     3000005,
+     false,
      [](App& a) {
        a.Choose(a.options(), optionspage::kBlowfish);
        Crypt(a, "秘密 pass");
      },
-     "S_data", {"S_data.000", "S_data.001", "S_data.002"}, "S_data.003", "秘密 pass", true},
-    {"compressed_simple_cipher", "notes.txt", 2000000, true,
+     "S_data",
+     {"S_data.000", "S_data.001", "S_data.002"},
+     "S_data.003",
+     "秘密 pass",
+     true},
+    {"compressed_simple_cipher",
+     "notes.txt",
+     2000000,
+     true,
      [](App& a) {
        Size500K(a);
        a.Tick(a.split(), kCompress, true);
        Crypt(a, "secret");
      },
-     "S_notes", {"S_notes.000"}, nullptr, "secret", true},
-    {"password_99_bytes", "data.bin", 500000, false, [](App& a) { Crypt(a, kPassword99); },
-     "S_data", {"S_data.000"}, "S_data.001", kPassword99, true},
-    {"no_checksum", "data.bin", 3000000, false,
-     [](App& a) { a.Tick(a.options(), optionspage::kNoChecksum, true); }, "S_data",
-     {"S_data.000", "S_data.001", "S_data.002"}, "S_data.003", "", false},
+     "S_notes",
+     {"S_notes.000"},
+     nullptr,
+     "secret",
+     true},
+    {"password_99_bytes",
+     "data.bin",
+     500000,
+     false,
+     [](App& a) { Crypt(a, kPassword99); },
+     "S_data",
+     {"S_data.000"},
+     "S_data.001",
+     kPassword99,
+     true},
+    {"no_checksum",
+     "data.bin",
+     3000000,
+     false,
+     [](App& a) { a.Tick(a.options(), optionspage::kNoChecksum, true); },
+     "S_data",
+     {"S_data.000", "S_data.001", "S_data.002"},
+     "S_data.003",
+     "",
+     false},
     // Names and passwords in Chinese go through code page 936.
-    {"chinese_names", "数据.bin", 2000000, false, [](App& a) { Crypt(a, "密码"); }, "S_数据",
-     {"S_数据.000", "S_数据.001"}, "S_数据.002", "密码", true},
+    {"chinese_names",
+     "数据.bin",
+     2000000,
+     false,
+     [](App& a) { Crypt(a, "密码"); },
+     "S_数据",
+     {"S_数据.000", "S_数据.001"},
+     "S_数据.002",
+     "密码",
+     true},
 };
 
 class SplitThenJoin : public UiTest, public ::testing::WithParamInterface<RoundTrip> {};
@@ -97,7 +188,8 @@ TEST_P(SplitThenJoin, RebuildsTheSourceByteForByte) {
 
   SplitAndConfirm();
   EXPECT_EQ(app.Status(), says::kDone);
-  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割")) << "the button returns when the run ends";
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割"))
+      << "the button returns when the run ends";
   EXPECT_GT(app.ProgressMax(), 0);
   EXPECT_EQ(app.Progress(), app.ProgressMax()) << "a finished split fills the bar";
   EXPECT_TRUE(Exists(source)) << "the source stays without the delete option";
@@ -126,6 +218,26 @@ TEST_P(SplitThenJoin, RebuildsTheSourceByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, SplitThenJoin, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class EmptySourceRun : public UiTest {};
+
+TEST_F(EmptySourceRun, SplitsIntoASetRecordThatTheJoinRefuses) {
+  MakeFolder(Path("pieces"));
+  MakeFolder(Path("joined"));
+  std::string source = Source("empty.bin", "");
+  app.Start();
+  FillSplit(source, Path("pieces"), "S_empty");
+  SplitAndConfirm();
+  EXPECT_EQ(app.Status(), says::kDone);
+  // The first piece holds only the 644-byte set record, with no pieces.
+  EXPECT_EQ(FilesIn(Path("pieces")), std::vector<std::string>{"S_empty.000"});
+  EXPECT_EQ(SizeOf(Path("pieces\\S_empty.000")), 644u);
+  app.ShowPage(1);
+  FillJoin(Path("pieces\\S_empty.000"), Path("joined"));
+  app.Press(app.join(), joinpage::kJoin);
+  ExpectBox(caption::kError, says::kBadInputFile);
+  EXPECT_EQ(FilesIn(Path("joined")), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace kelvaros::ui

@@ -16,11 +16,11 @@ class Screenshots : public UiTest {
 };
 
 TEST_F(Screenshots, ThreePages) {
-  std::string source = Source("holiday.2004.avi", NoiseBytes(1000, 61));
-  app.Start({"-s", source});
+  // The start-up switch fills the Split page; the file need not exist.
+  app.Start({"-s", "D:\\video\\holiday.2004.avi"});
   Shoot(app.main(), "split-page");
   app.ShowPage(1);
-  FillJoin(Path("S_holiday.000"), Dir());
+  FillJoin("E:\\S_holiday.000", "D:\\restored");
   Shoot(app.main(), "join-page");
   app.ShowPage(2);
   Shoot(app.main(), "options-page");

@@ -258,12 +258,11 @@ TEST_P(SplitBadValue, EmptiesAndFocusesTheField) {
   EXPECT_EQ(app.Text(app.split(), kBase), "S_data");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, SplitBadValue,
-    ::testing::Values(BadValue{"size_letters", false, "abc", says::kBadSize},
-                      BadValue{"size_zero", false, "0", says::kBadSize},
-                      BadValue{"count_letters", true, "xyz", says::kBadCount}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, SplitBadValue,
+                         ::testing::Values(BadValue{"size_letters", false, "abc", says::kBadSize},
+                                           BadValue{"size_zero", false, "0", says::kBadSize},
+                                           BadValue{"count_letters", true, "xyz", says::kBadCount}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvaros::ui

@@ -18,9 +18,9 @@ struct Preset {
 void PrintTo(const Preset& value, std::ostream* os) { *os << value.name; }
 
 const Preset kMedia[] = {
-    {"floppy", "1.44 MB 软盘", "1350", false},  {"zip100", "100 MB ZIP", "98", true},
-    {"zip250", "250 MB ZIP", "245", true},      {"dvd", "4.7 GB DVD", "4800", true},
-    {"cd650", "650 MB CD-R", "648", true},      {"cd700", "700 MB CD-R", "699", true},
+    {"floppy", "1.44 MB 软盘", "1350", false}, {"zip100", "100 MB ZIP", "98", true},
+    {"zip250", "250 MB ZIP", "245", true},     {"dvd", "4.7 GB DVD", "4800", true},
+    {"cd650", "650 MB CD-R", "648", true},     {"cd700", "700 MB CD-R", "699", true},
 };
 
 class SplitPage : public UiTest {};
@@ -30,6 +30,15 @@ TEST_F(SplitPage, PresetListHoldsTheSixMediaInOrder) {
   std::vector<std::string> expected;
   for (const Preset& p : kMedia) expected.push_back(p.text);
   EXPECT_EQ(app.ListItems(app.split(), kPresets), expected);
+}
+
+TEST_F(SplitPage, TabKeyFollowsTheFieldsInOrder) {
+  app.Start();
+  std::vector<int> order = app.ChildOrder(app.split());
+  const std::vector<int> expected = {kSource,  kBrowse, kFolder,      kChoose,  kBase,     kBySize,
+                                     kByCount, kValue,  kSelfJoining, kEncrypt, kPassword, kSplit};
+  ASSERT_GE(order.size(), expected.size());
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + expected.size()), expected);
 }
 
 class PresetChoice : public UiTest, public ::testing::WithParamInterface<Preset> {};

@@ -47,7 +47,8 @@ TEST_F(Startup, SplitPageDefaults) {
   }
   EXPECT_FALSE(app.Visible(page, kPassword));
   EXPECT_FALSE(app.Visible(page, kPasswordLabel));
-  for (int field : {kSource, kFolder, kBase}) EXPECT_EQ(app.Text(page, field), "") << "field " << field;
+  for (int field : {kSource, kFolder, kBase})
+    EXPECT_EQ(app.Text(page, field), "") << "field " << field;
   // The note tells how much the joiner program adds to a self-joining piece.
   std::smatch note;
   std::string text = app.Text(page, kJoinerNote);
@@ -141,14 +142,14 @@ TEST_P(SplitSwitch, FillsSourceFolderAndBaseName) {
   EXPECT_EQ(FilesIn(Dir()).size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, SplitSwitch,
-    ::testing::Values(SourceSwitch{"one_dot", "backup.tar", "S_backup"},
-                      SourceSwitch{"two_dots", "holiday.2004.avi", "S_holiday"},
-                      SourceSwitch{"no_dot", "image", "S_image"},
-                      // Chinese names pass through code page 936 both ways.
-                      SourceSwitch{"chinese", "数据.备份.bin", "S_数据"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, SplitSwitch,
+                         ::testing::Values(SourceSwitch{"one_dot", "backup.tar", "S_backup"},
+                                           SourceSwitch{"two_dots", "holiday.2004.avi",
+                                                        "S_holiday"},
+                                           SourceSwitch{"no_dot", "image", "S_image"},
+                                           // Chinese names pass through code page 936 both ways.
+                                           SourceSwitch{"chinese", "数据.备份.bin", "S_数据"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, UnknownSwitchLeavesBothPagesEmpty) {
   app.Start({"/x", Path("set.000")});
@@ -168,7 +169,8 @@ TEST_F(Startup, ViewSwitchShowsTheSummaryOfARealSet) {
   EXPECT_EQ(app.CurrentPage(), app.join());
   EXPECT_EQ(app.Text(app.join(), joinpage::kSource), first);
   EXPECT_EQ(app.Text(app.join(), joinpage::kFolder), Path("set"));
-  EXPECT_EQ(app.Text(app.join(), joinpage::kInfoBox), says::Summary("S_data", "data.bin", 1, false, false));
+  EXPECT_EQ(app.Text(app.join(), joinpage::kInfoBox),
+            says::Summary("S_data", "data.bin", 1, false, false));
   // Viewing starts no join.
   EXPECT_EQ(app.Text(app.join(), joinpage::kJoin), "合并(&J)");
   ExpectQuiet(500);
@@ -195,7 +197,8 @@ TEST_F(Startup, JoinSwitchJoinsARealSetAtOnce) {
   ExpectBox(caption::kSuccess, says::kJoined);
   // The rebuilt file lands in the piece's folder under its recorded name.
   ASSERT_TRUE(Exists(Path("set\\data.bin")));
-  EXPECT_TRUE(ReadBytes(Path("set\\data.bin")) == bytes) << "the joined file differs from the source";
+  EXPECT_TRUE(ReadBytes(Path("set\\data.bin")) == bytes)
+      << "the joined file differs from the source";
   EXPECT_EQ(app.Text(app.join(), joinpage::kSource), Path("set\\S_data.000"));
   EXPECT_EQ(app.Text(app.join(), joinpage::kFolder), Path("set"));
   EXPECT_TRUE(app.WaitForText(app.join(), joinpage::kJoin, "合并"));

@@ -37,8 +37,8 @@ class Stop : public UiTest {
     EXPECT_TRUE(app.WaitForText(page, button, "停止"));
     ASSERT_TRUE(app.WaitUntil([&] { return app.Progress() > 0 || app.MessageBoxWithin(0); }))
         << "the run does not move the bar";
-    ASSERT_FALSE(app.MessageBoxWithin(0)) << "the run ended with a message: "
-                                          << app.MessageBoxWithin(0)->text;
+    ASSERT_FALSE(app.MessageBoxWithin(0))
+        << "the run ended with a message: " << app.MessageBoxWithin(0)->text;
   }
   // Presses Stop and reads the caption and status line as soon as the press
   // is handled (a last progress update may still rewrite the status line
@@ -138,7 +138,8 @@ TEST_F(Stop, SpacePromptAnsweredOnceTheFolderExistsGoesOn) {
   MakeFolder(Path("later"));
   app.Answer(ask.window, IDYES);
   ExpectBox(caption::kSuccess, says::kSplitDone);
-  EXPECT_EQ(FilesIn(Path("later")), (std::vector<std::string>{"S_data.000", "S_data.001", "S_data.002"}));
+  EXPECT_EQ(FilesIn(Path("later")),
+            (std::vector<std::string>{"S_data.000", "S_data.001", "S_data.002"}));
 }
 
 TEST_F(Stop, SplitDeletesItsSourceOnlyAfterSuccess) {

@@ -36,7 +36,8 @@ void UiTest::SetUp() {
 }
 
 void UiTest::TearDown() {
-  if (HasFailure() && app.Running()) std::printf("At the end of the test:\n%s\n", app.Describe().c_str());
+  if (HasFailure() && app.Running())
+    std::printf("At the end of the test:\n%s\n", app.Describe().c_str());
   app.Kill();
   if (!scratch_) return;
   if (HasFailure() || !Env("KELVAROS_UI_KEEP").empty()) {
@@ -134,7 +135,8 @@ void UiTest::CliSplit(const std::vector<std::string>& args, const std::string& p
   std::vector<std::string> env;
   if (!password.empty()) env.push_back("KELVAROS_PASSWORD=" + password);
   DWORD code = RunProgram(ProgramPath("KELVAROS_CLI_EXE", "kelvaros-cli.exe"), all, env);
-  if (code != 0) throw std::runtime_error("kelvaros-cli split failed with exit code " + std::to_string(code));
+  if (code != 0)
+    throw std::runtime_error("kelvaros-cli split failed with exit code " + std::to_string(code));
 }
 
 }  // namespace kelvaros::ui

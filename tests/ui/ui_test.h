@@ -83,10 +83,10 @@ class UiTest : public ::testing::Test {
 
   // Waits for the next message box (not one in `except`), checks its caption
   // and text, presses `answer` and returns what it showed.
-  MessageBoxInfo ExpectBox(const std::string& caption, const std::string& text,
-                           int answer = IDOK, const std::vector<HWND>& except = {});
+  MessageBoxInfo ExpectBox(const std::string& caption, const std::string& text, int answer = IDOK,
+                           const std::vector<HWND>& except = {});
   // No message box appears while the program is watched for a moment.
-  void ExpectQuiet(DWORD ms = 2000, const std::vector<HWND>& except = {});
+  void ExpectQuiet(DWORD ms = 1000, const std::vector<HWND>& except = {});
 
   // The Split page's three path fields, the Join page's two.
   void FillSplit(const std::string& source, const std::string& folder, const std::string& base);

@@ -21,6 +21,10 @@ const CloseWay kCloseWays[] = {
     {"close_box", [](const App& a) { a.Post(a.main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
     {"alt_x_command",
      [](const App& a) { a.Post(a.main(), WM_COMMAND, MAKEWPARAM(mainwin::kAltXCommand, 1), 0); }},
+    {"alt_x_keys",
+     [](const App& a) {
+       a.PressKeys({VK_MENU, 'X'});
+     }},
 };
 
 class CloseIdle : public UiTest, public ::testing::WithParamInterface<CloseWay> {};
@@ -87,6 +91,19 @@ TEST_F(MainWindow, EscapeDoesNothingAnywhere) {
   EXPECT_EQ(app.Status(), says::kReady);
 }
 
+TEST_F(MainWindow, EscapeKeyOnTheKeyboardDoesNothing) {
+  app.Start();
+  for (int page : {0, 1, 2}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    app.ShowPage(page);
+    app.PressKeys({VK_ESCAPE});
+    app.Sync();
+    ASSERT_TRUE(app.Running());
+    EXPECT_TRUE(IsWindowVisible(app.main()));
+    EXPECT_EQ(app.Dialogs(), std::vector<HWND>{});
+  }
+}
+
 struct AboutWay {
   const char* name;
   void (*open)(const App&);
@@ -109,6 +126,40 @@ TEST_P(About, ShowsTheVersionAndClosesWithOk) {
   app.SetText(app.split(), splitpage::kValue, "abc");
   app.Press(app.split(), splitpage::kSplit);
   ExpectBox(caption::kError, says::kBadSize);
+}
+
+// Pixels of the link colour (pure blue) inside a control of the about box.
+int BluePixels(const Image& image, HWND window, HWND control) {
+  RECT outer, inner;
+  GetWindowRect(window, &outer);
+  GetWindowRect(control, &inner);
+  size_t stride = (static_cast<size_t>(image.width) * 3 + 3) & ~size_t{3};
+  int count = 0;
+  for (LONG y = inner.top - outer.top; y < inner.bottom - outer.top; ++y) {
+    for (LONG x = inner.left - outer.left; x < inner.right - outer.left; ++x) {
+      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+      const uint8_t* p = image.bgr.data() + (image.height - 1 - y) * stride + 3 * x;
+      if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(MainWindow, AboutBoxLinksAreBlueAndTheVersionIsNot) {
+  app.Start();
+  app.PressNoSync(app.main(), mainwin::kAbout);
+  HWND about = app.WaitForDialog(aboutbox::kTitle);
+  Image image = Capture(about);
+  for (int link : {1030, 1041}) {
+    HWND control = app.Item(about, link);
+    EXPECT_NE(app.TextOf(control), "") << "link " << link;
+    EXPECT_NE(GetWindowLongW(control, GWL_STYLE) & SS_NOTIFY, 0)
+        << "link " << link << " reports clicks";
+    EXPECT_GT(BluePixels(image, about, control), 0) << "link " << link << " is drawn in blue";
+  }
+  EXPECT_EQ(BluePixels(image, about, app.Item(about, aboutbox::kVersion)), 0)
+      << "the version line keeps the normal colour";
+  app.Answer(about, IDOK);
 }
 
 INSTANTIATE_TEST_SUITE_P(
