@@ -174,27 +174,30 @@ std::string ProgramPath(const char* variable, const std::string& name) {
 
 // ---------------------------------------------------------------- files
 
-Scratch::Scratch(const std::string& name) {
+const std::string& ScratchRoot() {
+  // Z:\tmp\kelvaros-ui, held for the whole run (so screenshots show the same
+  // paths every time); a run that finds it taken uses a name of its own.
   static const std::string root = [] {
     std::string base = Env("KELVAROS_UI_SCRATCH");
-    if (base.empty()) base = "Z:\\tmp";
-    return WindowsPath(base) + "\\kelvaros-ui." + std::to_string(GetCurrentProcessId());
+    base = WindowsPath(base.empty() ? "Z:\\tmp" : base) + "\\kelvaros-ui";
+    if (CreateDirectoryW(Widen(base).c_str(), nullptr)) return base;
+    base += "." + std::to_string(GetCurrentProcessId());
+    MakeFolder(base);
+    return base;
   }();
-  MakeFolder(root);
+  return root;
+}
+
+Scratch::Scratch(const std::string& name) {
   std::string clean;
   for (char c : name) clean += (isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
-  dir_ = root + "\\" + clean;
+  dir_ = ScratchRoot() + "\\" + clean;
   RemoveTree(dir_);
   MakeFolder(dir_);
 }
 
 Scratch::~Scratch() {
-  if (!keep_) {
-    RemoveTree(dir_);
-    // The root goes with its last test folder.
-    std::string root = dir_.substr(0, dir_.find_last_of('\\'));
-    RemoveDirectoryW(Widen(root).c_str());
-  }
+  if (!keep_) RemoveTree(dir_);
 }
 
 void MakeFolder(const std::string& path) {

@@ -101,8 +101,12 @@ std::string Env(const char* name);
 
 // ---------------------------------------------------------------- files
 
-// A folder for one test under Z:\tmp, removed by the destructor unless
-// Keep() was called.
+// The folder that holds the tests' scratch folders (under Z:\tmp, or under
+// KELVAROS_UI_SCRATCH), made on first use; main() removes it when empty.
+const std::string& ScratchRoot();
+
+// A folder for one test under ScratchRoot(), removed by the destructor
+// unless Keep() was called.
 class Scratch {
  public:
   explicit Scratch(const std::string& name);

@@ -19,5 +19,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fflush(stdout);
-  return RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
+  // Gone unless a failed test kept its files there.
+  RemoveDirectoryW(kelvaros::ui::Widen(kelvaros::ui::ScratchRoot()).c_str());
+  return result;
 }

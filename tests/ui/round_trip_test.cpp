@@ -219,6 +219,43 @@ TEST_P(SplitThenJoin, RebuildsTheSourceByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Runs, SplitThenJoin, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A piece that cannot be created (a folder of that name stands in the way)
+// ends the split with a message; the pieces closed so far stay, and the
+// source stays even with "在分割完成后删除原文件" ticked.
+struct Blocked {
+  const char* name;
+  const char* piece;
+  std::vector<std::string> left;  // files in the folder afterwards
+};
+
+void PrintTo(const Blocked& value, std::ostream* os) { *os << value.name; }
+
+class BlockedPiece : public UiTest, public ::testing::WithParamInterface<Blocked> {};
+
+TEST_P(BlockedPiece, EndsTheSplitWithAMessage) {
+  MakeFolder(Path("pieces"));
+  MakeFolder(Path("pieces\\" + std::string(GetParam().piece)));
+  std::string source = Source("data.bin", NoiseBytes(3000000, 22));
+  app.Start();
+  FillSplit(source, Path("pieces"), "S_data");
+  app.Tick(app.options(), optionspage::kDeleteSource, true);
+  app.Press(app.split(), kSplit);
+  MessageBoxInfo box = ExpectBox(caption::kError, "无法创建目标文件！放弃：（");
+  EXPECT_TRUE(box.has_icon) << "error icon";
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割"));
+  ExpectQuiet(500);
+  EXPECT_TRUE(Exists(source));
+  EXPECT_EQ(FilesIn(Path("pieces")), GetParam().left);
+  for (const std::string& piece : GetParam().left) {
+    EXPECT_EQ(SizeOf(Path("pieces\\" + piece)), 644u + 1382400u) << piece << " is complete";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, BlockedPiece,
+                         ::testing::Values(Blocked{"first", "S_data.000", {}},
+                                           Blocked{"second", "S_data.001", {"S_data.000"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class EmptySourceRun : public UiTest {};
 
 TEST_F(EmptySourceRun, SplitsIntoASetRecordThatTheJoinRefuses) {

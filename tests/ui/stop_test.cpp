@@ -108,6 +108,33 @@ TEST_F(Stop, JoinStoppedFinishesThePieceInHandThenEndsQuietly) {
   EXPECT_EQ(FilesIn(Path("set")).size(), 2u) << "a stopped join deletes no piece";
 }
 
+TEST_F(Stop, SplitStoppedDuringTheChecksumPassLeavesTheSetRecordOnly) {
+  MakeFolder(Path("out"));
+  std::string big = Path("big.bin");
+  MakeSparseFile(big, 2ull << 30);
+  app.Start();
+  FillSplit(big, Path("out"), "S_big");
+  app.Choose(app.split(), kByCount);
+  app.SetText(app.split(), kValue, "3");
+  app.Press(app.split(), kSplit);
+  // The checksum pass of 2 GiB announces itself while it reads. It cannot
+  // be interrupted; the run stops when it is over.
+  std::string status;
+  ASSERT_TRUE(app.WaitUntil([&] {
+    status = app.Status();
+    return status == "正在初始化..." || app.Progress() > 0;
+  }));
+  EXPECT_EQ(status, "正在初始化...");
+  PressStop(app.split(), kSplit, "分割");
+  ExpectQuiet();
+  // The run ends before its first buffer: the first piece holds the set
+  // record only.
+  EXPECT_TRUE(app.WaitUntil([&] { return Exists(Path("out\\S_big.000")); }));
+  ExpectQuiet();
+  EXPECT_EQ(SizeOf(Path("out\\S_big.000")), 644u);
+  EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{"S_big.000"});
+}
+
 TEST_F(Stop, GivingUpAtTheSpacePromptKeepsTheSource) {
   std::string source = Source("data.bin", NoiseBytes(3000000, 51));
   app.Start();
