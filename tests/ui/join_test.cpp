@@ -36,10 +36,8 @@ class Join : public UiTest {
 };
 
 struct JoinInputs {
-  std::string first;
-  std::string second;
-  std::string out;
-  std::string dir;
+  std::string second;  // the set's second piece
+  std::string dir;     // scratch folder
 };
 
 void Type(App& a, int id, const std::string& text) { a.SetText(a.join(), id, text); }
@@ -103,7 +101,7 @@ class JoinRefuses : public Join, public ::testing::WithParamInterface<JoinCheck>
 TEST_P(JoinRefuses, ShowsItsMessageAndWritesNothing) {
   MakeSet();
   StartOnJoinPage();
-  GetParam().setup(app, JoinInputs{Piece(0), Piece(1), Path("out"), Dir()});
+  GetParam().setup(app, JoinInputs{Piece(1), Dir()});
   app.Press(app.join(), kJoin);
   MessageBoxInfo box = ExpectBox(caption::kError, GetParam().text);
   EXPECT_TRUE(box.has_icon) << "error icon";

@@ -89,20 +89,6 @@ void UiTest::Encrypt(const std::string& password) {
   app.SetText(app.split(), splitpage::kPassword, password);
 }
 
-void UiTest::PieceSizeKB(int kb) {
-  app.Choose(app.split(), splitpage::kBySize);
-  app.Choose(app.split(), splitpage::kKB);
-  app.SetText(app.split(), splitpage::kValue, std::to_string(kb));
-}
-
-void UiTest::SetBuffer(const std::string& kb) {
-  app.SetText(app.options(), optionspage::kBuffer, kb);
-}
-
-void UiTest::SetRate(const std::string& rate) {
-  app.SetText(app.options(), optionspage::kRate, rate);
-}
-
 HWND UiTest::AnswerPrompt(const std::string& password) {
   HWND prompt = app.WaitForDialog(prompt::kTitle);
   app.SetText(prompt, prompt::kPassword, password);

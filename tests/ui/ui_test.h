@@ -93,11 +93,6 @@ class UiTest : public ::testing::Test {
   void FillJoin(const std::string& first_piece, const std::string& folder);
   // Encrypt ticked and the password typed.
   void Encrypt(const std::string& password);
-  // Piece size typed in KB (size mode).
-  void PieceSizeKB(int kb);
-  // Options page: buffer size and transfer rate texts.
-  void SetBuffer(const std::string& kb);
-  void SetRate(const std::string& rate);
 
   // Waits for the password prompt, types `password` and presses OK. The
   // prompt's handle is returned; it may stay open if the text is refused.
