@@ -7,49 +7,57 @@
 
 namespace kelvaros::winui {
 
-WorkerThread::~WorkerThread() {
-  // The owner waits before it goes; never leave a thread with a dead body.
-  if (thread_ != nullptr) {
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
+// One run's body and the event set once it has returned; shared by the
+// owner and the thread, so either may go first.
+struct WorkerThread::Run {
+  std::function<void()> body;
+  HANDLE done = nullptr;
+  ~Run() {
+    if (done != nullptr) CloseHandle(done);
   }
+};
+
+WorkerThread::~WorkerThread() {
+  // The owner waits before it goes; a body never outlives what it uses.
+  if (run_ != nullptr) WaitForSingleObject(run_->done, INFINITE);
 }
 
 bool WorkerThread::Start(std::function<void()> body) {
   if (Running()) return false;
-  Forget();
-  body_ = std::move(body);
-  uintptr_t handle = _beginthreadex(nullptr, 0, &WorkerThread::Entry, this, 0, nullptr);
-  if (handle == 0) return false;
-  thread_ = reinterpret_cast<HANDLE>(handle);
+  auto run = std::make_shared<Run>();
+  run->body = std::move(body);
+  run->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (run->done == nullptr) return false;
+  auto* for_thread = new std::shared_ptr<Run>(run);
+  uintptr_t thread = _beginthreadex(nullptr, 0, &WorkerThread::Entry, for_thread, 0, nullptr);
+  if (thread == 0) {
+    delete for_thread;
+    return false;
+  }
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
+  run_ = std::move(run);
   return true;
 }
 
-unsigned __stdcall WorkerThread::Entry(void* self) {
-  auto* worker = static_cast<WorkerThread*>(self);
+unsigned __stdcall WorkerThread::Entry(void* argument) {
+  std::shared_ptr<Run> run = std::move(*static_cast<std::shared_ptr<Run>*>(argument));
+  delete static_cast<std::shared_ptr<Run>*>(argument);
   try {
-    worker->body_();
+    run->body();
   } catch (...) {
     // The body reports its own failures; nothing may escape the thread.
   }
+  SetEvent(run->done);
   return 0;
 }
 
 bool WorkerThread::Running() const {
-  return thread_ != nullptr && WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT;
-}
-
-void WorkerThread::Forget() {
-  if (thread_ != nullptr && !Running()) {
-    CloseHandle(thread_);
-    thread_ = nullptr;
-  }
+  return run_ != nullptr && WaitForSingleObject(run_->done, 0) == WAIT_TIMEOUT;
 }
 
 void WorkerThread::Wait() {
   WorkerThread* self = this;
   WaitForWorkers(&self, 1);
-  Forget();
 }
 
 void WaitForWorkers(WorkerThread* const* workers, int count) {
@@ -58,7 +66,7 @@ void WaitForWorkers(WorkerThread* const* workers, int count) {
   for (;;) {
     std::vector<HANDLE> running;
     for (int i = 0; i < count; ++i) {
-      if (workers[i]->Running()) running.push_back(workers[i]->thread_);
+      if (workers[i]->Running()) running.push_back(workers[i]->run_->done);
     }
     if (running.empty()) break;
     DWORD woke = MsgWaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(),

@@ -6,13 +6,18 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 
 namespace kelvaros::winui {
 
 class WorkerThread;
-// Waits for all running workers of the list, handling messages meanwhile.
+// Waits until the bodies of the listed workers have returned, handling the
+// calling thread's messages meanwhile.
 void WaitForWorkers(WorkerThread* const* workers, int count);
 
+// A worker counts as running until its body has returned; the thread's own
+// exit afterwards (which can take a while under some systems once it has
+// shown a window) is nobody's concern, as it touches nothing of ours.
 class WorkerThread {
  public:
   WorkerThread() = default;
@@ -21,20 +26,19 @@ class WorkerThread {
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   // Starts body on a new thread; false when a thread could not be made or
-  // the previous one has not ended yet.
+  // the previous body has not returned yet.
   bool Start(std::function<void()> body);
-  // True while a started thread has not ended.
+  // True while a started body has not returned.
   bool Running() const;
-  // Waits for the thread to end, handling the calling thread's messages
-  // meanwhile; then forgets it.
+  // Waits for the body to return, handling the calling thread's messages
+  // meanwhile.
   void Wait();
 
  private:
-  static unsigned __stdcall Entry(void* self);
-  void Forget();
+  struct Run;
+  static unsigned __stdcall Entry(void* run);
 
-  HANDLE thread_ = nullptr;
-  std::function<void()> body_;
+  std::shared_ptr<Run> run_;
 
   friend void WaitForWorkers(WorkerThread* const* workers, int count);
 };

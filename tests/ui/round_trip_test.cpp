@@ -278,3 +278,59 @@ TEST_F(EmptySourceRun, SplitsIntoASetRecordThatTheJoinRefuses) {
 
 }  // namespace
 }  // namespace kelvaros::ui
+
+namespace kelvaros::ui {
+namespace {
+
+// A file of several GiB split on the Split page (CD-R preset, compressed,
+// Blowfish) and joined on the Join page. Too slow for every run: started by
+// hand with --gtest_also_run_disabled_tests --gtest_filter=*LargeFile*;
+// KELVAROS_UI_LARGE_MB sets the size (default 3072). The join's own
+// checksum proves the copy; sizes are compared here, bytes by cmp outside.
+TEST_F(UiTest, DISABLED_LargeFileThroughBothPages) {
+  std::string mb = Env("KELVAROS_UI_LARGE_MB");
+  uint64_t size = (mb.empty() ? 3072 : std::stoull(mb)) * 1048576 + 12345;
+  MakeFolder(Path("pieces"));
+  MakeFolder(Path("joined"));
+  std::string source = Path("large.bin");
+  {
+    // Mixed data: some compresses, some does not.
+    HANDLE file = CreateFileW(Widen(source).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string noise = NoiseBytes(1 << 20, 5);
+    std::string text = TextBytes(1 << 20);
+    for (uint64_t done = 0; done < size;) {
+      const std::string& block = (done >> 20) % 3 == 0 ? text : noise;
+      DWORD part = static_cast<DWORD>(std::min<uint64_t>(block.size(), size - done));
+      DWORD wrote = 0;
+      ASSERT_TRUE(WriteFile(file, block.data(), part, &wrote, nullptr) && wrote == part);
+      done += part;
+    }
+    CloseHandle(file);
+  }
+  const DWORD kHour = 3600 * 1000;
+  app.Start();
+  FillSplit(source, Path("pieces"), "S_large");
+  app.ChooseListItem(app.split(), splitpage::kPresets, "700 MB CD-R");
+  app.Tick(app.split(), splitpage::kCompress, true);
+  app.Choose(app.options(), optionspage::kBlowfish);
+  Encrypt("large file");
+  app.Press(app.split(), splitpage::kSplit);
+  MessageBoxInfo split = app.WaitForMessageBox({}, kHour);
+  EXPECT_EQ(split.text, says::kSplitDone);
+  app.Answer(split.window, IDOK);
+  EXPECT_TRUE(app.WaitForText(app.split(), splitpage::kSplit, "分割"));
+
+  app.ShowPage(1);
+  FillJoin(Path("pieces\\S_large.000"), Path("joined"));
+  app.Press(app.join(), joinpage::kJoin);
+  AnswerPrompt("large file");
+  MessageBoxInfo joined = app.WaitForMessageBox({}, kHour);
+  EXPECT_EQ(joined.text, says::kJoined);
+  app.Answer(joined.window, IDOK);
+  EXPECT_EQ(SizeOf(Path("joined\\large.bin")), size);
+}
+
+}  // namespace
+}  // namespace kelvaros::ui

@@ -53,7 +53,10 @@ TEST_F(Startup, SplitPageDefaults) {
   std::smatch note;
   std::string text = app.Text(page, kJoinerNote);
   ASSERT_TRUE(std::regex_match(text, note, std::regex("\\(文件大小将增加 ([0-9]+) KB\\)"))) << text;
-  EXPECT_GT(std::stoi(note[1]), 0) << "the program carries a joiner program of some size";
+  // The joiner program is built beside the window program when this build
+  // carries one; without it the note says 0 KB.
+  std::string joiner = ProgramPath("KELVAROS_JOINER", "kelvaros-joiner.exe");
+  EXPECT_EQ(std::stoull(note[1]), SizeOf(joiner) / 1024) << joiner;
 }
 
 TEST_F(Startup, JoinPageDefaults) {
