@@ -14,7 +14,7 @@ namespace kelvaros::app {
 CJoin::CJoin(PageHost* host) : RunPage(IDD_JOIN_PAGE, IDC_JOIN_RUN, app_texts::kJoinCaption, host) {
   OnCommand(IDC_JOIN_RUN, [this] { PressRun(); });
   OnCommand(IDC_JOIN_BROWSE, [this] { BrowseForFirstPiece(); });
-  OnCommand(IDC_JOIN_CHOOSE, [this] { ChooseFolder(); });
+  OnCommand(IDC_JOIN_CHOOSE, [this] { ChooseFolder(IDC_JOIN_FOLDER); });
   OnCommand(IDC_JOIN_INFO, [this] { ShowSetInformation(); });
 }
 
@@ -53,14 +53,6 @@ void CJoin::BrowseForFirstPiece() {
   std::string path;
   if (winui::ChooseFileToOpen(hwnd(), winui::OpenFileOptions{}, &path)) {
     SetItemTextAnsi(IDC_JOIN_SOURCE, path);
-  }
-}
-
-void CJoin::ChooseFolder() {
-  SetItemTextAnsi(IDC_JOIN_FOLDER, "");
-  std::string folder;
-  if (winui::ChooseFolder(hwnd(), app_texts::kChooseFolderTitle, &folder)) {
-    SetItemTextAnsi(IDC_JOIN_FOLDER, folder);
   }
 }
 

@@ -23,7 +23,6 @@ class CJoin : public RunPage {
 
  private:
   void BrowseForFirstPiece();
-  void ChooseFolder();
 };
 
 }  // namespace kelvaros::app

@@ -7,6 +7,7 @@
 #include "app/page_run_ui.h"
 #include "app/resource.h"
 #include "core/texts.h"
+#include "winui/shell.h"
 #include "winui/text.h"
 
 namespace kelvaros::app {
@@ -52,6 +53,14 @@ void RunPage::PressRun() {
     // The worker stops at its next test of the flag; until it has ended
     // the button waits.
     if (worker_.Running()) EnableItem(run_button_, false);
+  }
+}
+
+void RunPage::ChooseFolder(int field) {
+  SetItemTextAnsi(field, "");
+  std::string folder;
+  if (winui::ChooseFolder(hwnd(), app_texts::kChooseFolderTitle, &folder)) {
+    SetItemTextAnsi(field, folder);
   }
 }
 

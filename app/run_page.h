@@ -27,6 +27,9 @@ class RunPage : public winui::PropertyPage {
   // the run ended because the user stopped it.
   virtual bool RunWorker() = 0;
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
+  // The destination folder button of both pages: the field is emptied,
+  // then filled with the folder the user confirms in the folder browser.
+  void ChooseFolder(int field);
   // The page's hidden OK and Cancel buttons, Enter and Escape do nothing.
   void OnOk() override {}
   void OnCancel() override {}

@@ -41,7 +41,7 @@ CSplit::CSplit(PageHost* host)
     : RunPage(IDD_SPLIT_PAGE, IDC_SPLIT_RUN, app_texts::kSplitCaption, host) {
   OnCommand(IDC_SPLIT_RUN, [this] { PressRun(); });
   OnCommand(IDC_SPLIT_BROWSE, [this] { BrowseForSource(); });
-  OnCommand(IDC_SPLIT_CHOOSE, [this] { ChooseFolder(); });
+  OnCommand(IDC_SPLIT_CHOOSE, [this] { ChooseFolder(IDC_SPLIT_FOLDER); });
   OnCommand(IDC_SPLIT_BY_SIZE, [this] { BySize(); });
   OnCommand(IDC_SPLIT_BY_COUNT, [this] { ByCount(); });
   OnCommand(IDC_SPLIT_PRESETS, CBN_SELCHANGE, [this] { ApplyPreset(); });
@@ -111,14 +111,6 @@ void CSplit::BrowseForSource() {
   if (!winui::ChooseFileToOpen(hwnd(), options, &path)) return;
   SetItemTextAnsi(IDC_SPLIT_SOURCE, path);
   SetItemTextAnsi(IDC_SPLIT_BASE, DefaultBaseName(path));
-}
-
-void CSplit::ChooseFolder() {
-  SetItemTextAnsi(IDC_SPLIT_FOLDER, "");
-  std::string folder;
-  if (winui::ChooseFolder(hwnd(), app_texts::kChooseFolderTitle, &folder)) {
-    SetItemTextAnsi(IDC_SPLIT_FOLDER, folder);
-  }
 }
 
 void CSplit::BySize() {

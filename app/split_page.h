@@ -22,7 +22,6 @@ class CSplit : public RunPage {
 
  private:
   void BrowseForSource();
-  void ChooseFolder();
   void BySize();
   void ByCount();
   void ApplyPreset();
