@@ -221,3 +221,51 @@ TEST_F(MainWindow, PriorityTrackbarSetsTheWindowThreadsPriority) {
 
 }  // namespace
 }  // namespace kelvaros::ui
+
+namespace kelvaros::ui {
+namespace {
+
+// Alt+S and Alt+J press the Split and Join buttons, whose mnemonics they
+// match, from any page: the page comes to the front and its run starts
+// (here with empty fields, which the run refuses).
+struct RunKey {
+  const char* name;
+  WORD letter;
+  int page_index;
+};
+
+void PrintTo(const RunKey& value, std::ostream* os) { *os << value.name; }
+
+const RunKey kRunKeys[] = {{"alt_s", 'S', 0}, {"alt_j", 'J', 1}};
+
+class RunKeys : public UiTest, public ::testing::WithParamInterface<RunKey> {};
+
+TEST_P(RunKeys, PressTheirPagesButtonFromAnyPage) {
+  app.Start();
+  app.SetText(app.split(), splitpage::kSource, "");
+  app.ShowPage(2);
+  app.PressKeys({VK_MENU, GetParam().letter});
+  ExpectBox(caption::kError, says::kFieldsMissing);
+  HWND page = GetParam().page_index == 0 ? app.split() : app.join();
+  EXPECT_EQ(app.CurrentPage(), page);
+  int button = GetParam().page_index == 0 ? splitpage::kSplit : joinpage::kJoin;
+  EXPECT_TRUE(app.WaitForText(page, button, GetParam().page_index == 0 ? "分割" : "合并"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RunKeys, ::testing::ValuesIn(kRunKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Enter in a field of the Split page presses its default button, 分割.
+TEST_F(MainWindow, EnterOnTheSplitPagePressesSplit) {
+  app.Start();
+  // The focus moves as Tab would move it, by the dialog's own message.
+  app.Send(app.main(), WM_NEXTDLGCTL,
+           reinterpret_cast<WPARAM>(app.Item(app.split(), splitpage::kBase)), TRUE);
+  app.Sync();
+  ASSERT_EQ(app.Focus(), app.Item(app.split(), splitpage::kBase));
+  app.PressKeys({VK_RETURN});
+  ExpectBox(caption::kError, says::kFieldsMissing);
+}
+
+}  // namespace
+}  // namespace kelvaros::ui
