@@ -1,6 +1,7 @@
 // The Split page and its worker.
 #include "app/split_page.h"
 
+#include <cstdio>
 #include <string>
 
 #include "app/app_texts.h"
@@ -29,10 +30,11 @@ constexpr int kTabOrder[] = {IDC_SPLIT_SOURCE,   IDC_SPLIT_BROWSE,   IDC_SPLIT_F
                              IDC_SPLIT_BY_COUNT, IDC_SPLIT_VALUE,    IDC_SPLIT_SFX,
                              IDC_SPLIT_ENCRYPT,  IDC_SPLIT_PASSWORD, IDC_SPLIT_RUN};
 
-std::string Format(const char* format, long long value) {
-  char buffer[128];
-  snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
-  return buffer;
+// The size note: how many KB the joiner program adds to the first piece.
+std::string SfxSizeNote(uint64_t joiner_size) {
+  char note[128];
+  snprintf(note, sizeof note, app_texts::kSfxSizeNote, static_cast<int>(joiner_size / 1024));
+  return note;
 }
 
 }  // namespace
@@ -52,8 +54,7 @@ CSplit::CSplit(PageHost* host)
 
 bool CSplit::OnInitDialog() {
   uint64_t joiner_size = host_->joiner != nullptr ? host_->joiner->JoinerSize() : 0;
-  SetItemText(IDC_SPLIT_SFX_NOTE,
-              Format(app_texts::kSfxSizeNote, static_cast<long long>(joiner_size / 1024)));
+  SetItemText(IDC_SPLIT_SFX_NOTE, SfxSizeNote(joiner_size));
 
   const StartArguments& start = host_->arguments;
   if (start.HasFile() && start.Switch() == 's') {

@@ -58,18 +58,15 @@ void Dialog::OnCommand(int id, int code, Handler handler) {
 bool Dialog::OnNotify(NMHDR*, LRESULT*) { return false; }
 bool Dialog::OnMessage(UINT, WPARAM, LPARAM, INT_PTR*) { return false; }
 
-Dialog* Dialog::Bind(HWND hwnd, UINT message, Dialog* at_init) {
+INT_PTR Dialog::Route(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Dialog* at_init) {
+  Dialog* dialog;
   if (message == WM_INITDIALOG && at_init != nullptr) {
     SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(at_init));
     at_init->hwnd_ = hwnd;
-    return at_init;
+    dialog = at_init;
+  } else {
+    dialog = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   }
-  return reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
-}
-
-INT_PTR CALLBACK Dialog::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  Dialog* dialog =
-      Bind(hwnd, message, message == WM_INITDIALOG ? reinterpret_cast<Dialog*>(lparam) : nullptr);
   if (dialog == nullptr) return FALSE;
   INT_PTR result = dialog->Dispatch(message, wparam, lparam);
   if (message == WM_NCDESTROY) {
@@ -77,6 +74,11 @@ INT_PTR CALLBACK Dialog::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
     dialog->hwnd_ = nullptr;
   }
   return result;
+}
+
+INT_PTR CALLBACK Dialog::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return Route(hwnd, message, wparam, lparam,
+               message == WM_INITDIALOG ? reinterpret_cast<Dialog*>(lparam) : nullptr);
 }
 
 INT_PTR Dialog::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {

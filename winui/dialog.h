@@ -83,16 +83,16 @@ class Dialog : public Window {
   virtual void OnException() {}
   bool modal() const { return modal_; }
 
-  // Keeps the object with its window at WM_INITDIALOG; afterwards finds it.
-  static Dialog* Bind(HWND hwnd, UINT message, Dialog* at_init);
-  INT_PTR Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
+  // Keeps at_init with its window at WM_INITDIALOG, finds it for later
+  // messages, dispatches, and lets go of the window at WM_NCDESTROY.
+  static INT_PTR Route(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Dialog* at_init);
 
  private:
+  INT_PTR Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
+
   int template_id_;
   bool modal_ = false;
   std::map<std::pair<int, int>, Handler> commands_;
-
-  friend class PropertyPage;
 };
 
 // The module the resources come from.

@@ -47,14 +47,7 @@ INT_PTR CALLBACK PropertyPage::PageProcedure(HWND hwnd, UINT message, WPARAM wpa
   if (message == WM_INITDIALOG && lparam != 0) {
     at_init = reinterpret_cast<Dialog*>(reinterpret_cast<PROPSHEETPAGEW*>(lparam)->lParam);
   }
-  Dialog* page = Bind(hwnd, message, at_init);
-  if (page == nullptr) return FALSE;
-  INT_PTR result = page->Dispatch(message, wparam, lparam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, DWLP_USER, 0);
-    page->hwnd_ = nullptr;
-  }
-  return result;
+  return Route(hwnd, message, wparam, lparam, at_init);
 }
 
 int CALLBACK EmbeddedSheet::SheetCallback(HWND, UINT message, LPARAM lparam) {
