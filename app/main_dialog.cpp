@@ -6,6 +6,7 @@
 #include "app/about_box.h"
 #include "app/resource.h"
 #include "core/texts.h"
+#include "sfx/options_dialog.h"
 #include "winui/message_loop.h"
 #include "winui/text.h"
 
@@ -42,6 +43,9 @@ MainDialog::MainDialog(StartArguments arguments)
   // The main window does not exist yet: the tooltip has no owner.
   host_.tooltip.Create(nullptr, nullptr);
   host_.options = &options_;
+  host_.joiner = &joiner_;
+  // The options dialog belongs to the main window, whichever page opens it.
+  host_.show_sfx_options = [this](HWND) { sfx::ShowSfxOptions(hwnd(), &host_.sfx); };
 
   OnCommand(IDC_MAIN_ABOUT, [this] { ShowAbout(); });
   OnCommand(IDC_MAIN_HELP, [] { OpenHelp(); });

@@ -9,6 +9,7 @@
 #include "app/options_page.h"
 #include "app/page_host.h"
 #include "app/split_page.h"
+#include "sfx/builder.h"
 #include "winui/dialog.h"
 #include "winui/property_sheet.h"
 
@@ -41,6 +42,7 @@ class MainDialog : public winui::Dialog {
   bool PaintMinimised();
 
   HICON icon_;
+  sfx::ResourceJoinerWriter joiner_;
   PageHost host_;
   CSplit split_;
   CJoin join_;

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a page cut in two along a dashed line) and
-writes it as a Windows .ico with 16, 32 and 48 pixel 32-bit images.
+writes it as a Windows .ico with 32-bit images, 16, 32 and 48 pixels unless
+other sizes are given (the joiner program carries a single 32-pixel image,
+which a self-joining executable's own icon replaces).
 
     python3 tools/make_icon.py app/kelvaros.ico
+    python3 tools/make_icon.py sfx/stub/joiner.ico 32
 """
 import struct
 import sys
@@ -63,8 +66,7 @@ def bmp_entry(size):
     return header + xor + bytes(mask)
 
 
-def main(path):
-    sizes = [16, 32, 48]
+def main(path, sizes):
     images = [bmp_entry(n) for n in sizes]
     out = struct.pack("<HHH", 0, 1, len(sizes))
     offset = 6 + 16 * len(sizes)
@@ -77,4 +79,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], [int(n) for n in sys.argv[2:]] or [16, 32, 48])
