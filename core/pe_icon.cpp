@@ -1,39 +1,546 @@
-// Icon images and executable resources as bytes.
+// Icon images and executable resources as bytes: the image an icon file
+// holds, and a PE32 or PE32+ executable's resource tree read whole, changed
+// and written back, without the system's resource update functions.
+//
+// Every number taken from an input is checked against the bytes that hold
+// it before it is used as an offset or a size; a damaged or hostile file
+// gives false, never a read or write outside the strings.
 #include "core/pe_icon.h"
 
-#include "core/bytes.h"
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <vector>
 
 namespace kelvaros {
 namespace {
 
+uint16_t U16(const std::string& b, uint64_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+uint32_t U32(const std::string& b, uint64_t at) {
+  return static_cast<uint32_t>(U16(b, at)) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
+}
+
+void Put16(std::string* b, uint64_t at, uint16_t v) {
+  (*b)[at] = static_cast<char>(v & 0xFF);
+  (*b)[at + 1] = static_cast<char>(v >> 8);
+}
+
+void Put32(std::string* b, uint64_t at, uint32_t v) {
+  Put16(b, at, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+// True when n bytes at `at` lie inside b.
+bool Fits(const std::string& b, uint64_t at, uint64_t n) {
+  return at <= b.size() && n <= b.size() - at;
+}
+
+uint64_t AlignUp(uint64_t v, uint64_t alignment) { return (v + alignment - 1) / alignment * alignment; }
+
+// ---------------------------------------------------------------------------
+// Icon files: a 6-byte header (reserved 0, type 1, image count), 16-byte
+// entries (width, height, colours, reserved, planes, bits, image size, image
+// offset), then the images.
+
 constexpr size_t kIconDirLength = 6;
 constexpr size_t kIconEntryLength = 16;
 
-uint16_t GetU16At(const std::string& bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                               static_cast<uint8_t>(bytes[at + 1]) << 8);
+// ---------------------------------------------------------------------------
+// Executable headers. Offsets inside the optional header are the same for
+// PE32 and PE32+ up to the checksum; the data directories follow the fields
+// whose width differs.
+
+constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+constexpr uint16_t kPe32Magic = 0x10B;
+constexpr uint16_t kPe32PlusMagic = 0x20B;
+constexpr size_t kCoffHeaderLength = 20;
+constexpr size_t kSectionHeaderLength = 40;
+constexpr size_t kOptSizeOfInitializedData = 8;
+constexpr size_t kOptSectionAlignment = 32;
+constexpr size_t kOptFileAlignment = 36;
+constexpr size_t kOptSizeOfImage = 56;
+constexpr size_t kOptSizeOfHeaders = 60;
+constexpr size_t kOptCheckSum = 64;
+constexpr uint32_t kResourceDirectory = 2;
+constexpr uint32_t kSecurityDirectory = 4;  // a file offset, not an address
+constexpr uint32_t kInitializedDataReadable = 0x40000040;
+// The loader takes alignments up to 64 KB for files; sections are larger
+// only in drivers. Bounding both keeps the arithmetic below in range.
+constexpr uint32_t kMaxAlignment = 1u << 20;
+
+struct Section {
+  uint64_t header;  // offset of the 40-byte section header
+  uint32_t virtual_size;
+  uint32_t virtual_address;
+  uint32_t raw_size;
+  uint32_t raw_pointer;
+  // Bytes of the image the section spans (the loader takes the raw size
+  // when the virtual size is 0).
+  uint64_t Span() const { return virtual_size != 0 ? virtual_size : raw_size; }
+  // Bytes the file holds and the loader maps at the section's address.
+  uint64_t Mapped() const { return std::min<uint64_t>(raw_size, Span()); }
+};
+
+struct PeImage {
+  uint64_t coff;      // offset of the file header, after the signature
+  uint64_t optional;  // offset of the optional header
+  uint64_t data_directories;
+  uint32_t directory_count;  // usable entries of the data directory table
+  uint64_t section_table;
+  std::vector<Section> sections;
+  uint32_t file_alignment;
+  uint32_t section_alignment;
+  uint32_t size_of_headers;
+  uint64_t raw_end;  // end of the last section's bytes in the file
+};
+
+bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+bool ParsePe(const std::string& b, PeImage* pe) {
+  if (!Fits(b, 0, 64) || U16(b, 0) != 0x5A4D) return false;  // "MZ"
+  uint64_t signature = U32(b, 0x3C);
+  if (!Fits(b, signature, 4 + kCoffHeaderLength) || U32(b, signature) != kPeSignature) return false;
+  pe->coff = signature + 4;
+  uint16_t section_count = U16(b, pe->coff + 2);
+  uint16_t optional_size = U16(b, pe->coff + 16);
+  pe->optional = pe->coff + kCoffHeaderLength;
+  if (!Fits(b, pe->optional, optional_size) || optional_size < kOptCheckSum + 4) return false;
+  uint16_t magic = U16(b, pe->optional);
+  uint64_t count_field;
+  if (magic == kPe32Magic) {
+    count_field = 92;
+  } else if (magic == kPe32PlusMagic) {
+    count_field = 108;
+  } else {
+    return false;
+  }
+  if (optional_size < count_field + 4) return false;
+  // The declared count may exceed what the optional header holds; only the
+  // entries inside it exist.
+  uint64_t room = (optional_size - count_field - 4) / 8;
+  pe->directory_count = static_cast<uint32_t>(std::min<uint64_t>(U32(b, pe->optional + count_field), room));
+  if (pe->directory_count <= kResourceDirectory) return false;
+  pe->data_directories = pe->optional + count_field + 4;
+
+  pe->section_alignment = U32(b, pe->optional + kOptSectionAlignment);
+  pe->file_alignment = U32(b, pe->optional + kOptFileAlignment);
+  pe->size_of_headers = U32(b, pe->optional + kOptSizeOfHeaders);
+  if (!IsPowerOfTwo(pe->file_alignment) || !IsPowerOfTwo(pe->section_alignment) ||
+      pe->file_alignment > pe->section_alignment || pe->section_alignment > kMaxAlignment) {
+    return false;
+  }
+
+  pe->section_table = pe->optional + optional_size;
+  if (section_count == 0 ||
+      !Fits(b, pe->section_table, uint64_t{section_count} * kSectionHeaderLength)) {
+    return false;
+  }
+  pe->sections.clear();
+  pe->raw_end = pe->size_of_headers;
+  for (uint16_t i = 0; i < section_count; ++i) {
+    uint64_t h = pe->section_table + uint64_t{i} * kSectionHeaderLength;
+    Section s{h, U32(b, h + 8), U32(b, h + 12), U32(b, h + 16), U32(b, h + 20)};
+    if (s.raw_size != 0) {
+      uint64_t end = uint64_t{s.raw_pointer} + s.raw_size;
+      if (end > b.size()) return false;
+      pe->raw_end = std::max(pe->raw_end, end);
+    }
+    pe->sections.push_back(s);
+  }
+  return pe->raw_end <= b.size();
+}
+
+// The section whose mapped bytes hold `size` bytes at `rva`, or null.
+const Section* SectionHolding(const PeImage& pe, uint64_t rva, uint64_t size) {
+  for (const Section& s : pe.sections) {
+    if (rva < s.virtual_address) continue;
+    uint64_t into = rva - s.virtual_address;
+    if (into <= s.Mapped() && size <= s.Mapped() - into) return &s;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The resource tree: three levels of directories (type, name, language)
+// whose language entries point at data entries (address, size, code page).
+// Names are numbers or counted UTF-16 strings.
+
+constexpr uint32_t kHighBit = 0x80000000u;
+constexpr size_t kDirectoryHeaderLength = 16;
+constexpr size_t kDirectoryEntryLength = 8;
+constexpr size_t kDataEntryLength = 16;
+constexpr int kLeafLevel = 3;
+
+struct ResourceEntry;
+
+struct ResourceDirectory {
+  // Characteristics, time stamp and version, kept as they were read.
+  std::string head = std::string(12, '\0');
+  std::vector<ResourceEntry> entries;
+};
+
+struct ResourceEntry {
+  bool named = false;
+  std::string name;  // UTF-16LE code units of a named entry, without the count
+  uint16_t id = 0;
+  ResourceDirectory directory;  // levels 1 and 2
+  uint32_t code_page = 0;       // level 3
+  std::string data;             // level 3
+};
+
+class TreeReader {
+ public:
+  // `area` holds the tree from its first byte to the end of the section's
+  // mapped bytes; the tree's own offsets count from its start.
+  TreeReader(const std::string& exe, const PeImage& pe, uint64_t area_offset, uint64_t area_size)
+      : exe_(exe),
+        pe_(pe),
+        area_offset_(area_offset),
+        area_size_(area_size),
+        // Each entry of a well-formed tree has bytes of its own, and its
+        // data lies in the file without overlap. Entries or data shared
+        // between branches (a loop, a bomb of repeated offsets) run out of
+        // these budgets instead of running without end.
+        entries_left_(area_size / kDirectoryEntryLength),
+        bytes_left_(exe.size()) {}
+
+  bool Read(uint64_t offset, int level, ResourceDirectory* dir) {
+    if (!InArea(offset, kDirectoryHeaderLength)) return false;
+    uint64_t at = area_offset_ + offset;
+    dir->head = exe_.substr(at, 12);
+    uint64_t named = U16(exe_, at + 12);
+    uint64_t count = named + U16(exe_, at + 14);
+    if (count > entries_left_ ||
+        !InArea(offset + kDirectoryHeaderLength, count * kDirectoryEntryLength)) {
+      return false;
+    }
+    entries_left_ -= count;
+    dir->entries.resize(count);
+    for (uint64_t i = 0; i < count; ++i) {
+      uint64_t e = at + kDirectoryHeaderLength + i * kDirectoryEntryLength;
+      uint32_t name = U32(exe_, e);
+      uint32_t target = U32(exe_, e + 4);
+      ResourceEntry& entry = dir->entries[i];
+      entry.named = i < named;
+      if (entry.named != ((name & kHighBit) != 0)) return false;
+      if (entry.named) {
+        if (!ReadName(name & ~kHighBit, &entry.name)) return false;
+      } else {
+        if (name > 0xFFFF) return false;
+        entry.id = static_cast<uint16_t>(name);
+      }
+      bool is_directory = (target & kHighBit) != 0;
+      if (is_directory != (level < kLeafLevel)) return false;
+      if (is_directory) {
+        if (!Read(target & ~kHighBit, level + 1, &entry.directory)) return false;
+      } else if (!ReadData(target, &entry)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool InArea(uint64_t offset, uint64_t size) const {
+    return offset <= area_size_ && size <= area_size_ - offset;
+  }
+
+  bool Spend(uint64_t bytes) {
+    if (bytes > bytes_left_) return false;
+    bytes_left_ -= bytes;
+    return true;
+  }
+
+  bool ReadName(uint64_t offset, std::string* name) {
+    if (!InArea(offset, 2)) return false;
+    uint64_t length = uint64_t{U16(exe_, area_offset_ + offset)} * 2;
+    if (!InArea(offset + 2, length) || !Spend(length)) return false;
+    *name = exe_.substr(area_offset_ + offset + 2, length);
+    return true;
+  }
+
+  bool ReadData(uint64_t offset, ResourceEntry* entry) {
+    if (!InArea(offset, kDataEntryLength)) return false;
+    uint64_t at = area_offset_ + offset;
+    uint32_t rva = U32(exe_, at);
+    uint32_t size = U32(exe_, at + 4);
+    entry->code_page = U32(exe_, at + 8);
+    const Section* s = SectionHolding(pe_, rva, size);
+    if (s == nullptr || !Spend(size)) return false;
+    entry->data = exe_.substr(uint64_t{s->raw_pointer} + (rva - s->virtual_address), size);
+    return true;
+  }
+
+  const std::string& exe_;
+  const PeImage& pe_;
+  uint64_t area_offset_;
+  uint64_t area_size_;
+  uint64_t entries_left_;
+  uint64_t bytes_left_;
+};
+
+// The entry with numeric `id` in dir, added when missing.
+ResourceEntry* FindOrAdd(ResourceDirectory* dir, uint16_t id) {
+  for (ResourceEntry& e : dir->entries) {
+    if (!e.named && e.id == id) return &e;
+  }
+  dir->entries.emplace_back();
+  dir->entries.back().id = id;
+  return &dir->entries.back();
+}
+
+// Named entries first, in the order they came (the loader's search already
+// accepted it, and no name is ever added here), then numbers ascending.
+void SortEntries(ResourceDirectory* dir) {
+  std::stable_sort(dir->entries.begin(), dir->entries.end(),
+                   [](const ResourceEntry& a, const ResourceEntry& b) {
+                     if (a.named != b.named) return a.named;
+                     return !a.named && a.id < b.id;
+                   });
+}
+
+// Writes the tree as it will lie at `rva`: every directory (level by
+// level), then the data entries, the names and the data, each data block
+// 8-byte aligned. Empty when it would not fit the 31-bit offsets.
+std::string SerializeTree(ResourceDirectory* root, uint32_t rva) {
+  struct Placed {
+    ResourceDirectory* dir;
+    int level;
+    uint64_t offset;
+  };
+  std::vector<Placed> dirs{{root, 1, 0}};
+  uint64_t size = 0;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    SortEntries(dirs[i].dir);
+    dirs[i].offset = size;
+    size += kDirectoryHeaderLength + dirs[i].dir->entries.size() * kDirectoryEntryLength;
+    if (dirs[i].level < kLeafLevel) {
+      for (ResourceEntry& e : dirs[i].dir->entries) dirs.push_back({&e.directory, dirs[i].level + 1, 0});
+    }
+  }
+  std::map<const ResourceEntry*, uint64_t> data_entry_at;
+  for (const Placed& p : dirs) {
+    if (p.level != kLeafLevel) continue;
+    for (const ResourceEntry& e : p.dir->entries) {
+      data_entry_at[&e] = size;
+      size += kDataEntryLength;
+    }
+  }
+  std::map<const ResourceEntry*, uint64_t> name_at;
+  for (const Placed& p : dirs) {
+    for (const ResourceEntry& e : p.dir->entries) {
+      if (!e.named) continue;
+      name_at[&e] = size;
+      size += 2 + e.name.size();
+    }
+  }
+  std::map<const ResourceEntry*, uint64_t> data_at;
+  for (const Placed& p : dirs) {
+    if (p.level != kLeafLevel) continue;
+    for (const ResourceEntry& e : p.dir->entries) {
+      size = AlignUp(size, 8);
+      data_at[&e] = size;
+      size += e.data.size();
+    }
+  }
+  size = AlignUp(size, 8);
+  if (size >= kHighBit || uint64_t{rva} + size > 0xFFFFFFFFu) return std::string();
+
+  std::string out(size, '\0');
+  std::map<const ResourceDirectory*, uint64_t> dir_at;
+  for (const Placed& p : dirs) dir_at[p.dir] = p.offset;
+  for (const Placed& p : dirs) {
+    const ResourceDirectory& d = *p.dir;
+    out.replace(p.offset, 12, d.head);
+    uint16_t named = static_cast<uint16_t>(
+        std::count_if(d.entries.begin(), d.entries.end(), [](const ResourceEntry& e) { return e.named; }));
+    Put16(&out, p.offset + 12, named);
+    Put16(&out, p.offset + 14, static_cast<uint16_t>(d.entries.size() - named));
+    uint64_t at = p.offset + kDirectoryHeaderLength;
+    for (const ResourceEntry& e : d.entries) {
+      if (e.named) {
+        Put32(&out, at, static_cast<uint32_t>(name_at[&e]) | kHighBit);
+        Put16(&out, name_at[&e], static_cast<uint16_t>(e.name.size() / 2));
+        out.replace(name_at[&e] + 2, e.name.size(), e.name);
+      } else {
+        Put32(&out, at, e.id);
+      }
+      if (p.level < kLeafLevel) {
+        Put32(&out, at + 4, static_cast<uint32_t>(dir_at[&e.directory]) | kHighBit);
+      } else {
+        uint64_t entry = data_entry_at[&e];
+        Put32(&out, at + 4, static_cast<uint32_t>(entry));
+        Put32(&out, entry, static_cast<uint32_t>(rva + data_at[&e]));
+        Put32(&out, entry + 4, static_cast<uint32_t>(e.data.size()));
+        Put32(&out, entry + 8, e.code_page);
+        out.replace(data_at[&e], e.data.size(), e.data);
+      }
+      at += kDirectoryEntryLength;
+    }
+  }
+  return out;
+}
+
+// The checksum the loader verifies for drivers and some system files: a
+// 16-bit ones'-complement style sum of the file, skipping the field itself,
+// plus the file's length.
+uint32_t PeChecksum(const std::string& b, uint64_t field) {
+  uint64_t sum = 0;
+  for (uint64_t i = 0; i < b.size(); i += 2) {
+    if (i == field || i == field + 2) continue;
+    uint32_t word = static_cast<uint8_t>(b[i]);
+    if (i + 1 < b.size()) word |= static_cast<uint32_t>(static_cast<uint8_t>(b[i + 1])) << 8;
+    sum += word;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + b.size());
 }
 
 }  // namespace
 
 bool IconImageFromFile(const std::string& icon_file, std::string* image) {
   if (icon_file.size() < kIconDirLength + kIconEntryLength) return false;
-  if (GetU16At(icon_file, 0) != 0 || GetU16At(icon_file, 2) != 1 || GetU16At(icon_file, 4) == 0) {
+  uint64_t count = U16(icon_file, 4);
+  if (U16(icon_file, 0) != 0 || U16(icon_file, 2) != 1 || count == 0) return false;
+  uint64_t directory_end = kIconDirLength + count * kIconEntryLength;
+  uint64_t size = U32(icon_file, kIconDirLength + 8);
+  uint64_t offset = U32(icon_file, kIconDirLength + 12);
+  // The image lies after the whole directory and inside the file.
+  if (directory_end > icon_file.size() || size == 0 || offset < directory_end ||
+      !Fits(icon_file, offset, size)) {
     return false;
   }
-  const auto* entry = reinterpret_cast<const uint8_t*>(icon_file.data()) + kIconDirLength;
-  uint64_t size = GetU32(entry + 8);
-  uint64_t offset = GetU32(entry + 12);
-  if (size == 0 || offset < kIconDirLength + kIconEntryLength || offset > icon_file.size() ||
-      size > icon_file.size() - offset) {
-    return false;
-  }
+  // A file with one image is that image to its end, as its entry (at 22
+  // in every such file) says; with more, the first image's own bytes.
+  if (count == 1) size = icon_file.size() - offset;
   image->assign(icon_file, static_cast<size_t>(offset), static_cast<size_t>(size));
   return true;
 }
 
-bool ReplaceResource(std::string*, uint16_t, uint16_t, uint16_t, const std::string&) {
-  return false;  // being written
+bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t language,
+                     const std::string& data) {
+  const std::string& in = *exe;
+  PeImage pe;
+  // Bytes after the last section (a signature, a symbol table, appended
+  // data) would be lost or left pointing at the wrong place.
+  if (!ParsePe(in, &pe) || pe.raw_end != in.size()) return false;
+
+  uint64_t dir_entry = pe.data_directories + uint64_t{kResourceDirectory} * 8;
+  uint32_t tree_rva = U32(in, dir_entry);
+  ResourceDirectory root;
+  const Section* holder = nullptr;
+  if (tree_rva != 0) {
+    holder = SectionHolding(pe, tree_rva, kDirectoryHeaderLength);
+    if (holder == nullptr) return false;
+    uint64_t into = tree_rva - holder->virtual_address;
+    TreeReader reader(in, pe, holder->raw_pointer + into, holder->Mapped() - into);
+    if (!reader.Read(0, 1, &root)) return false;
+  }
+
+  ResourceEntry* names = FindOrAdd(&root, type);
+  ResourceEntry* languages = FindOrAdd(&names->directory, id);
+  FindOrAdd(&languages->directory, language)->data = data;
+
+  // The tree is written in place when it starts a section that ends both
+  // the image and the file and holds nothing another directory points at;
+  // otherwise it goes into a new section after all the others.
+  uint64_t image_end = 0;
+  for (const Section& s : pe.sections) {
+    image_end = std::max(image_end, uint64_t{s.virtual_address} + s.Span());
+  }
+  bool in_place = holder != nullptr && holder->virtual_address == tree_rva &&
+                  uint64_t{holder->virtual_address} + holder->Span() == image_end &&
+                  uint64_t{holder->raw_pointer} + holder->raw_size == in.size();
+  for (const Section& s : pe.sections) {
+    if (!in_place) break;
+    if (&s == holder) continue;
+    // Another section starting at or after the holder, in the image or the file.
+    if (s.virtual_address >= holder->virtual_address ||
+        (s.raw_size != 0 && uint64_t{s.raw_pointer} + s.raw_size > holder->raw_pointer)) {
+      in_place = false;
+    }
+  }
+  for (uint32_t i = 0; in_place && i < pe.directory_count; ++i) {
+    if (i == kResourceDirectory || i == kSecurityDirectory) continue;
+    uint64_t rva = U32(in, pe.data_directories + uint64_t{i} * 8);
+    uint64_t size = U32(in, pe.data_directories + uint64_t{i} * 8 + 4);
+    if (size != 0 && rva < uint64_t{holder->virtual_address} + holder->Span() &&
+        rva + size > holder->virtual_address) {
+      in_place = false;
+    }
+  }
+
+  std::string out;
+  uint64_t header;
+  uint32_t rva;
+  uint64_t raw_pointer;
+  uint64_t old_raw_size = 0;
+  if (in_place) {
+    header = holder->header;
+    rva = holder->virtual_address;
+    raw_pointer = holder->raw_pointer;
+    old_raw_size = holder->raw_size;
+  } else {
+    // Room for one more section header inside the headers, before any
+    // section's bytes; the room must be unused (zero).
+    header = pe.section_table + pe.sections.size() * kSectionHeaderLength;
+    uint64_t room_end = pe.size_of_headers;
+    for (const Section& s : pe.sections) {
+      if (s.raw_size != 0) room_end = std::min<uint64_t>(room_end, s.raw_pointer);
+    }
+    if (pe.sections.size() >= 0xFFFF || header + kSectionHeaderLength > room_end ||
+        in.compare(header, kSectionHeaderLength, std::string(kSectionHeaderLength, '\0')) != 0) {
+      return false;
+    }
+    uint64_t next = AlignUp(image_end, pe.section_alignment);
+    if (next > 0xFFFFFFFFu) return false;
+    rva = static_cast<uint32_t>(next);
+    raw_pointer = AlignUp(in.size(), pe.file_alignment);
+  }
+  std::string tree = SerializeTree(&root, rva);
+  if (tree.empty()) return false;
+  uint64_t raw_size = AlignUp(tree.size(), pe.file_alignment);
+  uint64_t new_image_end = AlignUp(uint64_t{rva} + tree.size(), pe.section_alignment);
+  if (in_place) {
+    for (const Section& s : pe.sections) {
+      if (&s != holder) new_image_end = std::max(new_image_end, uint64_t{s.virtual_address} + s.Span());
+    }
+    new_image_end = AlignUp(new_image_end, pe.section_alignment);
+  }
+  if (raw_pointer + raw_size > 0xFFFFFFFFu || new_image_end > 0xFFFFFFFFu) return false;
+
+  out.reserve(raw_pointer + raw_size);
+  out.assign(in, 0, std::min<uint64_t>(in.size(), raw_pointer));
+  out.resize(raw_pointer, '\0');
+  out += tree;
+  out.resize(raw_pointer + raw_size, '\0');
+
+  if (!in_place) {
+    out.replace(header, 8, std::string(".rsrc\0\0\0", 8));
+    Put32(&out, header + 36, kInitializedDataReadable);
+    Put16(&out, pe.coff + 2, static_cast<uint16_t>(pe.sections.size() + 1));
+  }
+  Put32(&out, header + 8, static_cast<uint32_t>(tree.size()));
+  Put32(&out, header + 12, rva);
+  Put32(&out, header + 16, static_cast<uint32_t>(raw_size));
+  Put32(&out, header + 20, static_cast<uint32_t>(raw_pointer));
+  Put32(&out, dir_entry, rva);
+  Put32(&out, dir_entry + 4, static_cast<uint32_t>(tree.size()));
+  Put32(&out, pe.optional + kOptSizeOfImage, static_cast<uint32_t>(new_image_end));
+  uint64_t initialized = U32(in, pe.optional + kOptSizeOfInitializedData);
+  initialized = initialized + raw_size >= old_raw_size ? initialized + raw_size - old_raw_size : 0;
+  Put32(&out, pe.optional + kOptSizeOfInitializedData,
+        static_cast<uint32_t>(std::min<uint64_t>(initialized, 0xFFFFFFFFu)));
+  // A checksum of 0 means none; one that was set is made right again.
+  if (U32(in, pe.optional + kOptCheckSum) != 0) {
+    Put32(&out, pe.optional + kOptCheckSum, PeChecksum(out, pe.optional + kOptCheckSum));
+  }
+  exe->swap(out);
+  return true;
 }
 
 }  // namespace kelvaros
