@@ -1,6 +1,7 @@
-// The join engine: reads the trailer of the first piece, then the pieces in
-// order, expanding and deciphering block by block, writes the source file
-// back and verifies it against the recorded checksum.
+// The join engine: reads the trailer of the first piece (or from the end of a
+// self-joining executable), then the pieces in order, expanding and
+// deciphering block by block, writes the source file back and verifies it
+// against the recorded checksum.
 #include "core/join_engine.h"
 
 #include <algorithm>
@@ -12,14 +13,11 @@
 #include "core/bytes.h"
 #include "core/naming.h"
 #include "core/progress.h"
+#include "core/set_reader.h"
 #include "core/texts.h"
 #include "core/trailer.h"
 #include "platform/platform.h"
-#include "transforms/blowfish.h"
 #include "transforms/crc32.h"
-#include "transforms/lzo_glue.h"
-#include "transforms/md5.h"
-#include "transforms/simple_cipher.h"
 
 namespace kelvaros {
 namespace {
@@ -45,8 +43,6 @@ class Joiner {
   JoinOutcome Run();
 
  private:
-  enum class Block { kData, kPieceEnd, kDamaged };
-
   void Show(const std::string& text, const char* caption, MessageIcon icon) {
     ui_.ShowMessage(text, caption, icon, MessageButtons::kOk);
   }
@@ -56,12 +52,8 @@ class Joiner {
          texts::kCaptionFailed, MessageIcon::kError);
   }
   bool OutputIsAPiece();
-  bool SkipPaddingCount() {
-    uint8_t count = 0;
-    return piece_.Read(&count, 1) == 1;
-  }
-  Block ReadBlock(size_t* n);
-  void Decipher(size_t n);
+  bool ReadTrailer();
+  std::string PieceName(int index) const;
   JoinOutcome Check();
   JoinOutcome Transfer();
   JoinOutcome Finish(bool damaged);
@@ -77,15 +69,43 @@ class Joiner {
   platform::File output_;
   std::string output_path_;
   std::string password_;
-  std::unique_ptr<BlowfishCipher> blowfish_;
-  size_t key_position_ = 0;
+  std::unique_ptr<SetReader> reader_;
+  // A self-joining executable: its data end where its trailer begins, and
+  // its further pieces are named from the trailer's base file name.
+  bool self_joining_ = false;
+  uint64_t first_limit_ = SetReader::kToEnd;
+  std::string piece_folder_;
+  std::string piece_base_;
   int index_ = 0;
   int last_index_ = 0;
   uint64_t written_ = 0;
-  uint8_t padding_ = 0;
-  std::vector<uint8_t> buffer_;
-  std::vector<uint8_t> expanded_;
 };
+
+std::string Joiner::PieceName(int index) const {
+  if (!self_joining_) return PieceNameFromFirst(request_.first_piece, index);
+  if (index == 0) return request_.first_piece;
+  std::string name = piece_base_ + "." + IndexText(index);
+  return piece_folder_.empty() ? name : JoinPath(piece_folder_, name);
+}
+
+// The trailer at the start of a plain set's first piece, or at the end of a
+// self-joining executable, whose further pieces lie in its folder.
+bool Joiner::ReadTrailer() {
+  if (trailer_.ReadFrom(piece_)) return true;
+  uint64_t size = platform::FileSize(request_.first_piece);
+  if (!trailer_.ReadFromEnd(request_.first_piece) || trailer_.data_offset == 0 ||
+      trailer_.data_offset > size - trailer_.Length() || !piece_.Seek(trailer_.data_offset)) {
+    return false;
+  }
+  // Only the name of the recorded base is used: the pieces are read from
+  // the executable's folder, never from elsewhere.
+  piece_base_ = ContainedOutputName(trailer_.base_file_name);
+  if (piece_base_.empty()) return false;
+  self_joining_ = true;
+  first_limit_ = size - trailer_.Length() - trailer_.data_offset;
+  piece_folder_ = ParentFolder(request_.first_piece);
+  return true;
+}
 
 bool Joiner::OutputIsAPiece() {
   if (platform::FileSize(output_path_) == 0 && !platform::SameFile(output_path_, output_path_)) {
@@ -93,7 +113,7 @@ bool Joiner::OutputIsAPiece() {
   }
   int count = std::min(trailer_.piece_count, kPiecesCheckedAgainstOutput);
   for (int i = 0; i < count; ++i) {
-    if (platform::SameFile(output_path_, PieceNameFromFirst(request_.first_piece, i))) return true;
+    if (platform::SameFile(output_path_, PieceName(i))) return true;
   }
   return false;
 }
@@ -120,7 +140,7 @@ JoinOutcome Joiner::Check() {
     Error(texts::kSourceNotFound);
     return JoinOutcome::kFailed;
   }
-  if (!trailer_.ReadFrom(piece_)) {
+  if (!ReadTrailer()) {
     Error(texts::kBadInputFile);
     return JoinOutcome::kRefused;
   }
@@ -144,97 +164,44 @@ JoinOutcome Joiner::Check() {
     Error(texts::kOutputNotCreated);
     return JoinOutcome::kFailed;
   }
-  try {
-    size_t size =
-        std::max<size_t>(static_cast<size_t>(options_.buffer_size) + 8, kLzoMaxRecord + 8);
-    buffer_.assign(size, 0);
-    if (trailer_.compressed) expanded_.assign(size, 0);
-  } catch (const std::bad_alloc&) {
-    Error(texts::kOutOfMemory);
-    return JoinOutcome::kFailed;
-  }
   if (trailer_.encrypted) {
     password_ = ui_.AskPassword();
     if (password_.empty()) return JoinOutcome::kCancelled;
   }
+  try {
+    reader_ = std::make_unique<SetReader>(trailer_, password_, options_.buffer_size);
+  } catch (const std::bad_alloc&) {
+    Error(texts::kOutOfMemory);
+    return JoinOutcome::kFailed;
+  }
   return JoinOutcome::kCompleted;
-}
-
-// Reads the next block of the current piece into buffer_: up to a buffer
-// size of data, or one compressed record expanded. *n is its data length.
-Joiner::Block Joiner::ReadBlock(size_t* n) {
-  if (!trailer_.compressed) {
-    *n = piece_.Read(buffer_.data(), options_.buffer_size);
-    return *n == 0 ? Block::kPieceEnd : Block::kData;
-  }
-  uint8_t header[8];
-  size_t got = piece_.Read(header, sizeof header);
-  if (got == 0) return Block::kPieceEnd;
-  uint32_t c = GetU32(header);
-  uint32_t u = GetU32(header + 4);
-  // A record the writer cannot have made is damage; its bytes are never
-  // read into a buffer that cannot hold them.
-  if (got < sizeof header || c == 0 || c > kLzoMaxRecord || u == 0 || u > kLzoChunk) {
-    return Block::kDamaged;
-  }
-  if (piece_.Read(buffer_.data(), c) != c) return Block::kDamaged;
-  size_t expanded = 0;
-  if (!LzoDecompress(buffer_.data(), c, expanded_.data(), expanded_.size() - 8, &expanded) ||
-      expanded != u) {
-    return Block::kDamaged;
-  }
-  buffer_.swap(expanded_);
-  *n = expanded;
-  return Block::kData;
-}
-
-void Joiner::Decipher(size_t n) {
-  if (!trailer_.encrypted) return;
-  if (trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish)) {
-    size_t length = n;
-    // A compressed set keeps the tail of its last cipher block unframed
-    // behind the last record: take it back before deciphering that block.
-    if (trailer_.compressed && written_ + n >= trailer_.total_size && n % 8 != 0) {
-      size_t tail = std::min<size_t>(padding_, 8 - n % 8);
-      std::fill(buffer_.begin() + static_cast<ptrdiff_t>(n),
-                buffer_.begin() + static_cast<ptrdiff_t>(n + 8), 0);
-      length += piece_.Read(buffer_.data() + n, tail);
-    }
-    blowfish_->DecryptPadded(buffer_.data(), length);
-    ctx_.Pause(10);
-  } else if (trailer_.cipher == static_cast<uint8_t>(CipherKind::kSimple)) {
-    key_position_ = SimpleCipher::Apply(key_position_, password_, buffer_.data(), n);
-  }
 }
 
 JoinOutcome Joiner::Transfer() {
   const uint64_t total = trailer_.total_size;
   progress_.Begin(total);
-  if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish)) {
-    Md5Value key = Md5Digest::DigestOfText(password_);
-    blowfish_ = std::make_unique<BlowfishCipher>(key.data(), key.size());
-  }
   Pacer pacer(options_.buffer_size, options_.transfer_rate,
               [this](uint32_t ms) { ctx_.Pause(ms); });
-  padding_ = static_cast<uint8_t>((8 - total % 8) % 8);
+  reader_->BeginPiece(&piece_, first_limit_);
   // The padding count byte is skipped, not trusted: padding is dropped by
   // never writing past the total size, which also holds for compressed sets
   // with more or fewer pieces than their piece count.
-  if (trailer_.piece_count == 1 && !SkipPaddingCount()) return Finish(true);
+  if (trailer_.piece_count == 1 && !reader_->SkipPaddingCount()) return Finish(true);
   if (total == 0) return Finish(false);
 
   for (;;) {
     if (!ctx_.running.load()) break;
     for (;;) {
       size_t n = 0;
-      Block block = ReadBlock(&n);
-      if (block == Block::kDamaged) return Finish(true);
-      if (block == Block::kPieceEnd) break;
+      uint64_t stored = 0;
+      SetReader::Block block = reader_->Next(written_, &n, &stored);
+      if (block == SetReader::Block::kDamaged) return Finish(true);
+      if (block == SetReader::Block::kPieceEnd) break;
       pacer.Add(n);
       progress_.Update(written_, total);
-      Decipher(n);
+      if (reader_->deciphers_with_blowfish()) ctx_.Pause(10);
       size_t take = static_cast<size_t>(std::min<uint64_t>(n, total - written_));
-      if (!output_.Write(buffer_.data(), take)) {
+      if (!output_.Write(reader_->data(), take)) {
         Error(texts::kWriteFailed);
         return JoinOutcome::kFailed;
       }
@@ -244,7 +211,7 @@ JoinOutcome Joiner::Transfer() {
     piece_.Close();
     if (written_ == total) break;
     ++index_;
-    std::string name = PieceNameFromFirst(request_.first_piece, index_);
+    std::string name = PieceName(index_);
     if (!WaitForPiece(name, ui_)) {
       output_.Close();
       Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
@@ -260,7 +227,8 @@ JoinOutcome Joiner::Transfer() {
       return JoinOutcome::kFailed;
     }
     last_index_ = index_;
-    if (index_ == trailer_.piece_count - 1 && !SkipPaddingCount()) return Finish(true);
+    reader_->BeginPiece(&piece_, SetReader::kToEnd);
+    if (index_ == trailer_.piece_count - 1 && !reader_->SkipPaddingCount()) return Finish(true);
   }
   return Finish(false);
 }
@@ -271,8 +239,7 @@ JoinOutcome Joiner::Finish(bool damaged) {
     Error(texts::kWriteFailed);
     return JoinOutcome::kFailed;
   }
-  buffer_ = {};
-  expanded_ = {};
+  reader_.reset();
   if (damaged) {
     ShowFailure();
     return JoinOutcome::kChecksumFailed;
@@ -297,7 +264,7 @@ JoinOutcome Joiner::Finish(bool damaged) {
     // needed beyond its count.
     int last = std::max(trailer_.piece_count - 1, last_index_);
     for (int i = 0; i <= last; ++i) {
-      platform::RemoveFile(PieceNameFromFirst(request_.first_piece, i));
+      platform::RemoveFile(PieceName(i));
     }
   }
   Show(texts::kJoined, texts::kCaptionSuccess, MessageIcon::kInformation);

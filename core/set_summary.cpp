@@ -40,9 +40,13 @@ SummaryResult ReadSetSummary(const std::string& path, std::string* summary) {
   PieceTrailer trailer;
   bool valid = trailer.ReadFrom(file);
   file.Close();
-  if (!valid) return SummaryResult::kNoTrailer;
+  // A self-joining executable carries its trailer at its end.
+  bool self_joining = !valid && trailer.ReadFromEnd(path) && trailer.data_offset > 0;
+  if (!valid && !self_joining) return SummaryResult::kNoTrailer;
   *summary = BuildSetSummary(trailer);
-  if (!ContainsText(path, "-000") && !ContainsText(path, ".000")) return SummaryResult::kUnchanged;
+  if (!self_joining && !ContainsText(path, "-000") && !ContainsText(path, ".000")) {
+    return SummaryResult::kUnchanged;
+  }
   return SummaryResult::kShown;
 }
 

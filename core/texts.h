@@ -76,4 +76,36 @@ inline constexpr char kSummaryCompressed[] = "%s是否压缩: \t\t%s\n";
 inline constexpr char kYes[] = "是";
 inline constexpr char kNo[] = "否";
 
+// The joiner program (English). %s is a file name.
+namespace joiner {
+inline constexpr char kCaptionError[] = "Error";
+inline constexpr char kCaptionWarning[] = "Warning";
+inline constexpr char kCaptionSuccess[] = "Success";
+inline constexpr char kCaptionFailure[] = "Failure";
+inline constexpr char kCaptionAborting[] = "Aborting";
+inline constexpr char kBadExecutable[] = "Incorrect self extracting file found! Aborting";
+inline constexpr char kNotAgreed[] = "You didn't agree with the License Agreement, Aborting";
+inline constexpr char kIncorrectPassword[] = "Incorrect Password!";
+inline constexpr char kPasswordTooLong[] = "Password too long!";
+inline constexpr char kOutputExists[] = "File: %s already found, can not overwrite";
+inline constexpr char kMissingPiece[] = "File: %s not found, please enter disk having this file";
+inline constexpr char kAborted[] = "Aborted";
+inline constexpr char kPercent[] = "%d%% Complete";
+inline constexpr char kVerifying[] = "Merging complete... Verifying";
+inline constexpr char kJoined[] = "Files joined";
+inline constexpr char kJoinFailedEncrypted[] =
+    "Failure joining files, either one or more split files is corrupt, or you entered an "
+    "incorrect password\nJoined file is not identical to original file!";
+inline constexpr char kJoinFailed[] =
+    "Failure joining files, one or more split files is corrupt\nJoined file is not identical "
+    "to original file!";
+// Failures that would otherwise pass unnoticed.
+inline constexpr char kOutputIsSetFile[] =
+    "File: %s is one of the files being joined, can not overwrite";
+inline constexpr char kOutputNotCreated[] = "File: %s can not be created, Aborting";
+inline constexpr char kPieceNotOpened[] = "File: %s can not be opened, Aborting";
+inline constexpr char kWriteFailed[] = "File: %s could not be written completely, Aborting";
+inline constexpr char kOutOfMemory[] = "Not enough memory to join the files, Aborting";
+}  // namespace joiner
+
 }  // namespace kelvaros::texts

@@ -1,0 +1,281 @@
+// The joiner program's join: the executable's own data first, then the
+// further pieces from the current folder, through the same set reader as the
+// tool's join, with the joiner's fixed buffer, pauses and texts.
+#include "core/self_join.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "core/naming.h"
+#include "core/set_reader.h"
+#include "core/texts.h"
+#include "platform/platform.h"
+#include "transforms/crc32.h"
+
+namespace kelvaros {
+namespace {
+
+namespace jt = texts::joiner;
+
+constexpr size_t kBlockSize = 1048576;
+constexpr uint64_t kPauseEvery = 52428800;  // bytes read from one piece
+constexpr uint32_t kPauseMs = 750;
+constexpr uint32_t kBlowfishPauseMs = 10;
+constexpr size_t kCommandLimit = 1000;  // bytes, with the terminator
+// Further pieces looked at when a count is this large: far more than any
+// real set, and a damaged count cannot keep the program busy for hours.
+constexpr int kPiecesLookedAt = 100000;
+
+std::string WithName(const char* format, const std::string& name) {
+  std::string shown = platform::NativeToUtf8(name);
+  int n = std::snprintf(nullptr, 0, format, shown.c_str());
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(&out[0], out.size(), format, shown.c_str());
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+int PiecesToLookAt(const PieceTrailer& trailer) {
+  return std::min(trailer.piece_count, kPiecesLookedAt);
+}
+
+class SelfJoiner {
+ public:
+  SelfJoiner(const SelfJoinJob& job, SelfJoinUi& ui)
+      : job_(job), trailer_(job.trailer), ui_(ui) {}
+  SelfJoinEnd Run();
+
+ private:
+  void Error(const char* format, const std::string& name) {
+    ui_.ShowMessage(WithName(format, name), jt::kCaptionError, MessageIcon::kError);
+  }
+  bool OutputAllowed();
+  bool OpenPiece();
+  SelfJoinEnd Transfer();
+  void ShowPercent();
+
+  const SelfJoinJob& job_;
+  const PieceTrailer& trailer_;
+  SelfJoinUi& ui_;
+  std::unique_ptr<SetReader> reader_;
+  platform::File output_;
+  platform::File piece_;
+  int index_ = 0;
+  uint64_t written_ = 0;
+  uint64_t progress_ = 0;
+  uint64_t pause_mark_ = kPauseEvery;
+};
+
+// The overwrite rule, and never the executable or a piece of the set: the
+// output replacing one of them would destroy what it is rebuilt from.
+bool SelfJoiner::OutputAllowed() {
+  const std::string& output = trailer_.output_file_name;
+  if (trailer_.overwrite) {
+    bool set_file = platform::SameFile(output, job_.own_path);
+    for (int i = 1; !set_file && i < PiecesToLookAt(trailer_); ++i) {
+      set_file = platform::SameFile(output, SelfJoinPieceName(trailer_, i));
+    }
+    if (set_file) {
+      Error(jt::kOutputIsSetFile, output);
+      return false;
+    }
+    platform::RemoveFile(output);  // a failure shows when it is created
+  } else if (platform::FileSize(output) > 0) {
+    if (!trailer_.silent_flag) Error(jt::kOutputExists, output);
+    return false;
+  }
+  return true;
+}
+
+bool SelfJoiner::OpenPiece() {
+  pause_mark_ = kPauseEvery;
+  bool last = index_ == trailer_.piece_count - 1;
+  if (index_ == 0) {
+    uint64_t size = platform::FileSize(job_.own_path);
+    uint64_t end = trailer_.data_offset + trailer_.Length();
+    if (end > size || !piece_.Open(job_.own_path, platform::File::Mode::kRead) ||
+        !piece_.Seek(trailer_.data_offset)) {
+      Error(jt::kPieceNotOpened, job_.own_path);
+      return false;
+    }
+    reader_->BeginPiece(&piece_, size - end);
+  } else {
+    std::string name = SelfJoinPieceName(trailer_, index_);
+    if (!AwaitPiece(name, ui_)) {
+      output_.Close();
+      ui_.ShowMessage(jt::kAborted, jt::kCaptionWarning, MessageIcon::kWarning);
+      return false;
+    }
+    if (!piece_.Open(name, platform::File::Mode::kRead)) {
+      Error(jt::kPieceNotOpened, name);
+      return false;
+    }
+    reader_->BeginPiece(&piece_, SetReader::kToEnd);
+  }
+  // The padding count byte is skipped: the stream ends at the total size.
+  if (last) reader_->SkipPaddingCount();
+  return true;
+}
+
+void SelfJoiner::ShowPercent() {
+  if (trailer_.silent_flag || job_.input_total == 0) return;
+  char text[64];
+  std::snprintf(text, sizeof text, jt::kPercent,
+                static_cast<int>(100.0L * static_cast<long double>(progress_) /
+                                 static_cast<long double>(job_.input_total)));
+  ui_.SetProgressText(text);
+}
+
+SelfJoinEnd SelfJoiner::Transfer() {
+  const uint64_t total = trailer_.total_size;
+  while (written_ < total) {
+    if (!OpenPiece()) return SelfJoinEnd::kAbandoned;
+    for (;;) {
+      size_t n = 0;
+      uint64_t stored = 0;
+      SetReader::Block block = reader_->Next(written_, &n, &stored);
+      if (block == SetReader::Block::kDamaged) return SelfJoinEnd::kDamaged;
+      if (block == SetReader::Block::kPieceEnd) break;
+      if (reader_->deciphers_with_blowfish()) ui_.Sleep(kBlowfishPauseMs);
+      size_t take = static_cast<size_t>(std::min<uint64_t>(n, total - written_));
+      if (!output_.Write(reader_->data(), take)) {
+        Error(jt::kWriteFailed, trailer_.output_file_name);
+        return SelfJoinEnd::kAbandoned;
+      }
+      written_ += take;
+      progress_ = trailer_.compressed ? progress_ + stored : written_;
+      ShowPercent();
+      if (reader_->consumed() > pause_mark_) {
+        pause_mark_ += kPauseEvery;
+        ui_.Sleep(kPauseMs);
+      }
+      if (written_ == total) break;
+    }
+    piece_.Close();
+    ++index_;
+  }
+  return SelfJoinEnd::kJoined;
+}
+
+SelfJoinEnd SelfJoiner::Run() {
+  if (!OutputAllowed()) return SelfJoinEnd::kAbandoned;
+  if (!output_.Open(trailer_.output_file_name, platform::File::Mode::kWrite)) {
+    Error(jt::kOutputNotCreated, trailer_.output_file_name);
+    return SelfJoinEnd::kAbandoned;
+  }
+  try {
+    reader_ = std::make_unique<SetReader>(trailer_, job_.password, kBlockSize);
+  } catch (const std::bad_alloc&) {
+    ui_.ShowMessage(jt::kOutOfMemory, jt::kCaptionError, MessageIcon::kError);
+    return SelfJoinEnd::kAbandoned;
+  }
+  SelfJoinEnd end = Transfer();
+  piece_.Close();
+  reader_.reset();
+  if (end == SelfJoinEnd::kAbandoned) return end;
+  ui_.SetProgressText(jt::kVerifying);
+  if (!output_.Close()) {
+    Error(jt::kWriteFailed, trailer_.output_file_name);
+    return SelfJoinEnd::kAbandoned;
+  }
+  return end;
+}
+
+bool HasFolderPart(const std::string& name) {
+  return FileNamePart(name, '\\') != name || FileNamePart(name, '/') != name ||
+         name.find(':') != std::string::npos;
+}
+
+}  // namespace
+
+std::string SelfJoinPieceName(const PieceTrailer& trailer, int index) {
+  return trailer.base_file_name + "." + IndexText(index);
+}
+
+uint64_t InputTotal(const PieceTrailer& trailer, const std::string& own_path) {
+  uint64_t size = platform::FileSize(own_path);
+  uint64_t total = size > trailer.data_offset ? size - trailer.data_offset : 0;
+  for (int i = 1; i < PiecesToLookAt(trailer); ++i) {
+    total += platform::FileSize(SelfJoinPieceName(trailer, i));
+  }
+  return total;
+}
+
+bool AwaitPiece(const std::string& name, SelfJoinUi& ui) {
+  while (platform::FileSize(name) == 0) {
+    if (!ui.AskForPiece(WithName(jt::kMissingPiece, name), jt::kCaptionError)) return false;
+  }
+  return true;
+}
+
+SelfJoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui) {
+  SelfJoiner joiner(job, ui);
+  return joiner.Run();
+}
+
+SelfJoinCheck CheckJoinedFile(const PieceTrailer& trailer, SelfJoinEnd end) {
+  if (end == SelfJoinEnd::kDamaged) return SelfJoinCheck::kDifferent;
+  if (!trailer.checksum) return SelfJoinCheck::kNone;
+  RunningFlag running{1};
+  FileCrc32 checksum;
+  checksum.SetRunningFlag(&running);
+  checksum.Init();
+  uint32_t crc = 0;
+  uint32_t status = checksum.CrcByReading(trailer.output_file_name, &crc);
+  checksum.Free();
+  return status == 0 && crc == trailer.crc32 ? SelfJoinCheck::kEqual : SelfJoinCheck::kDifferent;
+}
+
+bool CheckMessage(const PieceTrailer& trailer, SelfJoinCheck check, std::string* text,
+                  std::string* caption, MessageIcon* icon) {
+  if (trailer.silent_flag || check == SelfJoinCheck::kNone) return false;
+  if (check == SelfJoinCheck::kEqual) {
+    *text = jt::kJoined;
+    *caption = jt::kCaptionSuccess;
+    *icon = MessageIcon::kInformation;
+  } else {
+    *text = trailer.encrypted ? jt::kJoinFailedEncrypted : jt::kJoinFailed;
+    *caption = jt::kCaptionFailure;
+    *icon = MessageIcon::kError;
+  }
+  return true;
+}
+
+bool AutorunCommand(const std::string& command, const std::string& output_name,
+                    const std::string& own_path, std::string* result, char separator) {
+  if (command.size() >= kCommandLimit) return false;
+  std::string path = output_name;
+  if (!HasFolderPart(output_name)) {
+    path = ParentFolder(own_path, separator) + separator + output_name;
+  }
+  std::string out = command;
+  size_t at = 0;
+  while ((at = out.find("%1", at)) != std::string::npos) {
+    if (out.size() - 2 + path.size() > kCommandLimit - 1) break;
+    out.replace(at, 2, path);
+    at += path.size();
+  }
+  *result = out;
+  return true;
+}
+
+void SplitCommand(const std::string& command, std::string* file, std::string* parameters) {
+  size_t blank = std::string::npos;
+  if (!command.empty() && command[0] == '"') {
+    size_t quote = command.find('"', 1);
+    if (quote != std::string::npos) blank = command.find(' ', quote + 1);
+  } else {
+    blank = command.find(' ');
+  }
+  if (blank == std::string::npos) {
+    *file = command;
+    parameters->clear();
+  } else {
+    *file = command.substr(0, blank);
+    *parameters = command.substr(blank + 1);
+  }
+}
+
+}  // namespace kelvaros
