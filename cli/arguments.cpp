@@ -9,7 +9,9 @@ namespace {
 enum class Option {
   kDir, kName, kSize, kCount, kPreset, kKeepExtension, kCompress, kEncrypt,
   kCipher, kNoCrc, kBuffer, kRate, kDeleteSource, kDeletePieces, kQuiet,
-  kPasswordFile, kHelp,
+  kPasswordFile, kHelp, kSfx, kSfxCommentTitle, kSfxComment,
+  kSfxLicenseTitle, kSfxLicense, kSfxSilent, kSfxPath, kSfxOverwrite, kSfxRun,
+  kSfxIcon,
 };
 
 struct OptionSpec {
@@ -38,6 +40,16 @@ constexpr OptionSpec kOptions[] = {
     {Option::kQuiet, 'q', "quiet", false, true, true, false},
     {Option::kPasswordFile, 0, "password-file", true, true, true, false},
     {Option::kHelp, 'h', "help", false, true, true, true},
+    {Option::kSfx, 0, "sfx", false, true, false, false},
+    {Option::kSfxCommentTitle, 0, "sfx-comment-title", true, true, false, false},
+    {Option::kSfxComment, 0, "sfx-comment", true, true, false, false},
+    {Option::kSfxLicenseTitle, 0, "sfx-license-title", true, true, false, false},
+    {Option::kSfxLicense, 0, "sfx-license", true, true, false, false},
+    {Option::kSfxSilent, 0, "sfx-silent", false, true, false, false},
+    {Option::kSfxPath, 0, "sfx-path", true, true, false, false},
+    {Option::kSfxOverwrite, 0, "sfx-overwrite", false, true, false, false},
+    {Option::kSfxRun, 0, "sfx-run", true, true, false, false},
+    {Option::kSfxIcon, 0, "sfx-icon", true, true, false, false},
 };
 
 const char* CommandName(Command command) {
@@ -121,6 +133,39 @@ bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
       line->password_file_given = true;
       return true;
     case Option::kHelp: line->command = Command::kHelp; return true;
+    case Option::kSfx: line->sfx = true; return true;
+    default: break;
+  }
+  line->sfx_option_given = true;
+  switch (spec.option) {
+    case Option::kSfxCommentTitle:
+      line->sfx_comment = true;
+      line->sfx_comment_title = value;
+      return true;
+    case Option::kSfxComment:
+      line->sfx_comment = true;
+      line->sfx_comment_file = value;
+      return true;
+    case Option::kSfxLicenseTitle:
+      line->sfx_license = true;
+      line->sfx_license_title = value;
+      return true;
+    case Option::kSfxLicense:
+      line->sfx_license = true;
+      line->sfx_license_file = value;
+      return true;
+    case Option::kSfxSilent: line->sfx_silent = true; return true;
+    case Option::kSfxPath: line->sfx_path = value; return true;
+    case Option::kSfxOverwrite: line->sfx_overwrite = true; return true;
+    case Option::kSfxRun:
+      line->sfx_run = true;
+      line->sfx_command = value;
+      return true;
+    case Option::kSfxIcon:
+      line->sfx_icon = true;
+      line->sfx_icon_file = value;
+      return true;
+    default: break;
   }
   return false;
 }
@@ -276,6 +321,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
       return false;
     }
   }
+  if (line->sfx_option_given && !line->sfx) {
+    *error = "the --sfx-... options need --sfx";
+    return false;
+  }
   return true;
 }
 
@@ -288,8 +337,8 @@ const char kUsage[] =
 split  cuts SOURCE into numbered pieces (BASE.000, BASE.001, ...; with -k
        BASE-000.ext, ...), optionally compressed and encrypted, and records
        a CRC-32 of the whole file.
-join   rebuilds the original file from a set, given its first piece, and
-       verifies it against the recorded CRC-32.
+join   rebuilds the original file from a set, given its first piece (or its
+       self-joining BASE.exe), and verifies it against the recorded CRC-32.
 info   shows what a set holds: names, size, encrypted, compressed.
 
 Split options:
@@ -308,6 +357,21 @@ Split options:
       --cipher NAME      with -e: simple (default, fast) or blowfish
       --no-crc           record no CRC-32 (faster; the join cannot verify)
       --delete-source    delete SOURCE after a completed split
+
+Self-joining executable (split):
+      --sfx              make the first piece BASE.exe, a Windows program that
+                         rebuilds the file by itself (further pieces BASE.001,
+                         ...; pieces of 4000M at most)
+      --sfx-comment-title TEXT, --sfx-comment FILE
+                         a comment it shows first (FILE: its text)
+      --sfx-license-title TEXT, --sfx-license FILE
+                         an agreement the user must accept (FILE: its text)
+      --sfx-silent       join without messages or progress window
+      --sfx-path PATH    full path of the rebuilt file (default: its name,
+                         in the current folder)
+      --sfx-overwrite    replace an existing file of that name
+      --sfx-run COMMAND  run COMMAND afterwards; %1 stands for the rebuilt file
+      --sfx-icon FILE    the program's icon, from an .ico file
 
 Join options:
   -d, --dir DIR          folder for the rebuilt file (default: the first

@@ -32,6 +32,23 @@ struct CommandLine {
   bool quiet = false;
   std::string password_file;   // empty = not given
   bool password_file_given = false;
+  // A self-joining executable (--sfx) and its options: texts as given,
+  // files still to be read.
+  bool sfx = false;
+  bool sfx_option_given = false;  // any --sfx-* option
+  bool sfx_comment = false;       // a comment title or file was given
+  std::string sfx_comment_title;
+  std::string sfx_comment_file;
+  bool sfx_license = false;
+  std::string sfx_license_title;
+  std::string sfx_license_file;
+  bool sfx_silent = false;
+  std::string sfx_path;
+  bool sfx_overwrite = false;
+  bool sfx_run = false;
+  std::string sfx_command;
+  bool sfx_icon = false;
+  std::string sfx_icon_file;
 };
 
 // A media preset: its name on the command line and the piece size it sets.

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "cli/console_ui.h"
+#include "cli/embedded_joiner.h"
 #include "cli/terminal.h"
 #include "core/join_engine.h"
+#include "core/joiner_image.h"
 #include "core/naming.h"
 #include "core/set_summary.h"
 #include "core/split_engine.h"
@@ -100,6 +102,63 @@ std::string JoinPassword(bool given, const std::string& preset) {
   }
 }
 
+// A comment or agreement file's text as the joiner program shows it: its
+// bytes, with line breaks as carriage return and line feed.
+bool ReadTextFile(const std::string& path, std::string* text) {
+  constexpr size_t kMaxText = 16u << 20;
+  std::string bytes;
+  if (!ReadSmallFile(path, kMaxText, &bytes)) return false;
+  text->clear();
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text->push_back('\r');
+    text->push_back(bytes[i]);
+  }
+  return true;
+}
+
+// The self-joining options of the command line; false (told) when a file
+// cannot be read or a path is too long for its field.
+bool ReadSfxOptions(const CommandLine& line, SfxOptions* sfx) {
+  auto refuse = [](const std::string& text) {
+    Write(Stream::kErr, "kelvaros: " + text + "\n");
+    return false;
+  };
+  constexpr size_t kMaxSfxPath = 260;  // bytes, as the trailer's name field
+  if (line.sfx_comment) {
+    sfx->comment_flag = 1;
+    sfx->comment_title = line.sfx_comment_title;
+    if (!line.sfx_comment_file.empty() && !ReadTextFile(line.sfx_comment_file, &sfx->comment_text)) {
+      return refuse("cannot read the comment file '" + line.sfx_comment_file + "'");
+    }
+  }
+  if (line.sfx_license) {
+    sfx->agreement_flag = 1;
+    sfx->agreement_title = line.sfx_license_title;
+    if (!line.sfx_license_file.empty() &&
+        !ReadTextFile(line.sfx_license_file, &sfx->agreement_text)) {
+      return refuse("cannot read the licence file '" + line.sfx_license_file + "'");
+    }
+  }
+  sfx->silent_flag = line.sfx_silent ? 1 : 0;
+  sfx->overwrite_flag = line.sfx_overwrite ? 1 : 0;
+  if (line.sfx_path.size() > kMaxSfxPath) {
+    return refuse("--sfx-path: the path is longer than 260 bytes");
+  }
+  sfx->extraction_path = line.sfx_path;
+  if (line.sfx_run) {
+    sfx->autorun_flag = 1;
+    sfx->autorun_command = line.sfx_command;
+  }
+  if (line.sfx_icon) {
+    if (line.sfx_icon_file.size() > kMaxSfxPath) {
+      return refuse("--sfx-icon: the path is longer than 260 bytes");
+    }
+    sfx->icon_flag = 1;
+    sfx->icon_path = line.sfx_icon_file;
+  }
+  return true;
+}
+
 int SplitExit(SplitOutcome outcome, ConsoleUi& ui) {
   switch (outcome) {
     case SplitOutcome::kCompleted: return kExitDone;
@@ -165,6 +224,8 @@ int RunSplitCommand(const CommandLine& line) {
   request.options.rate = line.rate;
   request.options.skip_checksum = line.no_crc;
   request.options.blowfish = line.cipher == "blowfish";
+  request.self_joining = line.sfx;
+  if (line.sfx && !ReadSfxOptions(line, &request.sfx)) return kExitRefused;
 
   ConsoleUi ui(line.quiet, nullptr);
   if (line.encrypt) {
@@ -204,7 +265,11 @@ int RunSplitCommand(const CommandLine& line) {
   const bool delete_source = line.delete_after;
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
-  SplitOutcome outcome = RunSplit(job, context);
+  const uint8_t* joiner_data = nullptr;
+  size_t joiner_size = 0;
+  EmbeddedJoiner(&joiner_data, &joiner_size);
+  ImageJoinerWriter joiner(joiner_data, joiner_size);
+  SplitOutcome outcome = RunSplit(job, context, &joiner);
   ui.FinishProgress();
   return SplitExit(outcome, ui);
 }

@@ -1,0 +1,34 @@
+// The builder of self-joining executables for programs that carry the
+// joiner program as bytes in memory (the command-line program): the icon is
+// replaced in those bytes before they are written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/sfx_options.h"
+
+namespace kelvaros {
+
+class ImageJoinerWriter : public JoinerWriter {
+ public:
+  // `data` stays valid for the writer's life; size 0 = no joiner program.
+  ImageJoinerWriter(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint64_t JoinerSize() const override { return size_; }
+  // A missing or unusable icon file leaves the joiner program's own icon.
+  // A file that cannot be written completely is removed, so that no
+  // executable without its whole joiner program is left to append to.
+  void WriteJoinerProgram(const std::string& exe_path, bool icon_flag,
+                          const std::string& icon_path) override;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+// Reads a whole file of at most max_size bytes; false when it cannot be
+// read or is larger.
+bool ReadSmallFile(const std::string& path, size_t max_size, std::string* bytes);
+
+}  // namespace kelvaros

@@ -1,0 +1,41 @@
+// The joiner program's main window: the small progress window, which runs
+// the start-up (trailer, comment, agreement, password) and then the join on
+// a worker thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "core/self_join.h"
+#include "winui/dialog.h"
+#include "winui/worker.h"
+
+namespace kelvaros::joiner {
+
+// Sent (not posted) by the worker when it has finished; wParam is the
+// SelfJoinEnd and, for a finished join, lParam the SelfJoinCheck.
+constexpr UINT kJoinDoneMessage = 0x0F54;
+constexpr UINT kJoinAbandonedMessage = 0x0F55;
+
+class JoinerDialog : public winui::Dialog {
+ public:
+  JoinerDialog();
+
+ protected:
+  bool OnInitDialog() override;
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
+  // Enter does nothing; Escape closes the window, which ends the program.
+  void OnOk() override {}
+
+ private:
+  // Trailer, dialogs and password; false when the program is to end.
+  bool StartUp();
+  void StartJoin();
+  void FinishSelfJoin(SelfJoinCheck check);
+
+  SelfJoinJob job_;
+  winui::WorkerThread worker_;
+};
+
+}  // namespace kelvaros::joiner

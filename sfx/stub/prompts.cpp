@@ -1,0 +1,75 @@
+// The comment, agreement and password dialogs of the joiner program.
+#include "sfx/stub/prompts.h"
+
+#include <utility>
+
+#include "core/texts.h"
+#include "sfx/stub/joiner_resource.h"
+#include "winui/shell.h"
+#include "winui/text.h"
+
+namespace kelvaros::joiner {
+namespace {
+
+constexpr size_t kMaxPassword = 99;  // bytes
+
+// An edit control breaks lines only at CR LF; a text written elsewhere may
+// hold bare line feeds.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TextDialog::TextDialog(int template_id, std::string heading, std::string body)
+    : Dialog(template_id), heading_(std::move(heading)), body_(std::move(body)) {}
+
+bool TextDialog::OnInitDialog() {
+  SetItemTextAnsi(IDC_JOINER_HEADING, heading_);
+  SetItemTextAnsi(IDC_JOINER_BODY, WithCrLf(body_));
+  return true;
+}
+
+CComments::CComments(std::string heading, std::string body)
+    : TextDialog(IDD_JOINER_COMMENTS, std::move(heading), std::move(body)) {}
+
+CLicenseAgreement::CLicenseAgreement(std::string heading, std::string body)
+    : TextDialog(IDD_JOINER_LICENSE, std::move(heading), std::move(body)) {}
+
+CEnterPassword::CEnterPassword() : Dialog(IDD_JOINER_PASSWORD) {}
+
+void CEnterPassword::OnOk() {
+  std::string text = ItemTextAnsi(IDC_JOINER_PASSWORD);
+  if (text.empty()) {
+    ShowMessageBox(texts::joiner::kIncorrectPassword, ProgramName(), MB_OK);
+    return;
+  }
+  if (text.size() > kMaxPassword) {
+    ShowMessageBox(texts::joiner::kPasswordTooLong, ProgramName(), MB_OK);
+    return;
+  }
+  password_ = std::move(text);
+  End(IDOK);
+}
+
+void CEnterPassword::OnCancel() {
+  password_.clear();
+  End(IDCANCEL);
+}
+
+std::string ProgramName() {
+  std::wstring path = winui::ProgramPath();
+  size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  return winui::Utf8(name);
+}
+
+}  // namespace kelvaros::joiner
