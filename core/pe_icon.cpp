@@ -138,14 +138,23 @@ bool ParsePe(const std::string& b, PeImage* pe) {
       !Fits(b, pe->section_table, uint64_t{section_count} * kSectionHeaderLength)) {
     return false;
   }
+  if (pe->section_table + uint64_t{section_count} * kSectionHeaderLength > pe->size_of_headers) {
+    return false;
+  }
+  // As the loader wants them: sections in ascending address order without
+  // overlap, after the headers; their bytes inside the file, at offsets
+  // the file alignment divides.
   pe->sections.clear();
   pe->raw_end = pe->size_of_headers;
+  uint64_t image_end = pe->size_of_headers;
   for (uint16_t i = 0; i < section_count; ++i) {
     uint64_t h = pe->section_table + uint64_t{i} * kSectionHeaderLength;
     Section s{h, U32(b, h + 8), U32(b, h + 12), U32(b, h + 16), U32(b, h + 20)};
+    if (s.virtual_address < image_end) return false;
+    image_end = AlignUp(uint64_t{s.virtual_address} + s.Span(), pe->section_alignment);
     if (s.raw_size != 0) {
       uint64_t end = uint64_t{s.raw_pointer} + s.raw_size;
-      if (end > b.size()) return false;
+      if (end > b.size() || s.raw_pointer % pe->file_alignment != 0) return false;
       pe->raw_end = std::max(pe->raw_end, end);
     }
     pe->sections.push_back(s);
@@ -240,10 +249,30 @@ class TreeReader {
         return false;
       }
     }
-    return true;
+    return !HasDuplicates(*dir);
   }
 
  private:
+  // Two entries of one name: the loader's search finds one of them only,
+  // and a rewrite could not tell which one to keep.
+  static bool HasDuplicates(const ResourceDirectory& dir) {
+    std::vector<const std::string*> names;
+    std::vector<uint16_t> ids;
+    for (const ResourceEntry& e : dir.entries) {
+      if (e.named) {
+        names.push_back(&e.name);
+      } else {
+        ids.push_back(e.id);
+      }
+    }
+    auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
+    auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
+    std::sort(names.begin(), names.end(), less);
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(names.begin(), names.end(), same) != names.end() ||
+           std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+  }
+
   bool InArea(uint64_t offset, uint64_t size) const {
     return offset <= area_size_ && size <= area_size_ - offset;
   }
@@ -445,22 +474,17 @@ bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t lang
   ResourceEntry* languages = FindOrAdd(&names->directory, id);
   FindOrAdd(&languages->directory, language)->data = data;
 
-  // The tree is written in place when it starts a section that ends both
-  // the image and the file and holds nothing another directory points at;
+  // The tree is written in place when it starts the last section, whose
+  // bytes end the file, and that section holds nothing another directory
+  // points at;
   // otherwise it goes into a new section after all the others.
-  uint64_t image_end = 0;
-  for (const Section& s : pe.sections) {
-    image_end = std::max(image_end, uint64_t{s.virtual_address} + s.Span());
-  }
-  bool in_place = holder != nullptr && holder->virtual_address == tree_rva &&
-                  uint64_t{holder->virtual_address} + holder->Span() == image_end &&
+  bool in_place = holder == &pe.sections.back() && holder->virtual_address == tree_rva &&
                   uint64_t{holder->raw_pointer} + holder->raw_size == in.size();
   for (const Section& s : pe.sections) {
     if (!in_place) break;
-    if (&s == holder) continue;
-    // Another section starting at or after the holder, in the image or the file.
-    if (s.virtual_address >= holder->virtual_address ||
-        (s.raw_size != 0 && uint64_t{s.raw_pointer} + s.raw_size > holder->raw_pointer)) {
+    // Another section's bytes after the holder's start in the file.
+    if (&s != holder && s.raw_size != 0 &&
+        uint64_t{s.raw_pointer} + s.raw_size > holder->raw_pointer) {
       in_place = false;
     }
   }
@@ -496,7 +520,8 @@ bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t lang
         in.compare(header, kSectionHeaderLength, std::string(kSectionHeaderLength, '\0')) != 0) {
       return false;
     }
-    uint64_t next = AlignUp(image_end, pe.section_alignment);
+    const Section& last = pe.sections.back();
+    uint64_t next = AlignUp(uint64_t{last.virtual_address} + last.Span(), pe.section_alignment);
     if (next > 0xFFFFFFFFu) return false;
     rva = static_cast<uint32_t>(next);
     raw_pointer = AlignUp(in.size(), pe.file_alignment);
@@ -504,13 +529,8 @@ bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t lang
   std::string tree = SerializeTree(&root, rva);
   if (tree.empty()) return false;
   uint64_t raw_size = AlignUp(tree.size(), pe.file_alignment);
+  // The tree's section is the last in the image either way.
   uint64_t new_image_end = AlignUp(uint64_t{rva} + tree.size(), pe.section_alignment);
-  if (in_place) {
-    for (const Section& s : pe.sections) {
-      if (&s != holder) new_image_end = std::max(new_image_end, uint64_t{s.virtual_address} + s.Span());
-    }
-    new_image_end = AlignUp(new_image_end, pe.section_alignment);
-  }
   if (raw_pointer + raw_size > 0xFFFFFFFFu || new_image_end > 0xFFFFFFFFu) return false;
 
   out.reserve(raw_pointer + raw_size);
