@@ -1,0 +1,481 @@
+// Self-joining sets read back: by the joiner program's engine (pieces and
+// output relative to the current folder), and by the tool's own join and
+// information view; the autorun command's forming.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "core/join_engine.h"
+#include "core/self_join.h"
+#include "core/set_summary.h"
+#include "core/split_engine.h"
+#include "core/texts.h"
+#include "core/trailer.h"
+#include "test_support.h"
+
+namespace kelvaros {
+namespace {
+
+using test::Compressible;
+using test::FakeUi;
+using test::Random;
+using test::ReadAll;
+using test::ScratchFolder;
+using test::WriteAll;
+namespace jt = texts::joiner;
+
+std::string Sep() { return std::string(1, platform::kPathSeparator); }
+
+class StandInJoiner : public JoinerWriter {
+ public:
+  uint64_t JoinerSize() const override { return bytes.size(); }
+  void WriteJoinerProgram(const std::string& exe, bool, const std::string&) override {
+    WriteAll(exe, bytes);
+  }
+  std::string bytes = std::string("MZ") + std::string(3000, 'j');
+};
+
+struct Box {
+  std::string text;
+  std::string caption;
+  MessageIcon icon;
+};
+
+class ScriptedUi : public SelfJoinUi {
+ public:
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override {
+    boxes.push_back({text, caption, icon});
+  }
+  bool AskForPiece(const std::string& text, const std::string& caption) override {
+    prompts.push_back({text, caption, MessageIcon::kNone});
+    if (on_prompt) on_prompt();
+    if (answers.empty()) return false;
+    bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+  }
+  void SetProgressText(const std::string& text) override { progress.push_back(text); }
+  void Sleep(uint32_t ms) override { slept += ms; }
+
+  std::vector<Box> boxes;
+  std::vector<Box> prompts;
+  std::deque<bool> answers;
+  std::function<void()> on_prompt;
+  std::vector<std::string> progress;
+  uint64_t slept = 0;
+};
+
+// Runs in a scratch folder made the current folder, as the joiner program
+// finds its pieces and writes its output relative to it.
+class SelfJoinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.str());
+  }
+  void TearDown() override { std::filesystem::current_path(saved_); }
+
+  // Splits `data` (as source.bin) into a self-joining set film.exe,
+  // film.001 ... in the scratch folder.
+  void MakeSet(const std::string& data, const std::string& value = "1350", bool compress = false,
+               bool encrypt = false, bool blowfish = false, const SfxOptions& sfx = {}) {
+    WriteAll(dir_ / "source.bin", data);
+    SplitRequest r;
+    r.source_path = dir_ / "source.bin";
+    r.destination_folder = dir_.str();
+    r.base_name = "film";
+    r.value_text = value;
+    r.compress = compress;
+    r.encrypt = encrypt;
+    r.password = "pa\xB0\xA1ss";
+    r.options.blowfish = blowfish;
+    r.options.buffer_kb = "400";
+    r.self_joining = true;
+    r.sfx = sfx;
+    FakeUi ui;
+    RunningFlag running{1};
+    RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
+    SplitJob job;
+    ASSERT_TRUE(ReadSplitJob(r, ui, &job)) << ui.Last();
+    ASSERT_EQ(RunSplit(job, ctx, &joiner_), SplitOutcome::kCompleted) << ui.Last();
+    std::filesystem::remove(dir_ / "source.bin");
+  }
+  SelfJoinJob Job(const std::string& password = "pa\xB0\xA1ss") {
+    SelfJoinJob job;
+    job.own_path = dir_ / "film.exe";
+    EXPECT_TRUE(job.trailer.ReadFromEnd(job.own_path));
+    job.password = password;
+    job.input_total = InputTotal(job.trailer, job.own_path);
+    return job;
+  }
+
+  ScratchFolder dir_;
+  std::filesystem::path saved_;
+  StandInJoiner joiner_;
+};
+
+TEST_F(SelfJoinTest, EveryLayoutJoinsBackAndVerifies) {
+  struct Layout {
+    const char* name;
+    bool compress, encrypt, blowfish;
+  } layouts[] = {{"plain", false, false, false},      {"simple", false, true, false},
+                 {"blowfish", false, true, true},     {"compressed", true, false, false},
+                 {"compressed simple", true, true, false},
+                 {"compressed blowfish", true, true, true}};
+  // One piece; a multiple of 8 (no padding); records cut across pieces.
+  const size_t sizes[] = {0, 1, 7, 8, 1000, 1382400, 1382401, 3000005};
+  for (const Layout& layout : layouts) {
+    for (size_t size : sizes) {
+      SCOPED_TRACE(std::string(layout.name) + " size " + std::to_string(size));
+      std::string data = Compressible(size / 2) + Random(size - size / 2, static_cast<uint32_t>(size));
+      MakeSet(data, layout.compress ? "500" : "1350", layout.compress, layout.encrypt,
+              layout.blowfish);
+      if (size == 0) continue;  // an empty source makes no set
+      ScriptedUi ui;
+      SelfJoinJob job = Job();
+      SelfJoinEnd end = RunSelfJoin(job, ui);
+      ASSERT_EQ(end, SelfJoinEnd::kJoined);
+      EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+      EXPECT_TRUE(ui.prompts.empty());
+      EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
+      EXPECT_EQ(CheckJoinedFile(job.trailer, end), SelfJoinCheck::kEqual);
+      ASSERT_FALSE(ui.progress.empty());
+      EXPECT_EQ(ui.progress.back(), jt::kVerifying);
+      EXPECT_EQ(ui.slept > 0, layout.blowfish);  // a pause after each Blowfish block
+      std::filesystem::remove(dir_ / "source.bin");
+    }
+  }
+}
+
+TEST_F(SelfJoinTest, PercentageFollowsTheInputTotal) {
+  std::string data = Random(3000000);
+  MakeSet(data);
+  ScriptedUi ui;
+  SelfJoinJob job = Job();
+  // Executable data and trailer, plus both further pieces.
+  EXPECT_EQ(job.input_total, std::filesystem::file_size(dir_ / "film.exe") - 3002 +
+                                 std::filesystem::file_size(dir_ / "film.001") +
+                                 std::filesystem::file_size(dir_ / "film.002"));
+  ASSERT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kJoined);
+  ASSERT_GE(ui.progress.size(), 2u);
+  // The total counts the trailer and the padding count byte: never 100.
+  EXPECT_EQ(ui.progress[ui.progress.size() - 2], "99% Complete");
+}
+
+TEST_F(SelfJoinTest, WrongPasswordOrDamageFailsTheChecksum) {
+  std::string data = Random(100000);
+  MakeSet(data, "1350", false, true, true);
+  ScriptedUi ui;
+  SelfJoinJob job = Job("wrong");
+  SelfJoinEnd end = RunSelfJoin(job, ui);
+  ASSERT_EQ(end, SelfJoinEnd::kJoined);
+  SelfJoinCheck check = CheckJoinedFile(job.trailer, end);
+  EXPECT_EQ(check, SelfJoinCheck::kDifferent);
+  std::string text, caption;
+  MessageIcon icon;
+  ASSERT_TRUE(CheckMessage(job.trailer, check, &text, &caption, &icon));
+  EXPECT_EQ(text, jt::kJoinFailedEncrypted);
+  EXPECT_EQ(caption, jt::kCaptionFailure);
+  EXPECT_EQ(icon, MessageIcon::kError);
+  // Silent sets and sets without a checksum tell nothing.
+  job.trailer.silent_flag = 1;
+  EXPECT_FALSE(CheckMessage(job.trailer, check, &text, &caption, &icon));
+  job.trailer.silent_flag = 0;
+  EXPECT_FALSE(CheckMessage(job.trailer, SelfJoinCheck::kNone, &text, &caption, &icon));
+  // A damaged compressed record ends the data and is a failure even
+  // without a checksum.
+  job.trailer.checksum = 0;
+  EXPECT_EQ(CheckJoinedFile(job.trailer, SelfJoinEnd::kDamaged), SelfJoinCheck::kDifferent);
+}
+
+TEST_F(SelfJoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
+  std::string data = Random(3000000);
+  MakeSet(data);
+  std::filesystem::rename(dir_ / "film.002", dir_ / "kept");
+  {
+    ScriptedUi ui;
+    ui.answers = {true, false};  // Yes without the file, then No
+    SelfJoinJob job = Job();
+    EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kAbandoned);
+    ASSERT_EQ(ui.prompts.size(), 2u);
+    EXPECT_EQ(ui.prompts[0].text, "File: film.002 not found, please enter disk having this file");
+    EXPECT_EQ(ui.prompts[0].caption, jt::kCaptionError);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, jt::kAborted);
+    EXPECT_EQ(ui.boxes[0].caption, jt::kCaptionWarning);
+    EXPECT_EQ(ui.boxes[0].icon, MessageIcon::kWarning);
+    // The partial output stays.
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "source.bin"), 2 * 1382400u);
+  }
+  std::filesystem::remove(dir_ / "source.bin");
+  {
+    ScriptedUi ui;
+    ui.answers = {true};
+    ui.on_prompt = [this] { std::filesystem::rename(dir_ / "kept", dir_ / "film.002"); };
+    SelfJoinJob job = Job();
+    EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kJoined);
+    EXPECT_EQ(ui.prompts.size(), 1u);
+    EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
+  }
+}
+
+TEST_F(SelfJoinTest, PiecesAreLookedForInTheCurrentFolderUnderTheTrailersBaseName) {
+  std::string data = Random(2000000);
+  MakeSet(data);
+  std::filesystem::rename(dir_ / "film.exe", dir_ / "renamed.exe");
+  std::filesystem::create_directories(dir_ / "elsewhere");
+  ScriptedUi ui;
+  SelfJoinJob job;
+  job.own_path = dir_ / "renamed.exe";
+  ASSERT_TRUE(job.trailer.ReadFromEnd(job.own_path));
+  job.input_total = InputTotal(job.trailer, job.own_path);
+  {
+    // From another folder the further piece is missing; the output would go
+    // there.
+    std::filesystem::current_path(dir_ / "elsewhere");
+    EXPECT_EQ(InputTotal(job.trailer, job.own_path),
+              std::filesystem::file_size(dir_ / "renamed.exe") - 3002);
+    EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kAbandoned);
+    ASSERT_EQ(ui.prompts.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / ("elsewhere" + Sep() + "source.bin")));
+    std::filesystem::current_path(dir_.str());
+  }
+  ScriptedUi again;
+  EXPECT_EQ(RunSelfJoin(job, again), SelfJoinEnd::kJoined);
+  EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
+}
+
+TEST_F(SelfJoinTest, OverwriteRule) {
+  struct Case {
+    const char* name;
+    std::string existing;  // "" = an empty file; "none" = no file
+    uint8_t overwrite;
+    uint32_t silent;
+    bool joined;
+    const char* message;
+  } cases[] = {
+      {"no file", "none", 0, 0, true, nullptr},
+      {"empty file is replaced", "", 0, 0, true, nullptr},
+      {"file kept", "precious", 0, 0, false, "File: source.bin already found, can not overwrite"},
+      {"file kept silently", "precious", 0, 1, false, nullptr},
+      {"file replaced", "old", 1, 0, true, nullptr},
+  };
+  std::string data = Random(5000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SfxOptions sfx;
+    sfx.overwrite_flag = c.overwrite;
+    sfx.silent_flag = c.silent;
+    MakeSet(data, "1350", false, false, false, sfx);
+    if (std::string(c.existing) != "none") WriteAll(dir_ / "source.bin", c.existing);
+    ScriptedUi ui;
+    SelfJoinJob job = Job();
+    EXPECT_EQ(RunSelfJoin(job, ui), c.joined ? SelfJoinEnd::kJoined : SelfJoinEnd::kAbandoned);
+    EXPECT_EQ(ReadAll(dir_ / "source.bin"), c.joined ? data : c.existing);
+    if (c.message) {
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].text, c.message);
+      EXPECT_EQ(ui.boxes[0].caption, jt::kCaptionError);
+    } else {
+      EXPECT_TRUE(ui.boxes.empty());
+    }
+    std::filesystem::remove(dir_ / "source.bin");
+  }
+}
+
+TEST_F(SelfJoinTest, OutputNeverReplacesTheExecutableOrAPiece) {
+  std::string data = Random(3000000);
+  for (const char* output : {"film.exe", "film.001"}) {
+    for (uint8_t overwrite : {0, 1}) {
+      SCOPED_TRACE(std::string(output) + (overwrite ? " overwrite" : ""));
+      SfxOptions sfx;
+      sfx.extraction_path = output;
+      sfx.overwrite_flag = overwrite;
+      MakeSet(data, "1350", false, false, false, sfx);
+      std::string exe = ReadAll(dir_ / "film.exe");
+      std::string piece = ReadAll(dir_ / "film.001");
+      ScriptedUi ui;
+      SelfJoinJob job = Job();
+      EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kAbandoned);
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].text,
+                std::string("File: ") + output +
+                    (overwrite ? " is one of the files being joined, can not overwrite"
+                               : " already found, can not overwrite"));
+      EXPECT_TRUE(ReadAll(dir_ / "film.exe") == exe);
+      EXPECT_TRUE(ReadAll(dir_ / "film.001") == piece);
+    }
+  }
+}
+
+TEST_F(SelfJoinTest, UncreatableOutputAndUnreadablePieceAreTold) {
+  std::string data = Random(3000000);
+  SfxOptions sfx;
+  sfx.extraction_path = dir_ / ("no-such-folder" + Sep() + "out.bin");
+  MakeSet(data, "1350", false, false, false, sfx);
+  ScriptedUi ui;
+  SelfJoinJob job = Job();
+  EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kAbandoned);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "File: " + sfx.extraction_path + " can not be created, Aborting");
+
+  // A further piece that is a folder: present, but not readable as a file.
+  MakeSet(data);
+  std::filesystem::remove(dir_ / "film.002");
+  std::filesystem::create_directories(dir_ / ("film.002" + Sep() + "x"));
+  ScriptedUi ui2;
+  SelfJoinJob job2 = Job();
+  if (platform::FileSize(dir_ / "film.002") == 0) GTEST_SKIP() << "folders list as size 0 here";
+  EXPECT_EQ(RunSelfJoin(job2, ui2), SelfJoinEnd::kAbandoned);
+  ASSERT_EQ(ui2.boxes.size(), 1u);
+  EXPECT_EQ(ui2.boxes[0].text, "File: film.002 can not be opened, Aborting");
+}
+
+TEST_F(SelfJoinTest, AutorunCommandReplacesPercentOneWithTheJoinedFile) {
+  struct Case {
+    std::string command, output, own, expected;
+  } cases[] = {
+      {"notepad %1", "a.txt", "C:\\dl\\set.exe", "notepad C:\\dl\\a.txt"},
+      {"notepad %1", "D:\\x\\a.txt", "C:\\dl\\set.exe", "notepad D:\\x\\a.txt"},
+      {"cmd %1 %1", "a", "C:\\dl\\s.exe", "cmd C:\\dl\\a C:\\dl\\a"},
+      // Inserted text is not scanned again.
+      {"x %1", "%1.txt", "C:\\d\\s.exe", "x C:\\d\\%1.txt"},
+      {"no marker", "a", "C:\\d\\s.exe", "no marker"},
+      // A drive without a folder counts as a folder part.
+      {"x %1", "D:a.txt", "C:\\d\\s.exe", "x D:a.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string result;
+    ASSERT_TRUE(AutorunCommand(c.command, c.output, c.own, &result, '\\'));
+    EXPECT_EQ(result, c.expected);
+  }
+  // A replacement past 999 bytes is not made, nor any after it.
+  std::string path_name(600, 'p');
+  std::string result;
+  ASSERT_TRUE(AutorunCommand("%1 %1 %1", path_name, "C:\\d\\s.exe", &result, '\\'));
+  std::string full = "C:\\d\\" + path_name;
+  EXPECT_EQ(result, full + " %1 %1");
+  EXPECT_LE(result.size(), 999u);
+  // 1,000 bytes or more are not run.
+  EXPECT_FALSE(AutorunCommand(std::string(1000, 'c'), "a", "C:\\d\\s.exe", &result, '\\'));
+  EXPECT_TRUE(AutorunCommand(std::string(999, 'c'), "a", "C:\\d\\s.exe", &result, '\\'));
+}
+
+TEST_F(SelfJoinTest, CommandIsCutIntoFileAndParameters) {
+  struct Case {
+    std::string command, file, parameters;
+  } cases[] = {
+      {"notepad C:\\dl\\a.txt", "notepad", "C:\\dl\\a.txt"},
+      {"\"C:\\Program Files\\v.exe\" C:\\a b", "\"C:\\Program Files\\v.exe\"", "C:\\a b"},
+      {"\"C:\\Program Files\\v.exe\"", "\"C:\\Program Files\\v.exe\"", ""},
+      {"\"C:\\no closing quote x", "\"C:\\no closing quote x", ""},
+      {"single", "single", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string file, parameters;
+    SplitCommand(c.command, &file, &parameters);
+    EXPECT_EQ(file, c.file);
+    EXPECT_EQ(parameters, c.parameters);
+  }
+}
+
+// The tool's join and information view take a self-joining executable as
+// the first piece.
+TEST_F(SelfJoinTest, ToolJoinsAndDescribesAnExecutable) {
+  std::string data = Compressible(1500000) + Random(1500003);
+  SfxOptions sfx;
+  sfx.extraction_path = "C:\\Program Files\\..\\evil\\film.bin";
+  MakeSet(data, "500", true, true, true, sfx);
+  std::string out = dir_ / "out";
+  std::filesystem::create_directories(out);
+  FakeUi ui;
+  ui.password = "pa\xB0\xA1ss";
+  RunningFlag running{1};
+  bool delete_pieces = true;
+  RunContext ctx{ui, running, [&] { return delete_pieces; }, [](uint32_t) {}};
+  JoinRequest request;
+  request.first_piece = dir_ / "film.exe";
+  request.destination_folder = out;
+  request.options.buffer_kb = "500";
+  ASSERT_EQ(RunJoin(request, ctx), JoinOutcome::kCompleted) << ui.Last();
+  // Only the recorded name's last component, inside the chosen folder.
+  EXPECT_TRUE(ReadAll(out + platform::kPathSeparator + "film.bin") == data);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "film.exe"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "film.001"));
+
+  MakeSet(data);
+  std::string summary;
+  EXPECT_EQ(ReadSetSummary(dir_ / "film.exe", &summary), SummaryResult::kShown);
+  EXPECT_NE(summary.find("film"), std::string::npos);
+  EXPECT_NE(summary.find("source.bin"), std::string::npos);
+}
+
+TEST_F(SelfJoinTest, ToolReadsFurtherPiecesOnlyFromTheExecutablesFolder) {
+  std::string data = Random(3000000);
+  MakeSet(data);
+  // A trailer whose base file name points elsewhere: only its name is used.
+  PieceTrailer t;
+  ASSERT_TRUE(t.ReadFromEnd(dir_ / "film.exe"));
+  std::string exe = ReadAll(dir_ / "film.exe");
+  std::string old_record = t.Serialize();
+  t.base_file_name = std::string("..") + platform::kPathSeparator + "film";
+  std::string record = t.Serialize();
+  ASSERT_EQ(record.size(), old_record.size());
+  exe.replace(exe.size() - record.size(), record.size(), record);
+  std::filesystem::create_directories(dir_ / "set");
+  WriteAll(dir_ / ("set" + Sep() + "film.exe"), exe);
+  std::filesystem::rename(dir_ / "film.001", dir_ / ("set" + Sep() + "film.001"));
+  std::filesystem::rename(dir_ / "film.002", dir_ / ("set" + Sep() + "film.002"));
+  FakeUi ui;
+  RunningFlag running{1};
+  RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
+  JoinRequest request;
+  request.first_piece = (dir_ / "set") + platform::kPathSeparator + "film.exe";
+  request.destination_folder = dir_ / "set";
+  request.options.buffer_kb = "500";
+  ASSERT_EQ(RunJoin(request, ctx), JoinOutcome::kCompleted) << ui.Last();
+  EXPECT_TRUE(ReadAll((dir_ / "set") + platform::kPathSeparator + "source.bin") == data);
+}
+
+TEST_F(SelfJoinTest, DamagedTrailersAreRefusedWithoutReadingPastTheFile) {
+  std::string data = Random(20000);
+  MakeSet(data);
+  std::string exe = ReadAll(dir_ / "film.exe");
+  auto with_length = [&](uint32_t length) {
+    std::string bad = exe;
+    for (int i = 0; i < 4; ++i) bad[bad.size() - 4 + i] = static_cast<char>(length >> (8 * i));
+    return bad;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"joiner alone", joiner_.bytes},
+      {"length below the fixed part", with_length(100)},
+      {"length past the start", with_length(static_cast<uint32_t>(exe.size() + 1))},
+      {"huge length", with_length(0xFFFFFFFFu)},
+      {"three bytes", "MZ!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(dir_ / "bad.exe", c.bytes);
+    PieceTrailer t;
+    EXPECT_FALSE(t.ReadFromEnd(dir_ / "bad.exe"));
+    EXPECT_EQ(t.silent_flag, 0u);
+    FakeUi ui;
+    RunningFlag running{1};
+    RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
+    JoinRequest request;
+    request.first_piece = dir_ / "bad.exe";
+    request.destination_folder = dir_.str();
+    EXPECT_EQ(RunJoin(request, ctx), JoinOutcome::kRefused);
+    EXPECT_EQ(ui.Last(), texts::kBadInputFile);
+  }
+}
+
+}  // namespace
+}  // namespace kelvaros
