@@ -956,34 +956,65 @@ TEST(RewriteRefusal, DamagedHeadersAndTrees) {
   }
 }
 
-// A tree whose directories all point at one directory and whose leaves all
-// point at one data entry: a few kilobytes that would name billions of
-// resources if followed.
-TEST(RewriteRefusal, TreeOfSharedBranches) {
-  Exe exe = BuildExe(SampleSpec(Layout::kResourcesLast, true));
-  const uint16_t n = 600;
-  std::string tree;
-  for (int level = 0; level < 3; ++level) {
-    size_t next = (level + 1) * (16 + 8 * size_t{n});
-    tree += Le32(0) + Le32(0) + Le32(0) + Le16(0) + Le16(n);
-    for (uint16_t i = 0; i < n; ++i) {
-      tree += Le32(i) + Le32(static_cast<uint32_t>(next) | (level < 2 ? 0x80000000u : 0));
+// Trees whose branches share their directories or their data: a few
+// kilobytes that would name hundreds of millions of resources, or copy
+// one block of data thousands of times, if followed.
+TEST(RewriteRefusal, TreesOfSharedBranches) {
+  struct Case {
+    const char* what;
+    uint16_t counts[3];
+    size_t data_size;
+  };
+  const Case cases[] = {
+      {"shared directories, empty data", {600, 600, 600}, 0},
+      {"one data block named 2000 times", {1, 1, 2000}, 10000},
+  };
+  for (const Case& c : cases) {
+    Exe exe = BuildExe(SampleSpec(Layout::kResourcesLast, true));
+    std::string tree;
+    size_t next = 0;
+    for (int level = 0; level < 3; ++level) {
+      next += 16 + 8 * size_t{c.counts[level]};
+      tree += Le32(0) + Le32(0) + Le32(0) + Le16(0) + Le16(c.counts[level]);
+      for (uint16_t i = 0; i < c.counts[level]; ++i) {
+        tree += Le32(i) + Le32(static_cast<uint32_t>(next) | (level < 2 ? 0x80000000u : 0));
+      }
     }
-  }
-  tree += Le32(exe.tree_rva + static_cast<uint32_t>(tree.size()) + 16) + Le32(4) + Le32(0) +
-          Le32(0) + "data";
+    tree += Le32(exe.tree_rva + static_cast<uint32_t>(tree.size()) + 16) +
+            Le32(static_cast<uint32_t>(c.data_size)) + Le32(0) + Le32(0) + Random(c.data_size, 91);
 
-  // The hand-made tree in the place of the resource section's.
-  std::string& b = exe.bytes;
-  b.resize(exe.tree_offset);
-  b += tree;
-  b.resize(Align(b.size(), kFileAlignment), '\0');
-  size_t h = exe.table + 2 * 40;
-  Set32(&b, h + 8, static_cast<uint32_t>(tree.size()));
-  Set32(&b, h + 16, static_cast<uint32_t>(Align(tree.size(), kFileAlignment)));
-  std::string before = b;
-  EXPECT_FALSE(ReplaceResource(&b, 3, 1, 1033, "icon"));
-  EXPECT_EQ(b, before);
+    // The hand-made tree in the place of the resource section's.
+    std::string& b = exe.bytes;
+    b.resize(exe.tree_offset);
+    b += tree;
+    b.resize(Align(b.size(), kFileAlignment), '\0');
+    size_t h = exe.table + 2 * 40;
+    Set32(&b, h + 8, static_cast<uint32_t>(tree.size()));
+    Set32(&b, h + 16, static_cast<uint32_t>(Align(tree.size(), kFileAlignment)));
+    std::string before = b;
+    EXPECT_FALSE(ReplaceResource(&b, 3, 1, 1033, "icon")) << c.what;
+    EXPECT_EQ(b, before) << c.what;
+  }
+}
+
+TEST(RewritePlacement, ASectionAnotherDirectoryUsesIsLeftAlone) {
+  // The last section holds the tree and, as the relocation directory says,
+  // something else: the tree moves to a new section and the old bytes stay.
+  ExeSpec spec = SampleSpec(Layout::kResourcesLast, false);
+  spec.sections.back().relocations = true;
+  Exe original = BuildExe(spec);
+  std::string exe = original.bytes;
+  ASSERT_TRUE(ReplaceResource(&exe, 3, 1, 1033, "icon"));
+  Tree tree;
+  Headers h;
+  ASSERT_TRUE(ReadExe(exe, &tree, &h));
+  ASSERT_EQ(h.sections.size(), 4u);
+  EXPECT_EQ(exe.substr(0, original.bytes.size()).substr(original.tree_offset),
+            original.bytes.substr(original.tree_offset));
+  EXPECT_EQ(Get32(exe, original.optional + DirectoriesAt(false) + 16), h.sections[3].rva);
+  Tree expected = spec.tree;
+  expected[{Id(3), Id(1), Id(1033)}].data = "icon";
+  EXPECT_EQ(tree, expected);
 }
 
 }  // namespace
