@@ -4,12 +4,23 @@
 #include <commctrl.h>
 
 #include <new>
+#include <vector>
 
 #include "winui/text.h"
 
 namespace kelvaros::winui {
 
 HINSTANCE ModuleInstance() { return GetModuleHandleW(nullptr); }
+
+std::wstring ProgramPath() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (got == 0) return std::wstring();
+    if (got < buffer.size()) return std::wstring(buffer.data(), got);
+    buffer.resize(buffer.size() * 2);
+  }
+}
 
 std::string Window::ItemTextAnsi(int id) const { return GetTextAnsi(Item(id)); }
 void Window::SetItemTextAnsi(int id, const std::string& ansi) const { SetTextAnsi(Item(id), ansi); }

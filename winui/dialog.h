@@ -97,5 +97,7 @@ class Dialog : public Window {
 
 // The module the resources come from.
 HINSTANCE ModuleInstance();
+// The running program's full file name; empty when it cannot be found.
+std::wstring ProgramPath();
 
 }  // namespace kelvaros::winui

@@ -10,19 +10,10 @@
 
 #include <vector>
 
+#include "winui/dialog.h"
 #include "winui/text.h"
 
 namespace kelvaros::winui {
-
-std::wstring ProgramPath() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (got == 0) return std::wstring();
-    if (got < buffer.size()) return std::wstring(buffer.data(), got);
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 std::wstring RemoveFileSpec(const std::wstring& path) {
   size_t cut = path.find_last_of(L"\\/");

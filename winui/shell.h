@@ -29,8 +29,6 @@ bool ShellOpen(const std::wstring& file);
 // back to the shell; true when one of them took it.
 bool OpenLink(const std::wstring& address);
 
-// The running program's full file name; empty when it cannot be found.
-std::wstring ProgramPath();
 // A path without its last component ("C:\dir\f" -> "C:\dir", "C:\f" -> "C:\").
 std::wstring RemoveFileSpec(const std::wstring& path);
 

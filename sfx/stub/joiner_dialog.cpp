@@ -7,7 +7,6 @@
 #include "core/texts.h"
 #include "sfx/stub/joiner_resource.h"
 #include "sfx/stub/prompts.h"
-#include "winui/shell.h"
 #include "winui/text.h"
 
 namespace kelvaros::joiner {

@@ -4,7 +4,16 @@
 // (after windows.h)
 #include <commctrl.h>
 
+#include <cstdlib>
+
 #include "sfx/stub/joiner_dialog.h"
+
+// The library's default handler for an uncaught exception prints its type
+// name, which pulls a demangler of some 45 KB into every self-joining
+// executable. Nothing is printed here anyway (no console): end at once.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   InitCommonControls();
