@@ -11,7 +11,7 @@
 #       any command line that ends with the program
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts empty_source info refused
-#       passwords pieces interrupt terminal)
+#       passwords pieces sfx interrupt terminal)
 #
 # Ctrl-C, full disks (a tmpfs of a floppy's size, mounted as root) and the
 # terminal questions (answered through a pseudo-terminal) run natively only.
@@ -1042,10 +1042,197 @@ test_terminal() {
   umount disk
 }
 
+# ---------------------------------------------------------------- sfx
+
+# The joiner program the program under test carries: its own flavour's
+# beside a Windows program, the i686 one natively.
+if [ "$windows" = 1 ]; then
+  joiner_file=${KELVAROS_CLI_JOINER:-$(dirname "$program")/kelvaros-joiner.exe}
+else
+  joiner_file=${KELVAROS_CLI_JOINER:-$repo/build/win32/kelvaros-joiner.exe}
+fi
+
+# sfx_trailer EXE: the trailer at the end of EXE as "name=value" lines.
+sfx_trailer() {
+  python3 - "$1" << 'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+(length,) = struct.unpack_from("<I", data, len(data) - 4)
+r = data[len(data) - length:]
+def text(at, n):
+    return r[at:at + n].split(b"\0")[0].decode("latin-1")
+def counted(at):
+    (n,) = struct.unpack_from("<I", r, at)
+    shown = r[at + 4:at + 4 + n].decode("latin-1")
+    return shown.replace("\r", "<CR>").replace("\n", "<LF>"), at + 4 + n
+out = {"length": length, "base": text(2, 261)}
+out["count"], out["offset"], out["total"] = struct.unpack_from("<iQQ", r, 263)
+out["output"] = text(334, 261)
+out["overwrite"], out["compressed"] = r[602], r[603]
+(out["agreement"],) = struct.unpack_from("<I", r, 604)
+out["agreement_text"], at = counted(608)
+out["agreement_title"], at = counted(at)
+(out["comment"],) = struct.unpack_from("<I", r, at)
+out["comment_text"], at = counted(at + 4)
+out["comment_title"], at = counted(at)
+out["silent"], out["autorun"] = struct.unpack_from("<II", r, at)
+out["command"], at = counted(at + 8)
+for k, v in out.items():
+    print("%s=%s" % (k, v))
+EOF
+}
+
+# expect_trailer EXE NAME=VALUE...: the trailer fields hold these values.
+expect_trailer() {
+  local exe=$1 want fields
+  shift
+  fields=$(sfx_trailer "$exe")
+  for want in "$@"; do
+    if grep -qxF -- "$want" <<< "$fields"; then
+      pass
+    else
+      fail "trailer: no $want in: $(tr '\n' ' ' <<< "$fields")"
+    fi
+  done
+}
+
+# expect_joiner_prefix EXE: EXE starts with the joiner program, byte for byte,
+# and its trailer's data offset is the joiner's length.
+expect_joiner_prefix() {
+  local d
+  d=$(stat -c %s "$joiner_file")
+  if cmp -s -n "$d" "$1" "$joiner_file"; then pass; else fail "$1 does not start with the joiner program"; fi
+  expect_trailer "$1" "offset=$d"
+}
+
+test_sfx() {
+  if [ ! -f "$joiner_file" ]; then
+    begin "sfx: no joiner program here"
+    fail "no joiner program at $joiner_file"
+    return
+  fi
+
+  local kind
+  for kind in "" "-z" "-e" "-e --cipher blowfish" "-z -e --cipher blowfish"; do
+    begin "sfx: a three-piece set joins back with the tool ($kind)"
+    mkfile 3000005 random data.bin
+    mkdir pieces out
+    # shellcheck disable=SC2086
+    if [[ $kind == *-e* ]]; then
+      run split data.bin -d pieces -s 1M -k --sfx $kind --password-file ../pw -q
+    else
+      run split data.bin -d pieces -s 1M -k --sfx $kind -q
+    fi
+    expect_rc 0
+    expect_file pieces/S_data.exe
+    expect_file pieces/S_data.001
+    expect_no_file pieces/S_data.000
+    expect_joiner_prefix pieces/S_data.exe
+    expect_trailer pieces/S_data.exe count=3 base=S_data output=data.bin total=3000005 length=644
+    run join "$(wp pieces/S_data.exe)" -d out --password-file ../pw -q
+    expect_rc 0
+    expect_same data.bin out/data.bin
+  done
+
+  begin "sfx: one piece; info names the set"
+  mkfile 5000 text notes.txt
+  run split notes.txt --sfx -n notes -q
+  expect_rc 0
+  expect_joiner_prefix notes.exe
+  expect_trailer notes.exe count=1
+  run info notes.exe
+  expect_rc 0
+  expect_info notes notes.txt 0 否 否
+
+  begin "sfx: the options go into the trailer"
+  printf 'line one\nline two\r\nthree' > comment.txt
+  printf 'abc' > licence.txt
+  mkfile 2000 text data.bin
+  run split data.bin --sfx --sfx-comment-title "Read me" --sfx-comment comment.txt \
+    --sfx-license-title T --sfx-license licence.txt --sfx-silent \
+    --sfx-path 'C:\Data\data.bin' --sfx-overwrite --sfx-run 'notepad %1' -q
+  expect_rc 0
+  expect_trailer S_data.exe comment=1 "comment_title=Read me" \
+    "comment_text=line one<CR><LF>line two<CR><LF>three" agreement=1 agreement_title=T \
+    agreement_text=abc silent=1 'output=C:\Data\data.bin' overwrite=1 autorun=1 \
+    "command=notepad %1" length=$((644 + 7 + 25 + 1 + 3 + 10))
+
+  begin "sfx: a title alone sets its flag; nothing given leaves the texts empty"
+  mkfile 2000 text data.bin
+  run split data.bin --sfx --sfx-license-title Terms -q
+  expect_rc 0
+  expect_trailer S_data.exe agreement=1 agreement_title=Terms agreement_text= comment=0 \
+    silent=0 autorun=0 overwrite=0 output=data.bin
+
+  begin "sfx: the same set made twice replaces the executable"
+  mkfile 3000000 random data.bin
+  run split data.bin --sfx -s 2M --sfx-license-title "a long title for the first run" -q
+  run split data.bin --sfx -s 2M -q
+  expect_rc 0
+  expect_joiner_prefix S_data.exe
+  expect_trailer S_data.exe length=644
+  mkdir out
+  run join S_data.exe -d out -q
+  expect_same data.bin out/data.bin
+
+  begin "sfx: refused input"
+  mkfile 2000 text data.bin
+  run split data.bin --sfx-silent
+  expect_rc 2
+  expect_err "kelvaros: the --sfx-... options need --sfx"
+  run split data.bin --sfx --sfx-comment missing.txt
+  expect_rc 2
+  expect_err "kelvaros: cannot read the comment file 'missing.txt'"
+  run split data.bin --sfx --sfx-license missing.txt
+  expect_rc 2
+  expect_err "kelvaros: cannot read the licence file 'missing.txt'"
+  run split data.bin --sfx --sfx-path "$(head -c 261 /dev/zero | tr '\0' p)"
+  expect_rc 2
+  expect_err "kelvaros: --sfx-path: the path is longer than 260 bytes"
+  run split data.bin --sfx -s 4001M
+  expect_rc 2
+  expect_no_file S_data.exe
+  run join data.bin --sfx
+  expect_rc 2
+
+  begin "sfx: an icon file that is no icon leaves the joiner's icon"
+  mkfile 2000 text data.bin
+  printf 'not an icon' > bad.ico
+  run split data.bin --sfx --sfx-icon bad.ico -q
+  expect_rc 0
+  expect_joiner_prefix S_data.exe
+
+  begin "sfx: a single-image icon replaces the joiner's image"
+  mkfile 2000 text data.bin
+  python3 "$repo/tools/make_icon.py" my.ico 48
+  run split data.bin --sfx --sfx-icon my.ico -q
+  expect_rc 0
+  if python3 -c '
+import sys
+ico = open("my.ico", "rb").read()
+exe = open("S_data.exe", "rb").read()
+sys.exit(0 if ico[22:] in exe else 1)'; then pass; else fail "the icon image is not in the executable"; fi
+  expect_trailer S_data.exe "offset=$(($(stat -c %s S_data.exe) - 2000 - 1 - 644))"
+  mkdir out
+  run join S_data.exe -d out -q
+  expect_same data.bin out/data.bin
+
+  if [ "$windows" = 1 ]; then
+    begin "sfx: the executable joins by itself (silent, compressed, three pieces)"
+    mkfile 3000005 text data.bin
+    run split data.bin -s 1M -z --sfx --sfx-silent -q
+    expect_rc 0
+    mkdir run
+    mv S_data.* run/
+    (cd run && "$KELVAROS_WINE" S_data.exe > /dev/null 2>&1)
+    expect_same data.bin run/data.bin
+  fi
+}
+
 # ---------------------------------------------------------------- main
 
 # KELVAROS_CLI_GROUPS picks groups (default: all that the program can run).
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts empty_source info refused passwords pieces interrupt terminal}
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts empty_source info refused passwords pieces sfx interrupt terminal}
 for group in $groups; do
   case $group in
     interrupt | terminal)
