@@ -38,7 +38,9 @@ bool Fits(const std::string& b, uint64_t at, uint64_t n) {
   return at <= b.size() && n <= b.size() - at;
 }
 
-uint64_t AlignUp(uint64_t v, uint64_t alignment) { return (v + alignment - 1) / alignment * alignment; }
+uint64_t AlignUp(uint64_t v, uint64_t alignment) {
+  return (v + alignment - 1) / alignment * alignment;
+}
 
 // ---------------------------------------------------------------------------
 // Icon files: a 6-byte header (reserved 0, type 1, image count), 16-byte
@@ -121,7 +123,8 @@ bool ParsePe(const std::string& b, PeImage* pe) {
   // The declared count may exceed what the optional header holds; only the
   // entries inside it exist.
   uint64_t room = (optional_size - count_field - 4) / 8;
-  pe->directory_count = static_cast<uint32_t>(std::min<uint64_t>(U32(b, pe->optional + count_field), room));
+  pe->directory_count =
+      static_cast<uint32_t>(std::min<uint64_t>(U32(b, pe->optional + count_field), room));
   if (pe->directory_count <= kResourceDirectory) return false;
   pe->data_directories = pe->optional + count_field + 4;
 
@@ -347,7 +350,8 @@ std::string SerializeTree(ResourceDirectory* root, uint32_t rva) {
     dirs[i].offset = size;
     size += kDirectoryHeaderLength + dirs[i].dir->entries.size() * kDirectoryEntryLength;
     if (dirs[i].level < kLeafLevel) {
-      for (ResourceEntry& e : dirs[i].dir->entries) dirs.push_back({&e.directory, dirs[i].level + 1, 0});
+      for (ResourceEntry& e : dirs[i].dir->entries)
+        dirs.push_back({&e.directory, dirs[i].level + 1, 0});
     }
   }
   std::map<const ResourceEntry*, uint64_t> data_entry_at;
@@ -384,8 +388,8 @@ std::string SerializeTree(ResourceDirectory* root, uint32_t rva) {
   for (const Placed& p : dirs) {
     const ResourceDirectory& d = *p.dir;
     out.replace(p.offset, 12, d.head);
-    uint16_t named = static_cast<uint16_t>(
-        std::count_if(d.entries.begin(), d.entries.end(), [](const ResourceEntry& e) { return e.named; }));
+    uint16_t named = static_cast<uint16_t>(std::count_if(
+        d.entries.begin(), d.entries.end(), [](const ResourceEntry& e) { return e.named; }));
     Put16(&out, p.offset + 12, named);
     Put16(&out, p.offset + 14, static_cast<uint16_t>(d.entries.size() - named));
     uint64_t at = p.offset + kDirectoryHeaderLength;

@@ -22,8 +22,8 @@ namespace {
 using test::Random;
 
 uint16_t Get16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b.at(at)) |
-                               static_cast<uint8_t>(b.at(at + 1)) << 8);
+  return static_cast<uint16_t>(static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1))
+                                                                    << 8);
 }
 
 uint32_t Get32(const std::string& b, size_t at) {
@@ -191,7 +191,8 @@ class TreeWriter {
     std::vector<std::string> keys;
     for (const auto& [path, leaf] : tree_) {
       if (!std::equal(prefix.begin(), prefix.end(), path.begin())) continue;
-      if (std::find(keys.begin(), keys.end(), path[level]) == keys.end()) keys.push_back(path[level]);
+      if (std::find(keys.begin(), keys.end(), path[level]) == keys.end())
+        keys.push_back(path[level]);
     }
     std::sort(keys.begin(), keys.end(), KeyBefore);
     size_t at = out_.size();
@@ -349,7 +350,8 @@ Exe BuildExe(const ExeSpec& spec) {
     Set32(&b, h + 16, static_cast<uint32_t>(Align(s.bytes.size(), kFileAlignment)));
     Set32(&b, h + 20, static_cast<uint32_t>(raw));
     Set32(&b, h + 36, s.characteristics);
-    if (s.characteristics & 0x40) initialized += static_cast<uint32_t>(Align(s.bytes.size(), kFileAlignment));
+    if (s.characteristics & 0x40)
+      initialized += static_cast<uint32_t>(Align(s.bytes.size(), kFileAlignment));
     b += s.bytes;
     b.resize(Align(b.size(), kFileAlignment), '\0');
     if (s.resources) {
@@ -451,13 +453,16 @@ struct Headers {
   size_t count = Get16(b, pe + 6);
   size_t optional_size = Get16(b, pe + 20);
   h->optional = pe + 24;
-  if (h->optional + optional_size > b.size()) return ::testing::AssertionFailure() << "optional header cut";
+  if (h->optional + optional_size > b.size())
+    return ::testing::AssertionFailure() << "optional header cut";
   h->plus = Get16(b, h->optional) == 0x20B;
   h->directories = h->optional + DirectoriesAt(h->plus);
   // A count larger than the optional header holds counts what it holds.
-  h->directory_count = std::min<uint32_t>(
-      Get32(b, h->directories - 4),
-      static_cast<uint32_t>(optional_size < DirectoriesAt(h->plus) ? 0 : (optional_size - DirectoriesAt(h->plus)) / 8));
+  h->directory_count =
+      std::min<uint32_t>(Get32(b, h->directories - 4),
+                         static_cast<uint32_t>(optional_size < DirectoriesAt(h->plus)
+                                                   ? 0
+                                                   : (optional_size - DirectoriesAt(h->plus)) / 8));
   if (h->directory_count < 3) {
     return ::testing::AssertionFailure() << "data directories";
   }
@@ -485,7 +490,8 @@ struct Headers {
     h->sections.push_back(s);
   }
   if (file_end != b.size()) {
-    return ::testing::AssertionFailure() << "sections end at " << file_end << ", the file at " << b.size();
+    return ::testing::AssertionFailure()
+           << "sections end at " << file_end << ", the file at " << b.size();
   }
   if (Get32(b, h->optional + kSizeOfImage) != image_end) {
     return ::testing::AssertionFailure() << "SizeOfImage " << Get32(b, h->optional + kSizeOfImage)
@@ -522,7 +528,8 @@ class TreeReader {
     uint32_t rva = Get32(b_, h_.directories + 16);
     if (rva == 0) return ::testing::AssertionSuccess();
     size_t base;
-    if (!Locate(h_, rva, 16, &base)) return ::testing::AssertionFailure() << "tree outside the sections";
+    if (!Locate(h_, rva, 16, &base))
+      return ::testing::AssertionFailure() << "tree outside the sections";
     base_ = base;
     return Directory(0, 0, {}, tree);
   }
@@ -547,7 +554,8 @@ class TreeReader {
         if (n + 2 > b_.size() || n + 2 + 2 * size_t{Get16(b_, n)} > b_.size()) {
           return ::testing::AssertionFailure() << "name outside";
         }
-        for (size_t c = 0; c < Get16(b_, n); ++c) key += static_cast<char>(Get16(b_, n + 2 + 2 * c));
+        for (size_t c = 0; c < Get16(b_, n); ++c)
+          key += static_cast<char>(Get16(b_, n + 2 + 2 * c));
         if (i >= named) return ::testing::AssertionFailure() << "name among the numbers";
       } else {
         if (i < named) return ::testing::AssertionFailure() << "number among the names";
@@ -560,7 +568,8 @@ class TreeReader {
       std::vector<std::string> path = prefix;
       path.push_back(key);
       if (level < 2) {
-        if (!(target & 0x80000000u)) return ::testing::AssertionFailure() << "leaf at level " << level;
+        if (!(target & 0x80000000u))
+          return ::testing::AssertionFailure() << "leaf at level " << level;
         auto r = Directory(target & 0x7FFFFFFF, level + 1, path, tree);
         if (!r) return r;
         continue;
@@ -663,11 +672,14 @@ TEST_P(Rewrite, ReplacesOneResourceAndKeepsEverythingElse) {
     ASSERT_EQ(h.sections.size(), InPlace() ? sections : sections + 1);
     size_t changing = InPlace() ? sections - 1 : sections;
     for (size_t i = 0; i < changing; ++i) {
-      EXPECT_EQ(exe.substr(original.table + i * 40, 40), original.bytes.substr(original.table + i * 40, 40));
+      EXPECT_EQ(exe.substr(original.table + i * 40, 40),
+                original.bytes.substr(original.table + i * 40, 40));
       size_t raw = h.sections[i].raw_pointer;
-      EXPECT_EQ(exe.substr(raw, h.sections[i].raw_size), original.bytes.substr(raw, h.sections[i].raw_size));
+      EXPECT_EQ(exe.substr(raw, h.sections[i].raw_size),
+                original.bytes.substr(raw, h.sections[i].raw_size));
     }
-    EXPECT_EQ(FixedHeaderBytes(original, exe, changing), FixedHeaderBytes(original, original.bytes, changing));
+    EXPECT_EQ(FixedHeaderBytes(original, exe, changing),
+              FixedHeaderBytes(original, original.bytes, changing));
     const SectionView& rsrc = h.sections[changing];
     EXPECT_EQ(Get32(exe, original.optional + DirectoriesAt(spec.plus) + 16), rsrc.rva);
     EXPECT_EQ(rsrc.raw_size % kFileAlignment, 0u);
@@ -678,8 +690,10 @@ TEST_P(Rewrite, ReplacesOneResourceAndKeepsEverythingElse) {
     }
     // The initialized data grows by what the file gained.
     int64_t grown = static_cast<int64_t>(exe.size()) - static_cast<int64_t>(original.bytes.size());
-    EXPECT_EQ(static_cast<int64_t>(Get32(exe, original.optional + kSizeOfInitializedData)),
-              static_cast<int64_t>(Get32(original.bytes, original.optional + kSizeOfInitializedData)) + grown);
+    EXPECT_EQ(
+        static_cast<int64_t>(Get32(exe, original.optional + kSizeOfInitializedData)),
+        static_cast<int64_t>(Get32(original.bytes, original.optional + kSizeOfInitializedData)) +
+            grown);
   }
 }
 
@@ -688,16 +702,17 @@ TEST_P(Rewrite, AddsTheLevelsAResourceLacks) {
     uint16_t type, id, language;
   };
   const Add adds[] = {
-      {3, 1, 2052},          // a language
-      {3, 9, 1033},          // a name, after the others
-      {14, 1, 1033},         // a name, before the others
-      {5, 1, 1033},          // a type between two
-      {1, 1, 0},             // a type before every number
+      {3, 1, 2052},   // a language
+      {3, 9, 1033},   // a name, after the others
+      {14, 1, 1033},  // a name, before the others
+      {5, 1, 1033},   // a type between two
+      {1, 1, 0},      // a type before every number
       {0xFFFF, 0xFFFF, 0xFFFF},
       {0, 0, 0},
   };
   for (const Add& a : adds) {
-    SCOPED_TRACE(std::to_string(a.type) + "/" + std::to_string(a.id) + "/" + std::to_string(a.language));
+    SCOPED_TRACE(std::to_string(a.type) + "/" + std::to_string(a.id) + "/" +
+                 std::to_string(a.language));
     ExeSpec spec = Spec();
     std::string exe = BuildExe(spec).bytes;
     std::string data = Random(a.id % 50 + 1, a.language);
@@ -786,7 +801,8 @@ TEST_P(Rewrite, DamagedBytesGiveARefusalOrASoundFile) {
   Exe original = BuildExe(Spec());
   std::vector<std::pair<size_t, size_t>> ranges = {{0, 0x400}};
   if (original.tree_rva != 0) {
-    size_t tree_size = Get32(original.bytes, original.optional + DirectoriesAt(GetParam().plus) + 20);
+    size_t tree_size =
+        Get32(original.bytes, original.optional + DirectoriesAt(GetParam().plus) + 20);
     ranges.push_back({original.tree_offset, original.tree_offset + tree_size});
   }
   std::string data = Random(77, 81);
@@ -841,6 +857,12 @@ TEST(RewriteRefusal, NoRoomForAnotherSectionHeader) {
   const Case cases[] = {
       // The section table ends where the headers end.
       {"table fills the headers", [](ExeSpec* s) { s->pe_offset = 0x400 - 24 - 240 - 3 * 40; }},
+      // The same, with zeros after the headers where a header would fit.
+      {"table fills the headers, zeros follow",
+       [](ExeSpec* s) {
+         s->pe_offset = 0x400 - 24 - 240 - 3 * 40;
+         s->sections[0].bytes.replace(0, 64, std::string(64, '\0'));
+       }},
       // The room after the table holds something (bound imports live there).
       {"room in use", [](ExeSpec* s) { s->after_table = std::string(39, '\0') + "x"; }},
   };
@@ -874,29 +896,44 @@ TEST(RewriteRefusal, DamagedHeadersAndTrees) {
   const Case cases[] = {
       {"no MZ", [](Exe* e) { e->bytes[0] = 'X'; }},
       {"PE header past the end", [](Exe* e) { Set32(&e->bytes, 0x3C, 0xFFFFFFF0); }},
-      {"PE header at the end", [](Exe* e) { Set32(&e->bytes, 0x3C, static_cast<uint32_t>(e->bytes.size() - 4)); }},
+      {"PE header at the end",
+       [](Exe* e) { Set32(&e->bytes, 0x3C, static_cast<uint32_t>(e->bytes.size() - 4)); }},
       {"no PE signature", [](Exe* e) { e->bytes[e->coff - 2] = 'X'; }},
       {"unknown optional header", [](Exe* e) { Set16(&e->bytes, e->optional, 0x107); }},
       {"optional header too short", [](Exe* e) { Set16(&e->bytes, e->coff + 16, 0x40); }},
       {"two data directories", [dirs](Exe* e) { Set32(&e->bytes, dirs(e) - 4, 2); }},
       {"no sections", [](Exe* e) { Set16(&e->bytes, e->coff + 2, 0); }},
-      {"more sections than the headers hold", [](Exe* e) { Set16(&e->bytes, e->coff + 2, 0xFFFF); }},
+      {"more sections than the headers hold",
+       [](Exe* e) { Set16(&e->bytes, e->coff + 2, 0xFFFF); }},
       {"file alignment 0", [](Exe* e) { Set32(&e->bytes, e->optional + 36, 0); }},
       {"file alignment 3", [](Exe* e) { Set32(&e->bytes, e->optional + 36, 3); }},
-      {"file alignment over the section alignment", [](Exe* e) { Set32(&e->bytes, e->optional + 36, 0x2000); }},
+      {"file alignment over the section alignment",
+       [](Exe* e) { Set32(&e->bytes, e->optional + 36, 0x2000); }},
       {"section alignment 2^31", [](Exe* e) { Set32(&e->bytes, e->optional + 32, 0x80000000u); }},
-      {"headers larger than the file", [](Exe* e) { Set32(&e->bytes, e->optional + kSizeOfHeaders, 0x7FFFFFFF); }},
-      {"section bytes past the end", [](Exe* e) { Set32(&e->bytes, e->table + 40 + 20, 0xFFFFFE00u); }},
-      {"section size past the end", [](Exe* e) { Set32(&e->bytes, e->table + 40 + 16, 0xFFFFFE00u); }},
+      {"headers larger than the file",
+       [](Exe* e) { Set32(&e->bytes, e->optional + kSizeOfHeaders, 0x7FFFFFFF); }},
+      {"section bytes past the end",
+       [](Exe* e) { Set32(&e->bytes, e->table + 40 + 20, 0xFFFFFE00u); }},
+      {"section size past the end",
+       [](Exe* e) { Set32(&e->bytes, e->table + 40 + 16, 0xFFFFFE00u); }},
       {"sections out of order", [](Exe* e) { Set32(&e->bytes, e->table + 40 + 12, 0x800); }},
       {"sections overlapping", [](Exe* e) { Set32(&e->bytes, e->table + 8, 0x5000); }},
       {"tree outside the image", [dirs](Exe* e) { Set32(&e->bytes, dirs(e) + 16, 0x7FFF0000); }},
       {"tree in the headers", [dirs](Exe* e) { Set32(&e->bytes, dirs(e) + 16, 0x100); }},
       {"tree at the section's last bytes",
-       [dirs](Exe* e) { Set32(&e->bytes, dirs(e) + 16, e->tree_rva + Get32(e->bytes, dirs(e) + 20) - 8); }},
+       [dirs](Exe* e) {
+         Set32(&e->bytes, dirs(e) + 16, e->tree_rva + Get32(e->bytes, dirs(e) + 20) - 8);
+       }},
       {"type entry is a data entry",
-       [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 20), Get32(e->bytes, at_tree(e, 20)) & 0x7FFFFFFF); }},
-      {"type entry loops to the root", [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 20), 0x80000000u); }},
+       [at_tree](Exe* e) {
+         Set32(&e->bytes, at_tree(e, 20), Get32(e->bytes, at_tree(e, 20)) & 0x7FFFFFFF);
+       }},
+      {"type entry points at a data entry",
+       [at_tree](Exe* e) {
+         Set32(&e->bytes, at_tree(e, 20), static_cast<uint32_t>(e->map.data_entries[0]));
+       }},
+      {"type entry loops to the root",
+       [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 20), 0x80000000u); }},
       {"name entry loops to its type",
        [at_tree](Exe* e) {
          size_t d = e->map.directories[1][0];
@@ -908,9 +945,13 @@ TEST(RewriteRefusal, DamagedHeadersAndTrees) {
          Set32(&e->bytes, at_tree(e, d + 20), 0x80000000u | static_cast<uint32_t>(d));
        }},
       {"huge counts", [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 12), 0xFFFFFFFFu); }},
-      {"names counted as numbers", [at_tree](Exe* e) { Set16(&e->bytes, at_tree(e, 12), 0); }},
-      {"numbers counted as names", [at_tree](Exe* e) { Set16(&e->bytes, at_tree(e, 12), 3); }},
-      {"subdirectory past the section", [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 20), 0xFFFFFFF0u); }},
+      // The root has 2 names and 4 numbers; the total stays 6.
+      {"names counted as numbers",
+       [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 12), 0 | 6 << 16); }},
+      {"numbers counted as names",
+       [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 12), 3 | 3 << 16); }},
+      {"subdirectory past the section",
+       [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 20), 0xFFFFFFF0u); }},
       {"number over 16 bits",
        [at_tree](Exe* e) {
          size_t d = e->map.directories[0][0];
@@ -928,7 +969,8 @@ TEST(RewriteRefusal, DamagedHeadersAndTrees) {
          // Names "AVI" and "BINARYFILE" are the root's first two entries.
          Set32(&e->bytes, at_tree(e, 24), Get32(e->bytes, at_tree(e, 16)));
        }},
-      {"name past the section", [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 16), 0xFFFFFFF0u); }},
+      {"name past the section",
+       [at_tree](Exe* e) { Set32(&e->bytes, at_tree(e, 16), 0xFFFFFFF0u); }},
       {"name longer than the section",
        [at_tree](Exe* e) { Set16(&e->bytes, at_tree(e, e->map.names[0]), 0xFFFF); }},
       {"data outside the image",
@@ -950,7 +992,8 @@ TEST(RewriteRefusal, DamagedHeadersAndTrees) {
       Exe exe = BuildExe(SampleSpec(layout, true));
       c.damage(&exe);
       std::string before = exe.bytes;
-      EXPECT_FALSE(ReplaceResource(&exe.bytes, 3, 1, 1033, "icon")) << LayoutName(layout) << ": " << c.what;
+      EXPECT_FALSE(ReplaceResource(&exe.bytes, 3, 1, 1033, "icon"))
+          << LayoutName(layout) << ": " << c.what;
       EXPECT_EQ(exe.bytes, before) << c.what;
     }
   }
