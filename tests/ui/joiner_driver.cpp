@@ -1,0 +1,395 @@
+// The joiner program's driver: its process, its windows and the trailer of
+// a self-joining executable.
+#include "tests/ui/joiner_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace kelvaros::ui {
+namespace {
+
+constexpr DWORD kPollMs = 20;
+
+std::string ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return Narrow(name);
+}
+
+std::string TopText(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return Narrow(text);
+}
+
+std::string LastError() { return "error " + std::to_string(GetLastError()); }
+
+std::vector<HWND> TopWindowsOf(DWORD pid) {
+  struct Data {
+    DWORD pid;
+    std::vector<HWND> found;
+  } data{pid, {}};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* d = reinterpret_cast<Data*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == d->pid) d->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&data));
+  return data.found;
+}
+
+std::vector<HWND> Descendants(HWND parent) {
+  std::vector<HWND> found;
+  EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool HasEdit(HWND window) {
+  for (HWND c : Descendants(window)) {
+    if (ClassOf(c) == "Edit") return true;
+  }
+  return false;
+}
+
+// Kills the started programs when the test process ends, however it ends.
+HANDLE JoinerJob() {
+  static HANDLE job = [] {
+    HANDLE h = CreateJobObjectW(nullptr, nullptr);
+    if (h) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    return h;
+  }();
+  return job;
+}
+
+std::string Hex(uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string FixedText(const std::string& bytes, size_t at, size_t size) {
+  std::string field = bytes.substr(at, size);
+  return field.substr(0, field.find('\0'));
+}
+
+}  // namespace
+
+JoinerRun::~JoinerRun() { Kill(); }
+
+void JoinerRun::Start(const std::string& exe, const std::string& folder) {
+  Kill();
+  exe_ = exe;
+  std::wstring line = L"\"" + Widen(exe) + L"\"";
+  std::wstring dir = Widen(folder);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(Widen(exe).c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, dir.c_str(), &startup, &process_)) {
+    throw std::runtime_error("cannot start " + exe + ": " + LastError());
+  }
+  if (HANDLE job = JoinerJob()) AssignProcessToJobObject(job, process_.hProcess);
+  ResumeThread(process_.hThread);
+}
+
+bool JoinerRun::Running() const {
+  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool JoinerRun::WaitForExit(DWORD ms) const {
+  return process_.hProcess && WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
+}
+
+DWORD JoinerRun::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (process_.hProcess) GetExitCodeProcess(process_.hProcess, &code);
+  return code;
+}
+
+void JoinerRun::Kill() {
+  if (!process_.hProcess) return;
+  if (Running()) {
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, kPatienceMs);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+  process_ = {};
+}
+
+std::vector<HWND> JoinerRun::Windows() const {
+  std::vector<HWND> shown;
+  if (!process_.hProcess) return shown;
+  for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+    if (IsWindowVisible(w) && ClassOf(w) == "#32770") shown.push_back(w);
+  }
+  return shown;
+}
+
+HWND JoinerRun::ProgressWindow() const {
+  if (!process_.hProcess) return nullptr;
+  for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+    if (ClassOf(w) == "#32770" && GetDlgItem(w, joinerwin::kPercent)) return w;
+  }
+  return nullptr;
+}
+
+HWND JoinerRun::WaitForProgressWindow(DWORD ms) const {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        found = ProgressWindow();
+        return (found && IsWindowVisible(found)) || !Running();
+      },
+      ms);
+  if (!found || !IsWindowVisible(found)) Fail("the progress window did not show");
+  return found;
+}
+
+std::optional<HWND> JoinerRun::DialogWithin(const std::string& title, DWORD ms) const {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        for (HWND w : Windows()) {
+          if (TopText(w) == title) found = w;
+        }
+        return found != nullptr || !Running();
+      },
+      ms);
+  if (!found) return std::nullopt;
+  return found;
+}
+
+HWND JoinerRun::WaitForDialog(const std::string& title, DWORD ms) const {
+  std::optional<HWND> found = DialogWithin(title, ms);
+  if (!found) Fail("no window titled \"" + title + "\" appeared");
+  return *found;
+}
+
+std::optional<MessageBoxInfo> JoinerRun::MessageBoxWithin(DWORD ms,
+                                                         const std::vector<HWND>& except) const {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        for (HWND w : Windows()) {
+          if (std::find(except.begin(), except.end(), w) != except.end()) continue;
+          if (GetDlgItem(w, joinerwin::kPercent) || HasEdit(w)) continue;
+          found = w;
+        }
+        return found != nullptr || !Running();
+      },
+      ms);
+  if (!found) return std::nullopt;
+  return ReadMessageBox(found);
+}
+
+MessageBoxInfo JoinerRun::WaitForMessageBox(const std::vector<HWND>& except, DWORD ms) const {
+  std::optional<MessageBoxInfo> box = MessageBoxWithin(ms, except);
+  if (!box) Fail("no message box appeared");
+  return *box;
+}
+
+MessageBoxInfo JoinerRun::ReadMessageBox(HWND box) const {
+  MessageBoxInfo info;
+  info.window = box;
+  info.caption = TopText(box);
+  for (HWND w : Descendants(box)) {
+    std::string cls = ClassOf(w);
+    if (cls == "Static") {
+      LONG style = GetWindowLongW(w, GWL_STYLE);
+      if ((style & SS_TYPEMASK) == SS_ICON) {
+        if (IsWindowVisible(w) && Send(w, STM_GETICON, 0, 0) != 0) info.has_icon = true;
+      } else {
+        std::string text = TextOf(w);
+        if (!text.empty() && info.text.empty()) info.text = text;
+      }
+    } else if (cls == "Button" && IsWindowVisible(w)) {
+      info.buttons.push_back(GetDlgCtrlID(w));
+    }
+  }
+  std::sort(info.buttons.begin(), info.buttons.end());
+  std::string text;
+  for (size_t i = 0; i < info.text.size(); ++i) {
+    if (info.text[i] == '\r' && i + 1 < info.text.size() && info.text[i + 1] == '\n') continue;
+    text += info.text[i];
+  }
+  info.text = text;
+  return info;
+}
+
+LRESULT JoinerRun::Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_NORMAL, kPatienceMs, &result)) {
+    Fail("the program did not answer message " + Hex(message) + " (" + LastError() + ")");
+  }
+  return static_cast<LRESULT>(result);
+}
+
+std::string JoinerRun::TextOf(HWND window) const {
+  LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(got));
+  return Narrow(text);
+}
+
+HWND JoinerRun::Item(HWND parent, int id) const {
+  HWND w = GetDlgItem(parent, id);
+  if (!w) Fail("no control " + std::to_string(id) + " in \"" + TopText(parent) + "\"");
+  return w;
+}
+
+std::string JoinerRun::Text(HWND parent, int id) const { return TextOf(Item(parent, id)); }
+
+void JoinerRun::SetText(HWND parent, int id, const std::string& utf8) const {
+  std::wstring text = Widen(utf8);
+  Send(Item(parent, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void JoinerRun::Press(HWND dialog, int button) const {
+  HWND control = GetDlgItem(dialog, button);
+  if (!PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(control))) {
+    Fail("cannot press button " + std::to_string(button));
+  }
+}
+
+void JoinerRun::Answer(HWND dialog, int button) const {
+  Press(dialog, button);
+  if (!WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
+    Fail("\"" + TopText(dialog) + "\" stayed open after button " + std::to_string(button));
+  }
+}
+
+void JoinerRun::CloseBox(HWND dialog) const {
+  PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (!WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
+    Fail("\"" + TopText(dialog) + "\" stayed open after its close box");
+  }
+}
+
+void JoinerRun::PressKey(HWND window, WORD key) const {
+  SetForegroundWindow(window);
+  if (!WaitUntil([&] { return GetForegroundWindow() == window; }, 5000)) {
+    Fail("\"" + TopText(window) + "\" cannot be brought to the front for a key");
+  }
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_KEYBOARD;
+  input[0].ki.wVk = input[1].ki.wVk = key;
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  if (SendInput(2, input, sizeof(INPUT)) != 2) Fail("the key could not be sent");
+}
+
+bool JoinerRun::InSight(HWND window) {
+  if (!IsWindowVisible(window)) return false;
+  RECT r, screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, on;
+  if (!GetWindowRect(window, &r) || !IntersectRect(&on, &r, &screen)) return false;
+  return (on.right - on.left) * (on.bottom - on.top) > 1;
+}
+
+bool JoinerRun::WaitUntil(const std::function<bool()>& done, DWORD ms) const {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start >= ms) return false;
+    Sleep(kPollMs);
+  }
+}
+
+void JoinerRun::Fail(const std::string& what) const {
+  throw std::runtime_error(what + "\n" + Describe());
+}
+
+std::string JoinerRun::Describe() const {
+  std::string out = "  " + exe_ + ": ";
+  if (!process_.hProcess) return out + "not started";
+  out += Running() ? "running" : "ended with exit code " + Hex(ExitCode());
+  if (!Running()) return out;
+  for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+    if (!IsWindowVisible(w)) continue;
+    RECT r = {};
+    GetWindowRect(w, &r);
+    out += "\n  window \"" + TopText(w) + "\" (" + ClassOf(w) + ") at " +
+           std::to_string(r.left) + "," + std::to_string(r.top) + " size " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    for (HWND c : Descendants(w)) {
+      DWORD_PTR length = 0;
+      if (!SendMessageTimeoutW(c, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length)) continue;
+      if (length == 0 || length > 2000) continue;
+      std::wstring text(length + 1, L'\0');
+      DWORD_PTR got = 0;
+      SendMessageTimeoutW(c, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                          SMTO_NORMAL, 2000, &got);
+      text.resize(got);
+      out += "\n    " + std::to_string(GetDlgCtrlID(c)) + ": \"" + Narrow(text) + "\"";
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- trailer
+
+uint32_t GetU32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes.at(at + i));
+  return value;
+}
+
+uint64_t GetU64(const std::string& bytes, size_t at) {
+  return GetU32(bytes, at) | (static_cast<uint64_t>(GetU32(bytes, at + 4)) << 32);
+}
+
+void PutU32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<char>(value >> (8 * i));
+}
+
+ExeTrailer ReadExeTrailer(const std::string& bytes) {
+  ExeTrailer t;
+  if (bytes.size() < 644) throw std::runtime_error("too short for a trailer");
+  t.length = GetU32(bytes, bytes.size() - 4);
+  if (t.length < 644 || t.length > bytes.size()) {
+    throw std::runtime_error("trailer length " + std::to_string(t.length) + " out of range");
+  }
+  t.at = bytes.size() - t.length;
+  t.base_name = FixedText(bytes, t.at + 2, 261);
+  t.piece_count = static_cast<int32_t>(GetU32(bytes, t.at + 263));
+  t.data_offset = GetU64(bytes, t.at + 267);
+  t.total_size = GetU64(bytes, t.at + 275);
+  t.encrypted = static_cast<uint8_t>(bytes[t.at + 283]);
+  t.output_name = FixedText(bytes, t.at + 334, 261);
+  t.checksum = static_cast<uint8_t>(bytes[t.at + 599]);
+  t.cipher = static_cast<uint8_t>(bytes[t.at + 600]);
+  t.overwrite = static_cast<uint8_t>(bytes[t.at + 602]);
+  t.compressed = static_cast<uint8_t>(bytes[t.at + 603]);
+  return t;
+}
+
+std::optional<std::string> IconResource(const std::string& exe, int id, WORD language) {
+  HMODULE module = LoadLibraryExW(Widen(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) throw std::runtime_error("cannot load " + exe + " as data: " + LastError());
+  std::optional<std::string> bytes;
+  if (HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(3) /* RT_ICON */,
+                                    MAKEINTRESOURCEW(id), language)) {
+    DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (data) bytes = std::string(data, size);
+  }
+  FreeLibrary(module);
+  return bytes;
+}
+
+}  // namespace kelvaros::ui

@@ -1,0 +1,997 @@
+// Self-joining executables run as their end user runs them: the joiner
+// program at their front reads the trailer, shows the comment, the agreement
+// and the password prompt, joins the pieces from the current folder behind
+// its small progress window, asks for missing pieces and tells the result.
+// The sets are made by the command-line program (and one on the window
+// program's Split page); every rebuilt file is compared byte for byte.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "tests/ui/joiner_driver.h"
+#include "tests/ui/ui_test.h"
+
+namespace kelvaros::ui {
+namespace {
+
+using namespace joinerwin;
+
+// The joiner program's texts as its user reads them.
+namespace js {
+constexpr char kError[] = "Error";
+constexpr char kWarning[] = "Warning";
+constexpr char kSuccess[] = "Success";
+constexpr char kFailure[] = "Failure";
+constexpr char kAborting[] = "Aborting";
+constexpr char kBadExecutable[] = "Incorrect self extracting file found! Aborting";
+constexpr char kNotAgreed[] = "You didn't agree with the License Agreement, Aborting";
+constexpr char kIncorrectPassword[] = "Incorrect Password!";
+constexpr char kPasswordTooLong[] = "Password too long!";
+constexpr char kAborted[] = "Aborted";
+constexpr char kVerifying[] = "Merging complete... Verifying";
+constexpr char kJoined[] = "Files joined";
+constexpr char kJoinFailed[] =
+    "Failure joining files, one or more split files is corrupt\n"
+    "Joined file is not identical to original file!";
+constexpr char kJoinFailedEncrypted[] =
+    "Failure joining files, either one or more split files is corrupt, or you entered an "
+    "incorrect password\nJoined file is not identical to original file!";
+std::string AlreadyFound(const std::string& name) {
+  return "File: " + name + " already found, can not overwrite";
+}
+std::string NotFound(const std::string& name) {
+  return "File: " + name + " not found, please enter disk having this file";
+}
+std::string Percent(uint64_t value) { return std::to_string(value) + "% Complete"; }
+}  // namespace js
+
+// Pieces of 408 KB (a buffer of 400 KB stays below them).
+const std::vector<std::string> kSmallPieces = {"-s", "408K", "--buffer", "400"};
+constexpr uint64_t kPieceSize = 408 * 1024;
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Equal bytes, or where they part.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected; the first difference at byte " << at;
+}
+
+std::string JoinerProgram() {
+  return ProgramPath("KELVAROS_JOINER_EXE", "kelvaros-joiner.exe");
+}
+
+void CopyTo(const std::string& from, const std::string& to) {
+  if (!CopyFileW(Widen(from).c_str(), Widen(to).c_str(), FALSE)) {
+    throw std::runtime_error("cannot copy " + from + " to " + to);
+  }
+}
+
+// An icon file with one 32-bit image of size x size pixels: the 6-byte
+// header, one 16-byte directory entry, then the image.
+std::string SingleImageIcon(int size) {
+  std::string image(40, '\0');
+  PutU32(image, 0, 40);
+  PutU32(image, 4, static_cast<uint32_t>(size));
+  PutU32(image, 8, static_cast<uint32_t>(2 * size));
+  image[12] = 1;   // planes
+  image[14] = 32;  // bits per pixel
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      bool ring = (x - size / 2) * (x - size / 2) + (y - size / 2) * (y - size / 2) <
+                  size * size / 5;
+      image += ring ? std::string("\x20\xA0\xF0\xFF", 4) : std::string("\x90\x30\x10\xFF", 4);
+    }
+  }
+  image += std::string(static_cast<size_t>(size) * ((size + 31) / 32) * 4, '\0');  // AND mask
+  std::string file = std::string("\0\0\1\0\1\0", 6);
+  std::string entry(16, '\0');
+  entry[0] = static_cast<char>(size);
+  entry[1] = static_cast<char>(size);
+  entry[4] = 1;
+  entry[6] = 32;
+  PutU32(entry, 8, static_cast<uint32_t>(image.size()));
+  PutU32(entry, 12, 22);
+  return file + entry + image;
+}
+
+class Joiner : public UiTest {
+ protected:
+  void TearDown() override {
+    if (HasFailure() && run.Running()) {
+      std::printf("The joiner program at the end of the test:\n%s\n", run.Describe().c_str());
+    }
+    run.Kill();
+    UiTest::TearDown();
+  }
+
+  // A self-joining set of `source` made by the command-line program in the
+  // folder `folder` with base name `base`; returns the executable's path.
+  std::string MakeSet(const std::string& source, const std::vector<std::string>& options,
+                      const std::string& password = "", const std::string& folder = "set",
+                      const std::string& base = "set") {
+    MakeFolder(Path(folder));
+    CliSplit(std::vector<std::string>{source, "--sfx", "-d", Path(folder), "-n", base} + options,
+             password);
+    return Path(folder + "\\" + base + ".exe");
+  }
+
+  // Waits for the next message box of the joiner program, checks it and
+  // presses `answer`.
+  MessageBoxInfo Expect(const std::string& caption, const std::string& text, int answer = IDOK,
+                        const std::vector<HWND>& except = {}) {
+    MessageBoxInfo box = run.WaitForMessageBox(except);
+    EXPECT_EQ(box.caption, caption) << "box text: " << box.text;
+    EXPECT_EQ(box.text, text) << "box caption: " << box.caption;
+    bool has_answer =
+        std::find(box.buttons.begin(), box.buttons.end(), answer) != box.buttons.end();
+    EXPECT_TRUE(has_answer) << "the box \"" << box.text << "\" has no button " << answer;
+    run.Answer(box.window, has_answer || box.buttons.empty() ? answer : box.buttons.front());
+    return box;
+  }
+
+  // The program ends without showing a message box.
+  void ExpectEndWithoutBox() {
+    std::optional<MessageBoxInfo> box = run.MessageBoxWithin(kPatienceMs);
+    if (box) {
+      ADD_FAILURE() << "unexpected box \"" << box->caption << "\": " << box->text;
+      run.Answer(box->window, box->buttons.empty() ? IDOK : box->buttons.front());
+    }
+    EXPECT_TRUE(run.WaitForExit()) << "the program did not end";
+  }
+
+  // The program ends after its last box.
+  void ExpectEnd() {
+    EXPECT_TRUE(run.WaitForExit()) << "the program did not end\n" << run.Describe();
+    EXPECT_LT(run.ExitCode(), 0xC0000000u) << "the program crashed";
+  }
+
+  void TypePassword(const std::string& password) {
+    HWND prompt = run.WaitForDialog(kPasswordTitle);
+    run.SetText(prompt, kPassword, password);
+    run.Answer(prompt, IDOK);
+  }
+
+  // "Files joined" over the progress window, which has reached the
+  // verification; OK ends the program.
+  void ExpectJoined() {
+    MessageBoxInfo box = Expect(js::kSuccess, js::kJoined, IDOK);
+    EXPECT_TRUE(box.has_icon) << "\"Files joined\" shows the information icon";
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    ExpectEnd();
+  }
+
+  // Like ExpectJoined, also checking the progress window behind the box.
+  void ExpectJoinedOverTheProgressWindow() {
+    MessageBoxInfo box = run.WaitForMessageBox();
+    HWND progress = run.ProgressWindow();
+    ASSERT_NE(progress, nullptr) << "no progress window";
+    EXPECT_TRUE(JoinerRun::InSight(progress)) << "the progress window is not in sight";
+    EXPECT_EQ(GetWindow(box.window, GW_OWNER), progress) << "the progress window owns the box";
+    EXPECT_EQ(run.Text(progress, kPercent), js::kVerifying);
+    EXPECT_EQ(box.caption, js::kSuccess) << box.text;
+    EXPECT_EQ(box.text, js::kJoined);
+    EXPECT_TRUE(box.has_icon);
+    run.Answer(box.window, IDOK);
+    ExpectEnd();
+  }
+
+  void Shoot(HWND window, const std::string& name) {
+    Image image = Capture(window);
+    EXPECT_GT(image.Colours(), 3u) << name << ": the captured image looks blank";
+    SaveShot(image, name);
+  }
+
+  JoinerRun run;
+};
+
+// ---------------------------------------------------------------- joins
+
+enum class Data { kNoise, kText, kHalfText };
+
+struct JoinCase {
+  const char* name;
+  size_t size;
+  Data data;
+  std::vector<std::string> options;  // after the source, --sfx, -d and -n
+  std::string password;
+  // The files the split leaves in the set's folder (empty: not checked).
+  std::vector<std::string> files;
+};
+
+void PrintTo(const JoinCase& value, std::ostream* os) { *os << value.name; }
+
+std::string Bytes(const JoinCase& c) {
+  switch (c.data) {
+    case Data::kText: return TextBytes(c.size);
+    case Data::kHalfText: return TextBytes(c.size / 2) + NoiseBytes(c.size - c.size / 2, 5);
+    default: return NoiseBytes(c.size, static_cast<uint32_t>(c.size));
+  }
+}
+
+const std::vector<std::string> kSimple = {"-e", "--cipher", "simple"};
+const std::vector<std::string> kBlowfish = {"-e", "--cipher", "blowfish"};
+const std::vector<std::string> kZip = {"-z"};
+const std::vector<std::string> kOne = {"set.exe"};
+const std::vector<std::string> kTwo = {"set.001", "set.exe"};
+const std::vector<std::string> kThree = {"set.001", "set.002", "set.exe"};
+
+const JoinCase kJoins[] = {
+    {"one_piece_size_multiple_of_8", 1000, Data::kNoise, {}, "", kOne},
+    {"one_piece_size_not_multiple_of_8", 1001, Data::kNoise, {}, "", kOne},
+    {"one_piece_one_byte", 1, Data::kNoise, {}, "", kOne},
+    {"one_piece_simple_cipher", 1001, Data::kNoise, kSimple, "key", kOne},
+    {"one_piece_blowfish_multiple_of_8", 4096, Data::kNoise, kBlowfish, "key", kOne},
+    {"one_piece_blowfish", 1003, Data::kNoise, kBlowfish, "密码", kOne},
+    {"one_piece_compressed", 100003, Data::kText, kZip, "", kOne},
+    {"one_piece_compressed_multiple_of_8", 100000, Data::kText, kZip, "", kOne},
+    {"one_piece_compressed_blowfish", 100003, Data::kText, kZip + kBlowfish, "key", kOne},
+    {"one_piece_compressed_blowfish_multiple_of_8", 100000, Data::kText, kZip + kBlowfish, "key",
+     kOne},
+    {"one_piece_compressed_simple", 100005, Data::kText, kZip + kSimple, "key", kOne},
+    {"three_pieces", 1000003, Data::kNoise, kSmallPieces, "", kThree},
+    {"two_whole_pieces", 2 * kPieceSize, Data::kNoise, kSmallPieces, "", kTwo},
+    {"three_pieces_simple_cipher", 1000003, Data::kNoise, kSmallPieces + kSimple, "key", kThree},
+    {"three_pieces_blowfish", 1000005, Data::kNoise, kSmallPieces + kBlowfish, "key", kThree},
+    {"three_pieces_blowfish_multiple_of_8", 1000000, Data::kNoise, kSmallPieces + kBlowfish,
+     "key", kThree},
+    {"three_pieces_compressed", 1000003, Data::kNoise, kSmallPieces + kZip, "", {}},
+    {"three_pieces_compressed_multiple_of_8", 1000000, Data::kHalfText, kSmallPieces + kZip, "",
+     {}},
+    {"three_pieces_compressed_blowfish", 1000003, Data::kNoise, kSmallPieces + kZip + kBlowfish,
+     "key", {}},
+    {"three_pieces_compressed_blowfish_multiple_of_8", 1000000, Data::kNoise,
+     kSmallPieces + kZip + kBlowfish, "key", {}},
+    {"three_pieces_compressed_simple", 1000003, Data::kHalfText, kSmallPieces + kZip + kSimple,
+     "key", {}},
+    // Three pieces by the uncompressed size, all records in the executable:
+    // no further piece is asked for.
+    {"compressed_all_in_the_executable", 1000003, Data::kText, kSmallPieces + kZip, "", {}},
+};
+
+class JoinerJoins : public Joiner, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(JoinerJoins, RebuildsTheFileInTheCurrentFolder) {
+  const JoinCase& c = GetParam();
+  const std::string bytes = Bytes(c);
+  std::string exe = MakeSet(Source("data.bin", bytes), c.options, c.password);
+  std::vector<std::string> pieces = FilesIn(Path("set"));
+  if (!c.files.empty()) {
+    EXPECT_EQ(pieces, c.files);
+  }
+  ExeTrailer t = ReadExeTrailer(ReadBytes(exe));
+  EXPECT_EQ(t.total_size, c.size);
+  EXPECT_EQ(t.output_name, "data.bin");
+  EXPECT_EQ(t.base_name, "set");
+
+  run.Start(exe, Path("set"));
+  if (!c.password.empty()) TypePassword(c.password);
+  ExpectJoinedOverTheProgressWindow();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+  // The pieces stay as they were.
+  pieces.push_back("data.bin");
+  std::sort(pieces.begin(), pieces.end());
+  EXPECT_EQ(FilesIn(Path("set")), pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, JoinerJoins, ::testing::ValuesIn(kJoins),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadJoin {
+  const char* name;
+  std::vector<std::string> options;
+  std::string password;  // of the split; the joiner is given another
+  const char* text;      // nullptr: no message at all
+};
+
+void PrintTo(const BadJoin& value, std::ostream* os) { *os << value.name; }
+
+const BadJoin kBadJoins[] = {
+    {"simple_cipher", kSimple, "right", js::kJoinFailedEncrypted},
+    {"blowfish", kBlowfish, "right", js::kJoinFailedEncrypted},
+    {"compressed_blowfish_pieces", kSmallPieces + kZip + kBlowfish, "right",
+     js::kJoinFailedEncrypted},
+    {"simple_cipher_pieces", kSmallPieces + kSimple, "right", js::kJoinFailedEncrypted},
+    // Without a checksum a wrong password goes unnoticed.
+    {"blowfish_without_checksum", kBlowfish + std::vector<std::string>{"--no-crc"}, "right",
+     nullptr},
+};
+
+class JoinerWrongPassword : public Joiner, public ::testing::WithParamInterface<BadJoin> {};
+
+TEST_P(JoinerWrongPassword, TellsTheJoinFailed) {
+  const BadJoin& c = GetParam();
+  const std::string bytes = NoiseBytes(1000003, 9);
+  std::string exe = MakeSet(Source("data.bin", bytes), c.options, c.password);
+  run.Start(exe, Path("set"));
+  TypePassword("wrong");
+  if (c.text) {
+    MessageBoxInfo box = Expect(js::kFailure, c.text);
+    EXPECT_TRUE(box.has_icon) << "the failure shows the error icon";
+    ExpectEnd();
+  } else {
+    ExpectEndWithoutBox();
+  }
+  std::string joined = ReadBytes(Path("set\\data.bin"));
+  EXPECT_EQ(joined.size(), bytes.size());
+  EXPECT_NE(joined, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, JoinerWrongPassword, ::testing::ValuesIn(kBadJoins),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Joiner, DamagedPieceFailsTheChecksum) {
+  const std::string bytes = NoiseBytes(1000003, 10);
+  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces);
+  std::string piece = ReadBytes(Path("set\\set.001"));
+  piece[1000] = static_cast<char>(piece[1000] ^ 0x40);
+  WriteBytes(Path("set\\set.001"), piece);
+  run.Start(exe, Path("set"));
+  MessageBoxInfo box = Expect(js::kFailure, js::kJoinFailed);
+  EXPECT_TRUE(box.has_icon);
+  ExpectEnd();
+  EXPECT_EQ(SizeOf(Path("set\\data.bin")), bytes.size());
+}
+
+TEST_F(Joiner, WithoutChecksumEndsWithoutMessage) {
+  const std::string bytes = NoiseBytes(1000003, 11);
+  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + std::vector<std::string>{"--no-crc"});
+  EXPECT_EQ(ReadExeTrailer(ReadBytes(exe)).checksum, 0);
+  run.Start(exe, Path("set"));
+  ExpectEndWithoutBox();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+// ---------------------------------------------------------------- pieces
+
+// A three-piece set with one of its further pieces put aside.
+class JoinerMissingPiece : public Joiner {
+ protected:
+  struct Set {
+    std::string exe;
+    std::string bytes;
+    uint64_t data_in_exe = 0;  // data bytes in the executable
+  };
+  Set MakeThreePieces(const std::vector<std::string>& options = {}) {
+    Set s;
+    s.bytes = NoiseBytes(1000003, 12);
+    s.exe = MakeSet(Source("data.bin", s.bytes), kSmallPieces + options);
+    std::string exe_bytes = ReadBytes(s.exe);
+    ExeTrailer t = ReadExeTrailer(exe_bytes);
+    s.data_in_exe = exe_bytes.size() - t.data_offset - t.length;
+    EXPECT_EQ(s.data_in_exe, kPieceSize);
+    return s;
+  }
+};
+
+TEST_F(JoinerMissingPiece, AskedForUntilItIsBack) {
+  Set s = MakeThreePieces();
+  MoveFile(Path("set\\set.002"), Path("set.002.aside"));
+  run.Start(s.exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  EXPECT_EQ(box.caption, js::kError);
+  EXPECT_EQ(box.text, js::NotFound("set.002"));
+  EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+  EXPECT_FALSE(box.has_icon) << "the prompt for a piece shows no icon";
+  EXPECT_EQ(GetWindow(box.window, GW_OWNER), nullptr) << "the prompt has no owner window";
+
+  // Meanwhile the progress window shows what is done: the data of the
+  // executable and of set.001 out of the executable's data part and
+  // set.001 (the missing piece counts 0).
+  HWND progress = run.WaitForProgressWindow();
+  EXPECT_TRUE(JoinerRun::InSight(progress));
+  uint64_t input_total = SizeOf(s.exe) - ReadExeTrailer(ReadBytes(s.exe)).data_offset +
+                         SizeOf(Path("set\\set.001"));
+  uint64_t written = s.data_in_exe + kPieceSize;
+  EXPECT_EQ(run.Text(progress, kPercent), js::Percent(100 * written / input_total));
+  Shoot(progress, "joiner-progress");
+
+  // Yes without the piece: asked again.
+  run.Answer(box.window, IDYES);
+  Expect(js::kError, js::NotFound("set.002"), IDYES);
+  // Back in its place, Yes goes on.
+  box = run.WaitForMessageBox();
+  EXPECT_EQ(box.text, js::NotFound("set.002"));
+  MoveFile(Path("set.002.aside"), Path("set\\set.002"));
+  run.Answer(box.window, IDYES);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), s.bytes));
+}
+
+struct GiveUp {
+  const char* name;
+  const char* missing;
+  bool silent;
+  uint64_t pieces_before;  // whole pieces joined before the missing one
+};
+
+void PrintTo(const GiveUp& value, std::ostream* os) { *os << value.name; }
+
+class JoinerGiveUp : public JoinerMissingPiece, public ::testing::WithParamInterface<GiveUp> {};
+
+TEST_P(JoinerGiveUp, NoGivesAbortedAndKeepsThePartialFile) {
+  const GiveUp& c = GetParam();
+  Set s = MakeThreePieces(c.silent ? std::vector<std::string>{"--sfx-silent"}
+                                   : std::vector<std::string>{});
+  RemoveFile(Path(std::string("set\\") + c.missing));
+  run.Start(s.exe, Path("set"));
+  Expect(js::kError, js::NotFound(c.missing), IDNO);
+  MessageBoxInfo box = Expect(js::kWarning, js::kAborted);
+  EXPECT_TRUE(box.has_icon) << "\"Aborted\" shows the warning icon";
+  EXPECT_EQ(GetWindow(box.window, GW_OWNER), nullptr) << "\"Aborted\" has no owner window";
+  ExpectEnd();
+  uint64_t expected = c.pieces_before * kPieceSize;
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), s.bytes.substr(0, expected)));
+}
+
+const GiveUp kGiveUps[] = {
+    {"last_piece", "set.002", false, 2},
+    {"middle_piece", "set.001", false, 1},
+    {"last_piece_silent", "set.002", true, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pieces, JoinerGiveUp, ::testing::ValuesIn(kGiveUps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JoinerMissingPiece, EscapeOnTheProgressWindowEndsTheProgram) {
+  Set s = MakeThreePieces();
+  RemoveFile(Path("set\\set.002"));
+  run.Start(s.exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  ASSERT_EQ(box.text, js::NotFound("set.002"));
+  run.PressKey(run.WaitForProgressWindow(), VK_ESCAPE);
+  ExpectEnd();
+  // What was written stays.
+  std::string joined = ReadBytes(Path("set\\data.bin"));
+  EXPECT_LE(joined.size(), 2 * kPieceSize);
+  EXPECT_TRUE(SameBytes(joined, s.bytes.substr(0, joined.size())));
+}
+
+TEST_F(JoinerMissingPiece, FromAnotherFolderTheFileIsMadeThereAndPiecesAreAskedFor) {
+  Set s = MakeThreePieces();
+  MakeFolder(Path("elsewhere"));
+  run.Start(s.exe, Path("elsewhere"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  EXPECT_EQ(box.caption, js::kError);
+  EXPECT_EQ(box.text, js::NotFound("set.001"));
+  CopyTo(Path("set\\set.001"), Path("elsewhere\\set.001"));
+  CopyTo(Path("set\\set.002"), Path("elsewhere\\set.002"));
+  run.Answer(box.window, IDYES);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("elsewhere\\data.bin")), s.bytes));
+  EXPECT_FALSE(Exists(Path("set\\data.bin")));
+}
+
+TEST_F(JoinerMissingPiece, ARenamedExecutableFindsThePiecesByTheSetsName) {
+  const std::string bytes = NoiseBytes(1000003, 13);
+  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + kSimple, "pw");
+  std::string renamed = Path("set\\更名 copy.exe");
+  MoveFile(exe, renamed);
+  run.Start(renamed, Path("set"));
+  HWND prompt = run.WaitForDialog(kPasswordTitle);
+  run.SetText(prompt, kPassword, "");
+  run.Press(prompt, IDOK);
+  // The password messages carry the executable's present name.
+  Expect("更名 copy", js::kIncorrectPassword, IDOK, {prompt});
+  run.SetText(prompt, kPassword, "pw");
+  run.Answer(prompt, IDOK);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+// ---------------------------------------------------------------- output
+
+struct Existing {
+  const char* name;
+  std::string old_bytes;  // the file already there
+  bool overwrite;         // --sfx-overwrite
+  bool silent;            // --sfx-silent
+  bool replaced;
+};
+
+void PrintTo(const Existing& value, std::ostream* os) { *os << value.name; }
+
+class JoinerExistingOutput : public Joiner, public ::testing::WithParamInterface<Existing> {};
+
+TEST_P(JoinerExistingOutput, IsReplacedOnlyWhenAllowedOrEmpty) {
+  const Existing& c = GetParam();
+  const std::string bytes = NoiseBytes(100003, 14);
+  std::vector<std::string> options;
+  if (c.overwrite) options.push_back("--sfx-overwrite");
+  if (c.silent) options.push_back("--sfx-silent");
+  std::string exe = MakeSet(Source("data.bin", bytes), options);
+  WriteBytes(Path("set\\data.bin"), c.old_bytes);
+  run.Start(exe, Path("set"));
+  if (c.replaced) {
+    if (c.silent) {
+      ExpectEndWithoutBox();
+    } else {
+      ExpectJoined();
+    }
+    EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+    return;
+  }
+  if (c.silent) {
+    ExpectEndWithoutBox();
+  } else {
+    MessageBoxInfo box = Expect(js::kError, js::AlreadyFound("data.bin"));
+    EXPECT_TRUE(box.has_icon) << "the refusal shows the error icon";
+    EXPECT_EQ(GetWindow(box.window, GW_OWNER), nullptr);
+    ExpectEnd();
+  }
+  EXPECT_EQ(ReadBytes(Path("set\\data.bin")), c.old_bytes) << "the existing file was touched";
+}
+
+const Existing kExisting[] = {
+    {"refused", "old contents", false, false, false},
+    {"refused_one_byte", "x", false, false, false},
+    {"refused_silently", "old contents", false, true, false},
+    {"empty_replaced", "", false, false, true},
+    {"allowed", "old contents", true, false, true},
+    // A longer file replaced leaves none of its bytes behind.
+    {"allowed_longer", NoiseBytes(300000, 15), true, false, true},
+    {"allowed_silently", "old contents", true, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, JoinerExistingOutput, ::testing::ValuesIn(kExisting),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Joiner, OutputNamedLikeTheExecutableIsRefused) {
+  // The source is called set.exe, as the executable of its set.
+  std::string exe = MakeSet(Source("set.exe", NoiseBytes(5000, 16)), {});
+  const std::string exe_bytes = ReadBytes(exe);
+  run.Start(exe, Path("set"));
+  Expect(js::kError, js::AlreadyFound("set.exe"));
+  ExpectEnd();
+  EXPECT_EQ(ReadBytes(exe), exe_bytes);
+}
+
+TEST_F(Joiner, OutputNamedLikeTheExecutableIsNotOverwrittenEvenWhenAllowed) {
+  std::string exe = MakeSet(Source("set.exe", NoiseBytes(5000, 17)), {"--sfx-overwrite"});
+  const std::string exe_bytes = ReadBytes(exe);
+  run.Start(exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  EXPECT_EQ(box.caption, js::kError) << box.text;
+  run.Answer(box.window, IDOK);
+  ExpectEnd();
+  EXPECT_EQ(ReadBytes(exe), exe_bytes);
+}
+
+TEST_F(Joiner, FullExtractionPath) {
+  const std::string bytes = NoiseBytes(1000003, 18);
+  MakeFolder(Path("restored"));
+  const std::string target = Path("restored\\恢复的 file.bin");
+  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + std::vector<std::string>{"--sfx-path", target});
+  EXPECT_EQ(ReadExeTrailer(ReadBytes(exe)).output_name, ToCodePage(target, 936));
+  run.Start(exe, Path("set"));
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(target), bytes));
+  EXPECT_EQ(FilesIn(Path("set")), kThree);
+}
+
+TEST_F(Joiner, ExtractionPathInAMissingFolderEndsTheProgram) {
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 19)),
+                            {"--sfx-path", Path("no such folder\\data.bin")});
+  run.Start(exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  EXPECT_EQ(box.caption, js::kError) << box.text;
+  run.Answer(box.window, IDOK);
+  ExpectEnd();
+  EXPECT_FALSE(Exists(Path("no such folder")));
+}
+
+// ---------------------------------------------------------------- silent
+
+TEST_F(Joiner, SilentJoinShowsNothing) {
+  const std::string bytes = NoiseBytes(1000003, 20);
+  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + kBlowfish + std::vector<std::string>{"--sfx-silent"}, "pw");
+  run.Start(exe, Path("set"));
+  // Only the password prompt is seen.
+  TypePassword("pw");
+  std::string seen;
+  run.WaitUntil([&] {
+    for (HWND w : run.Windows()) {
+      if (JoinerRun::InSight(w)) seen = run.Describe();
+    }
+    return !seen.empty() || !run.Running();
+  });
+  EXPECT_EQ(seen, "") << "a window came into sight";
+  ExpectEndWithoutBox();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+TEST_F(JoinerMissingPiece, SilentJoinStillAsksForAMissingPiece) {
+  Set s = MakeThreePieces({"--sfx-silent"});
+  MoveFile(Path("set\\set.002"), Path("set.002.aside"));
+  run.Start(s.exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  EXPECT_EQ(box.caption, js::kError);
+  EXPECT_EQ(box.text, js::NotFound("set.002"));
+  HWND progress = run.ProgressWindow();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(JoinerRun::InSight(progress)) << "the progress window of a silent set is in sight";
+  EXPECT_EQ(run.Text(progress, kPercent), "0% Complete") << "a silent join shows no percentage";
+  MoveFile(Path("set.002.aside"), Path("set\\set.002"));
+  run.Answer(box.window, IDYES);
+  ExpectEndWithoutBox();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), s.bytes));
+}
+
+// ---------------------------------------------------------------- comment, agreement
+
+class JoinerTexts : public Joiner {
+ protected:
+  std::string TextFile(const std::string& name, const std::string& utf8) {
+    return Source(name, ToCodePage(utf8, 936));
+  }
+  int LineCount(HWND dialog) {
+    return static_cast<int>(SendMessageW(run.Item(dialog, kBody), EM_GETLINECOUNT, 0, 0));
+  }
+  // The only window in sight is the dialog titled `title`.
+  HWND Alone(const std::string& title) {
+    HWND dialog = run.WaitForDialog(title);
+    for (HWND w : run.Windows()) {
+      if (w != dialog && JoinerRun::InSight(w)) {
+        ADD_FAILURE() << "another window in sight beside \"" << title << "\":\n" << run.Describe();
+        break;
+      }
+    }
+    return dialog;
+  }
+};
+
+TEST_F(JoinerTexts, CommentFirstThenAgreementThenTheJoin) {
+  const std::string bytes = NoiseBytes(5000, 21);
+  std::string exe = MakeSet(
+      Source("data.bin", bytes),
+      {"--sfx-comment-title", "Read me first 说明", "--sfx-comment",
+       TextFile("comment.txt", "First line\nSecond line 第二行\r\n\r\nLast line"),
+       "--sfx-license-title", "Terms of use", "--sfx-license",
+       TextFile("license.txt", "You may copy this file.\nYou may not sell it.\n")});
+  run.Start(exe, Path("set"));
+
+  HWND comments = Alone(kCommentsTitle);
+  EXPECT_EQ(run.Text(comments, kHeading), "Read me first 说明");
+  EXPECT_EQ(run.Text(comments, kBody), "First line\r\nSecond line 第二行\r\n\r\nLast line");
+  EXPECT_EQ(LineCount(comments), 4) << "the body shows its line breaks";
+  EXPECT_FALSE(run.DialogWithin(kLicenseTitle, 0)) << "the agreement shows with the comment";
+  Shoot(comments, "joiner-comments");
+  run.Answer(comments, IDOK);
+
+  HWND license = Alone(kLicenseTitle);
+  EXPECT_EQ(run.Text(license, kHeading), "Terms of use");
+  EXPECT_EQ(run.Text(license, kBody), "You may copy this file.\r\nYou may not sell it.\r\n");
+  EXPECT_EQ(LineCount(license), 3);
+  EXPECT_FALSE(Exists(Path("set\\data.bin"))) << "the output was made before the agreement";
+  Shoot(license, "joiner-license");
+  run.Answer(license, IDOK);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+TEST_F(JoinerTexts, ClosingTheCommentWithItsCloseBoxGoesOn) {
+  const std::string bytes = NoiseBytes(5000, 22);
+  std::string exe = MakeSet(Source("data.bin", bytes), {"--sfx-comment-title", "Note"});
+  run.Start(exe, Path("set"));
+  HWND comments = run.WaitForDialog(kCommentsTitle);
+  EXPECT_EQ(run.Text(comments, kHeading), "Note");
+  EXPECT_EQ(run.Text(comments, kBody), "");
+  run.CloseBox(comments);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+TEST_F(JoinerTexts, AgreementWithEmptyTitleAndText) {
+  const std::string bytes = NoiseBytes(5000, 23);
+  std::string exe = MakeSet(Source("data.bin", bytes), {"--sfx-license-title", ""});
+  run.Start(exe, Path("set"));
+  HWND license = run.WaitForDialog(kLicenseTitle);
+  EXPECT_EQ(run.Text(license, kHeading), "");
+  EXPECT_EQ(run.Text(license, kBody), "");
+  run.Answer(license, IDOK);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+enum class Decline { kNo, kEscape, kCloseBox };
+
+class JoinerDecline : public JoinerTexts, public ::testing::WithParamInterface<Decline> {};
+
+TEST_P(JoinerDecline, EndsBeforeAnyFileIsTouched) {
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(1000003, 24)),
+                            kSmallPieces + kBlowfish +
+                                std::vector<std::string>{"--sfx-comment-title", "Note",
+                                                         "--sfx-license-title", "Terms"},
+                            "pw");
+  const std::vector<std::string> before = FilesIn(Path("set"));
+  run.Start(exe, Path("set"));
+  run.Answer(run.WaitForDialog(kCommentsTitle), IDOK);
+  HWND license = run.WaitForDialog(kLicenseTitle);
+  switch (GetParam()) {
+    case Decline::kNo: run.Answer(license, IDCANCEL); break;
+    case Decline::kEscape:
+      run.PressKey(license, VK_ESCAPE);
+      EXPECT_TRUE(run.WaitUntil([&] { return !IsWindow(license) || !IsWindowVisible(license); }));
+      break;
+    case Decline::kCloseBox: run.CloseBox(license); break;
+  }
+  MessageBoxInfo box = Expect(js::kAborting, js::kNotAgreed);
+  EXPECT_FALSE(box.has_icon) << "the refusal shows no icon";
+  ExpectEnd();
+  EXPECT_EQ(FilesIn(Path("set")), before);
+}
+
+std::string DeclineName(const ::testing::TestParamInfo<Decline>& info) {
+  switch (info.param) {
+    case Decline::kNo: return "no";
+    case Decline::kEscape: return "escape";
+    default: return "close_box";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Agreement, JoinerDecline,
+                         ::testing::Values(Decline::kNo, Decline::kEscape, Decline::kCloseBox),
+                         DeclineName);
+
+// ---------------------------------------------------------------- password
+
+TEST_F(Joiner, PasswordPromptRefusesEmptyAndTooLongPasswords) {
+  const std::string bytes = NoiseBytes(100003, 25);
+  const std::string password = AsciiPassword(99);
+  std::string exe = MakeSet(Source("data.bin", bytes), kBlowfish, password);
+  run.Start(exe, Path("set"));
+  HWND prompt = run.WaitForDialog(kPasswordTitle);
+  EXPECT_EQ(run.ProgressWindow() ? IsWindowVisible(run.ProgressWindow()) : FALSE, FALSE)
+      << "the progress window shows before the password";
+
+  struct Refusal {
+    std::string typed;
+    const char* text;
+  } refusals[] = {{"", js::kIncorrectPassword}, {AsciiPassword(100), js::kPasswordTooLong}};
+  for (const Refusal& r : refusals) {
+    run.SetText(prompt, kPassword, r.typed);
+    run.Press(prompt, IDOK);
+    // The caption is the executable's name without its extension.
+    MessageBoxInfo box = Expect("set", r.text, IDOK, {prompt});
+    EXPECT_FALSE(box.has_icon) << r.text << " shows no icon";
+    EXPECT_EQ(GetWindow(box.window, GW_OWNER), prompt) << "the prompt owns " << r.text;
+    EXPECT_TRUE(IsWindowVisible(prompt)) << "the prompt closed after " << r.text;
+  }
+  EXPECT_FALSE(Exists(Path("set\\data.bin")));
+  run.SetText(prompt, kPassword, password);
+  Shoot(prompt, "joiner-password");
+  run.Answer(prompt, IDOK);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+TEST_F(Joiner, CancelledPasswordLeavesAnIdleWindowUntilEscape) {
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(100003, 26)), kSimple, "pw");
+  run.Start(exe, Path("set"));
+  run.Answer(run.WaitForDialog(kPasswordTitle), IDCANCEL);
+  HWND progress = run.WaitForProgressWindow();
+  EXPECT_TRUE(JoinerRun::InSight(progress));
+  std::optional<MessageBoxInfo> box = run.MessageBoxWithin(1500);
+  EXPECT_FALSE(box) << "a box after Cancel: " << box->text;
+  EXPECT_TRUE(run.Running());
+  EXPECT_EQ(run.Text(progress, kPercent), "0% Complete");
+  EXPECT_FALSE(Exists(Path("set\\data.bin"))) << "a join started without a password";
+  run.PressKey(progress, VK_ESCAPE);
+  ExpectEnd();
+  EXPECT_FALSE(Exists(Path("set\\data.bin")));
+}
+
+// ---------------------------------------------------------------- autorun
+
+class JoinerAutorun : public Joiner {
+ protected:
+  // Waits until the file exists and has `size` bytes (the command runs as
+  // a program of its own, after the joiner program).
+  bool AppearsWithSize(const std::string& path, size_t size) {
+    return run.WaitUntil([&] { return Exists(path) && SizeOf(path) == size; });
+  }
+  static std::string Line(const std::string& text) {
+    std::string line = text.substr(0, text.find_first_of("\r\n"));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }
+};
+
+TEST_F(JoinerAutorun, CommandGetsTheJoinedFile) {
+  const std::string bytes = NoiseBytes(100003, 27);
+  std::string exe = MakeSet(Source("data.bin", bytes), {"--sfx-run", "cmd /c copy %1 copied.bin"});
+  run.Start(exe, Path("set"));
+  ExpectJoined();
+  ASSERT_TRUE(AppearsWithSize(Path("set\\copied.bin"), bytes.size()))
+      << "the command did not copy the joined file";
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\copied.bin")), bytes));
+}
+
+TEST_F(JoinerAutorun, PercentOneNamesTheExecutablesFolder) {
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 28)),
+                            {"--sfx-run", "cmd /c echo %1>where.txt"});
+  MakeFolder(Path("elsewhere"));
+  run.Start(exe, Path("elsewhere"));
+  ExpectJoined();
+  EXPECT_TRUE(Exists(Path("elsewhere\\data.bin")));
+  ASSERT_TRUE(run.WaitUntil([&] { return SizeOf(Path("elsewhere\\where.txt")) > 0; }))
+      << "the command did not run";
+  EXPECT_EQ(Line(ReadBytes(Path("elsewhere\\where.txt"))), Path("set\\data.bin"));
+}
+
+TEST_F(JoinerAutorun, QuotedProgramWithABlankRunsWithoutChecksum) {
+  MakeFolder(Path("my tools"));
+  const std::string marker = Path("my tools\\marker.txt");
+  Source("my tools\\mark.bat", "@echo %1>\"" + marker + "\"\r\n");
+  const std::string bytes = NoiseBytes(5000, 29);
+  std::string exe =
+      MakeSet(Source("data.bin", bytes),
+              {"--no-crc", "--sfx-run", "\"" + Path("my tools\\mark.bat") + "\" %1"});
+  run.Start(exe, Path("set"));
+  ExpectEndWithoutBox();
+  ASSERT_TRUE(run.WaitUntil([&] { return SizeOf(marker) > 0; })) << "the command did not run";
+  EXPECT_EQ(Line(ReadBytes(marker)), Path("set\\data.bin"));
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+// ---------------------------------------------------------------- the executable
+
+struct Layout {
+  const char* name;
+  std::vector<std::string> options;
+  size_t texts;  // bytes of the five counted texts
+};
+
+void PrintTo(const Layout& value, std::ostream* os) { *os << value.name; }
+
+class JoinerLayout : public Joiner, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(JoinerLayout, JoinerProgramFirstThenDataThenTrailer) {
+  const Layout& c = GetParam();
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(1000003, 30)), c.options, "pw");
+  const std::string joiner = ReadBytes(JoinerProgram());
+  const std::string bytes = ReadBytes(exe);
+  ExeTrailer t = ReadExeTrailer(bytes);
+  EXPECT_EQ(t.data_offset, joiner.size());
+  ASSERT_GT(bytes.size(), joiner.size());
+  EXPECT_TRUE(bytes.compare(0, joiner.size(), joiner) == 0)
+      << "the executable does not begin with kelvaros-joiner.exe";
+  EXPECT_EQ(t.length, 644u + c.texts);
+  EXPECT_EQ(t.at, bytes.size() - t.length);
+}
+
+const Layout kLayouts[] = {
+    {"one_piece", {}, 0},
+    {"pieces_compressed_encrypted", kSmallPieces + kZip + kBlowfish, 0},
+    {"with_texts",
+     {"--sfx-comment-title", "ab", "--sfx-license-title", "c", "--sfx-run", "cmd /c echo"},
+     2 + 1 + 11},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, JoinerLayout, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Joiner, CustomIcon) {
+  const std::string icon = SingleImageIcon(48);
+  Source("own.ico", icon);
+  const std::string bytes = NoiseBytes(1000003, 31);
+  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + std::vector<std::string>{"--sfx-icon", Path("own.ico")});
+  const WORD english_us = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  std::optional<std::string> plain = IconResource(JoinerProgram(), 1, english_us);
+  ASSERT_TRUE(plain) << "the joiner program has no icon 1 in language 1033";
+  ASSERT_NE(*plain, icon.substr(22));
+  std::optional<std::string> own = IconResource(exe, 1, english_us);
+  ASSERT_TRUE(own) << "the executable has no icon 1 in language 1033";
+  EXPECT_TRUE(SameBytes(*own, icon.substr(22))) << "icon 1 is not the icon file's image";
+  // The data offset follows the changed program, and the set still joins.
+  const std::string exe_bytes = ReadBytes(exe);
+  ExeTrailer t = ReadExeTrailer(exe_bytes);
+  EXPECT_EQ(exe_bytes.size() - t.data_offset - t.length, kPieceSize);
+  run.Start(exe, Path("set"));
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+TEST_F(Joiner, JoinerProgramAloneIsRefused) {
+  const std::string alone = Path("kelvaros-joiner.exe");
+  CopyTo(JoinerProgram(), alone);
+  run.Start(alone, Dir());
+  MessageBoxInfo box = Expect(js::kError, js::kBadExecutable);
+  EXPECT_TRUE(box.has_icon) << "the refusal shows the error icon";
+  ExpectEnd();
+}
+
+struct Damage {
+  const char* name;
+  void (*apply)(std::string& exe, const ExeTrailer& t);
+};
+
+void PrintTo(const Damage& value, std::ostream* os) { *os << value.name; }
+
+void SetLength(std::string& exe, uint32_t length) { PutU32(exe, exe.size() - 4, length); }
+
+const Damage kDamages[] = {
+    {"length_past_the_file_start",
+     [](std::string& e, const ExeTrailer&) { SetLength(e, static_cast<uint32_t>(e.size() + 1)); }},
+    {"length_largest", [](std::string& e, const ExeTrailer&) { SetLength(e, 0xFFFFFFFFu); }},
+    {"length_below_the_fixed_part", [](std::string& e, const ExeTrailer&) { SetLength(e, 643); }},
+    {"length_zero", [](std::string& e, const ExeTrailer&) { SetLength(e, 0); }},
+    {"length_four", [](std::string& e, const ExeTrailer&) { SetLength(e, 4); }},
+    {"length_one_more", [](std::string& e, const ExeTrailer& t) { SetLength(e, t.length + 1); }},
+    {"signature_changed", [](std::string& e, const ExeTrailer& t) { e[t.at + 290] ^= 1; }},
+    {"signature_not_terminated", [](std::string& e, const ExeTrailer& t) { e[t.at + 309] = 'x'; }},
+    {"piece_count_zero", [](std::string& e, const ExeTrailer& t) { PutU32(e, t.at + 263, 0); }},
+    {"piece_count_negative",
+     [](std::string& e, const ExeTrailer& t) { PutU32(e, t.at + 263, 0x80000000u); }},
+    {"text_length_past_the_end",
+     [](std::string& e, const ExeTrailer& t) { PutU32(e, t.at + 608, 0x7FFFFFF0u); }},
+    {"trailer_cut_off", [](std::string& e, const ExeTrailer&) { e.resize(e.size() - 300); }},
+};
+
+class JoinerDamaged : public Joiner, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(JoinerDamaged, IsRefusedWithoutCrashing) {
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 32)), {});
+  std::string bytes = ReadBytes(exe);
+  GetParam().apply(bytes, ReadExeTrailer(bytes));
+  WriteBytes(exe, bytes);
+  run.Start(exe, Path("set"));
+  MessageBoxInfo box = Expect(js::kError, js::kBadExecutable);
+  EXPECT_TRUE(box.has_icon);
+  ExpectEnd();
+  EXPECT_EQ(FilesIn(Path("set")), kOne) << "a refused executable wrote a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Executables, JoinerDamaged, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A silent set whose record is read in full but names no pieces: no
+// message, as its silent flag asks.
+TEST_F(Joiner, SilentSetWithoutPiecesEndsWithoutMessage) {
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 33)), {"--sfx-silent"});
+  std::string bytes = ReadBytes(exe);
+  PutU32(bytes, ReadExeTrailer(bytes).at + 263, 0);
+  WriteBytes(exe, bytes);
+  run.Start(exe, Path("set"));
+  ExpectEndWithoutBox();
+  EXPECT_EQ(FilesIn(Path("set")), kOne);
+}
+
+// ---------------------------------------------------------------- the window program
+
+TEST_F(Joiner, SetMadeOnTheSplitPageJoinsByItself) {
+  const std::string bytes = NoiseBytes(1200001, 34);
+  Source("data.bin", bytes);
+  MakeFolder(Path("set"));
+  app.Start();
+  FillSplit(Path("data.bin"), Path("set"), "set");
+  app.SetText(app.split(), splitpage::kValue, "500");
+  app.SetText(app.options(), optionspage::kBuffer, "400");
+  app.Tick(app.split(), splitpage::kSelfJoining, true);
+  Encrypt("口令 pw");
+  SplitAndConfirm();
+  app.Kill();
+  EXPECT_EQ(FilesIn(Path("set")), kThree);
+
+  run.Start(Path("set\\set.exe"), Path("set"));
+  HWND prompt = run.WaitForDialog(kPasswordTitle);
+  run.SetText(prompt, kPassword, "口令 pw");
+  run.Answer(prompt, IDOK);
+  MessageBoxInfo box = run.WaitForMessageBox();
+  Shoot(box.window, "joiner-joined");
+  EXPECT_EQ(box.caption, js::kSuccess);
+  EXPECT_EQ(box.text, js::kJoined);
+  run.Answer(box.window, IDOK);
+  ExpectEnd();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+}  // namespace
+}  // namespace kelvaros::ui
