@@ -69,9 +69,10 @@ constexpr size_t kOptCheckSum = 64;
 constexpr uint32_t kResourceDirectory = 2;
 constexpr uint32_t kSecurityDirectory = 4;  // a file offset, not an address
 constexpr uint32_t kInitializedDataReadable = 0x40000040;
-// The loader takes alignments up to 64 KB for files; sections are larger
-// only in drivers. Bounding both keeps the arithmetic below in range.
+// File alignments are at most 64 KB and programs' section alignments no
+// larger; the bound keeps the arithmetic below in range.
 constexpr uint32_t kMaxAlignment = 1u << 20;
+constexpr uint32_t kPageSize = 0x1000;
 
 struct Section {
   uint64_t header;  // offset of the 40-byte section header
@@ -480,8 +481,7 @@ bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t lang
 
   // The tree is written in place when it starts the last section, whose
   // bytes end the file, and that section holds nothing another directory
-  // points at;
-  // otherwise it goes into a new section after all the others.
+  // points at; otherwise it goes into a new section after all the others.
   bool in_place = holder == &pe.sections.back() && holder->virtual_address == tree_rva &&
                   uint64_t{holder->raw_pointer} + holder->raw_size == in.size();
   for (const Section& s : pe.sections) {
@@ -526,9 +526,12 @@ bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t lang
     }
     const Section& last = pe.sections.back();
     uint64_t next = AlignUp(uint64_t{last.virtual_address} + last.Span(), pe.section_alignment);
+    raw_pointer = AlignUp(in.size(), pe.file_alignment);
+    // Images aligned below a page are mapped as they lie in the file: each
+    // section's address is its file offset.
+    if (pe.section_alignment < kPageSize) next = raw_pointer = std::max(next, raw_pointer);
     if (next > 0xFFFFFFFFu) return false;
     rva = static_cast<uint32_t>(next);
-    raw_pointer = AlignUp(in.size(), pe.file_alignment);
   }
   std::string tree = SerializeTree(&root, rva);
   if (tree.empty()) return false;

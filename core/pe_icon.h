@@ -26,9 +26,13 @@ inline constexpr uint16_t kJoinerIconLanguage = 1033;
 bool IconImageFromFile(const std::string& icon_file, std::string* image);
 
 // Replaces the data of resource (type, id, language) in the executable held
-// in *exe with `data`, keeping every other resource; adds it when the
-// executable has no such resource. False, with *exe unchanged, when *exe is
-// not a Windows executable whose resources this can rewrite.
+// in *exe (PE32 or PE32+) with `data`, keeping every other resource; adds it
+// when the executable has no such resource. The new resource tree takes the
+// old one's place when that ends the executable, else a section added after
+// the others. False, with *exe unchanged, when *exe is not a Windows
+// executable whose resources this can rewrite: damaged headers or resource
+// tree, bytes after the last section (a signature, symbols, appended data),
+// or no free room for one more section header.
 bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t language,
                      const std::string& data);
 

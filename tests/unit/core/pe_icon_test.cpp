@@ -252,7 +252,8 @@ struct SectionSpec {
   std::string bytes;  // for the resource section: filled with the tree
   uint32_t characteristics;
   bool resources = false;
-  bool relocations = false;  // the relocation directory points here
+  bool relocations = false;   // the relocation directory points here
+  uint32_t virtual_size = 0;  // when not the bytes' size
 };
 
 struct ExeSpec {
@@ -261,6 +262,8 @@ struct ExeSpec {
   Tree tree;
   uint32_t pe_offset = 0x80;
   uint32_t size_of_headers = 0x400;
+  // Below a page, sections lie in the image as in the file.
+  uint32_t section_alignment = kSectionAlignment;
   bool checksum = false;
   std::string after_table;  // bytes right after the section table
   std::string overlay;      // bytes after the last section
@@ -300,14 +303,17 @@ Exe BuildExe(const ExeSpec& spec) {
   Exe exe;
   std::vector<SectionSpec> sections = spec.sections;
   std::vector<uint32_t> rvas;
-  uint32_t rva = kSectionAlignment;
+  const uint32_t alignment = spec.section_alignment;
+  const bool low = alignment < 0x1000;
+  uint32_t rva = low ? spec.size_of_headers : alignment;
   for (SectionSpec& s : sections) {
     rvas.push_back(rva);
     if (s.resources) {
       exe.tree_rva = rva;
       s.bytes = TreeWriter(spec.tree, rva).Write(&exe.map);
     }
-    rva += static_cast<uint32_t>(Align(std::max<size_t>(s.bytes.size(), 1), kSectionAlignment));
+    size_t span = s.virtual_size != 0 ? s.virtual_size : std::max<size_t>(s.bytes.size(), 1);
+    rva += static_cast<uint32_t>(Align(span, alignment));
   }
   uint32_t image_size = rva;
 
@@ -327,8 +333,8 @@ Exe BuildExe(const ExeSpec& spec) {
   size_t o = exe.optional;
   Set16(&b, o, spec.plus ? 0x20B : 0x10B);
   Set32(&b, o + 16, kSectionAlignment);  // entry point: the first section
-  Set32(&b, o + 32, kSectionAlignment);
-  Set32(&b, o + 36, kFileAlignment);
+  Set32(&b, o + 32, alignment);
+  Set32(&b, o + 36, low ? alignment : kFileAlignment);
   Set16(&b, o + 40, 4);
   Set16(&b, o + 48, 4);
   Set32(&b, o + kSizeOfImage, image_size);
@@ -344,8 +350,12 @@ Exe BuildExe(const ExeSpec& spec) {
     const SectionSpec& s = sections[i];
     size_t h = exe.table + i * 40;
     size_t raw = b.size();
+    if (low) {
+      b.resize(rvas[i], '\0');
+      raw = rvas[i];
+    }
     b.replace(h, std::min<size_t>(8, s.name.size()), s.name);
-    Set32(&b, h + 8, static_cast<uint32_t>(s.bytes.size()));
+    Set32(&b, h + 8, static_cast<uint32_t>(s.virtual_size != 0 ? s.virtual_size : s.bytes.size()));
     Set32(&b, h + 12, rvas[i]);
     Set32(&b, h + 16, static_cast<uint32_t>(Align(s.bytes.size(), kFileAlignment)));
     Set32(&b, h + 20, static_cast<uint32_t>(raw));
@@ -1037,6 +1047,24 @@ TEST(RewriteRefusal, TreesOfSharedBranches) {
     std::string before = b;
     EXPECT_FALSE(ReplaceResource(&b, 3, 1, 1033, "icon")) << c.what;
     EXPECT_EQ(b, before) << c.what;
+  }
+}
+
+TEST(RewritePlacement, BelowAPageAddressesStayFileOffsets) {
+  for (Layout layout : {Layout::kResourcesLast, Layout::kResourcesInside}) {
+    ExeSpec spec = SampleSpec(layout, false);
+    spec.section_alignment = 0x200;
+    // A last section longer in the image than in the file puts the next
+    // free address past the file's end.
+    if (layout == Layout::kResourcesInside) spec.sections.back().virtual_size = 0x1000;
+    Exe original = BuildExe(spec);
+    std::string exe = original.bytes;
+    ASSERT_TRUE(ReplaceResource(&exe, 3, 1, 1033, Random(1000, 92))) << LayoutName(layout);
+    Tree tree;
+    Headers h;
+    ASSERT_TRUE(ReadExe(exe, &tree, &h)) << LayoutName(layout);
+    EXPECT_EQ(tree.at({Id(3), Id(1), Id(1033)}).data, Random(1000, 92));
+    for (const SectionView& s : h.sections) EXPECT_EQ(s.rva, s.raw_pointer) << LayoutName(layout);
   }
 }
 
