@@ -204,6 +204,7 @@ struct JoinCase {
   std::string password;
   // The files the split leaves in the set's folder (empty: not checked).
   std::vector<std::string> files;
+  int piece_count = 0;  // recorded in the trailer (0: not checked)
 };
 
 void PrintTo(const JoinCase& value, std::ostream* os) { *os << value.name; }
@@ -238,7 +239,8 @@ const JoinCase kJoins[] = {
     {"one_piece_compressed_simple", 100005, Data::kText, kZip + kSimple, "key", kOne},
     {"three_pieces", 1000003, Data::kNoise, kSmallPieces, "", kThree},
     {"two_whole_pieces", 2 * kPieceSize, Data::kNoise, kSmallPieces, "", kTwo},
-    {"three_pieces_simple_cipher", 1000003, Data::kNoise, kSmallPieces + kSimple, "key", kThree},
+    {"three_pieces_simple_cipher", 1000003, Data::kNoise, kSmallPieces + kSimple, "1234567",
+     kThree},
     {"three_pieces_blowfish", 1000005, Data::kNoise, kSmallPieces + kBlowfish, "key", kThree},
     {"three_pieces_blowfish_multiple_of_8", 1000000, Data::kNoise, kSmallPieces + kBlowfish,
      "key", kThree},
@@ -250,10 +252,18 @@ const JoinCase kJoins[] = {
     {"three_pieces_compressed_blowfish_multiple_of_8", 1000000, Data::kNoise,
      kSmallPieces + kZip + kBlowfish, "key", {}},
     {"three_pieces_compressed_simple", 1000003, Data::kHalfText, kSmallPieces + kZip + kSimple,
-     "key", {}},
+     "1234567", {}},
     // Three pieces by the uncompressed size, all records in the executable:
     // no further piece is asked for.
-    {"compressed_all_in_the_executable", 1000003, Data::kText, kSmallPieces + kZip, "", {}},
+    {"compressed_all_in_the_executable", 1000003, Data::kText, kSmallPieces + kZip, "", kOne, 3},
+    // Pieces and blocks of the joiner's buffer (1 MiB) that are no multiple
+    // of the simple cipher's password length: its key position goes on
+    // across blocks and pieces.
+    {"large_pieces_simple_cipher", 3000001, Data::kNoise, kSimple, "1234567", {}, 3},
+    {"large_one_piece", 3000001, Data::kNoise, {"-s", "4000K"}, "", kOne, 1},
+    {"large_one_piece_blowfish", 3000003, Data::kNoise, std::vector<std::string>{"-s", "4000K"} + kBlowfish, "key", kOne, 1},
+    {"large_one_piece_simple_cipher", 3000003, Data::kNoise, std::vector<std::string>{"-s", "4000K"} + kSimple, "1234567", kOne, 1},
+    {"large_pieces_compressed_blowfish", 3000005, Data::kHalfText, kZip + kBlowfish, "key", {}},
 };
 
 class JoinerJoins : public Joiner, public ::testing::WithParamInterface<JoinCase> {};
@@ -270,6 +280,9 @@ TEST_P(JoinerJoins, RebuildsTheFileInTheCurrentFolder) {
   EXPECT_EQ(t.total_size, c.size);
   EXPECT_EQ(t.output_name, "data.bin");
   EXPECT_EQ(t.base_name, "set");
+  if (c.piece_count) {
+    EXPECT_EQ(t.piece_count, c.piece_count);
+  }
 
   run.Start(exe, Path("set"));
   if (!c.password.empty()) TypePassword(c.password);
@@ -410,6 +423,7 @@ struct GiveUp {
   const char* missing;
   bool silent;
   uint64_t pieces_before;  // whole pieces joined before the missing one
+  bool emptied = false;    // the piece is there with 0 bytes
 };
 
 void PrintTo(const GiveUp& value, std::ostream* os) { *os << value.name; }
@@ -420,7 +434,11 @@ TEST_P(JoinerGiveUp, NoGivesAbortedAndKeepsThePartialFile) {
   const GiveUp& c = GetParam();
   Set s = MakeThreePieces(c.silent ? std::vector<std::string>{"--sfx-silent"}
                                    : std::vector<std::string>{});
-  RemoveFile(Path(std::string("set\\") + c.missing));
+  if (c.emptied) {
+    WriteBytes(Path(std::string("set\\") + c.missing), "");
+  } else {
+    RemoveFile(Path(std::string("set\\") + c.missing));
+  }
   run.Start(s.exe, Path("set"));
   Expect(js::kError, js::NotFound(c.missing), IDNO);
   MessageBoxInfo box = Expect(js::kWarning, js::kAborted);
@@ -435,6 +453,7 @@ const GiveUp kGiveUps[] = {
     {"last_piece", "set.002", false, 2},
     {"middle_piece", "set.001", false, 1},
     {"last_piece_silent", "set.002", true, 2},
+    {"last_piece_empty", "set.002", false, 2, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pieces, JoinerGiveUp, ::testing::ValuesIn(kGiveUps),
@@ -484,6 +503,24 @@ TEST_F(JoinerMissingPiece, ARenamedExecutableFindsThePiecesByTheSetsName) {
   run.Answer(prompt, IDOK);
   ExpectJoined();
   EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+TEST_F(JoinerMissingPiece, NamesInTheSystemCodePage) {
+  const std::string bytes = NoiseBytes(1000003, 35);
+  std::string exe = MakeSet(Source("数据 文件.bin", bytes), kSmallPieces, "", "set", "分卷");
+  EXPECT_EQ(FilesIn(Path("set")), (std::vector<std::string>{"分卷.001", "分卷.002", "分卷.exe"}));
+  MoveFile(Path("set\\分卷.002"), Path("aside"));
+  run.Start(exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  EXPECT_EQ(box.text, js::NotFound("分卷.002"));
+  MoveFile(Path("aside"), Path("set\\分卷.002"));
+  run.Answer(box.window, IDYES);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\数据 文件.bin")), bytes));
+  // A second run finds the file there.
+  run.Start(exe, Path("set"));
+  Expect(js::kError, js::AlreadyFound("数据 文件.bin"));
+  ExpectEnd();
 }
 
 // ---------------------------------------------------------------- output
@@ -700,6 +737,24 @@ TEST_F(JoinerTexts, AgreementWithEmptyTitleAndText) {
   EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
 }
 
+TEST_F(JoinerTexts, LongAgreementIsShownWhole) {
+  std::string text;
+  for (int clause = 1; text.size() < 100000; ++clause) {
+    text += "Clause " + std::to_string(clause) + ": the file may be copied but not sold.\r\n";
+  }
+  text += "The end.";
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 37)),
+                            {"--sfx-license-title", "Terms", "--sfx-license",
+                             TextFile("license.txt", text)});
+  run.Start(exe, Path("set"));
+  HWND license = run.WaitForDialog(kLicenseTitle);
+  std::string shown = run.Text(license, kBody);
+  EXPECT_EQ(shown.size(), text.size());
+  EXPECT_TRUE(shown == text) << "the agreement's body differs from its text";
+  run.Answer(license, IDOK);
+  ExpectJoined();
+}
+
 enum class Decline { kNo, kEscape, kCloseBox };
 
 class JoinerDecline : public JoinerTexts, public ::testing::WithParamInterface<Decline> {};
@@ -839,6 +894,20 @@ TEST_F(JoinerAutorun, QuotedProgramWithABlankRunsWithoutChecksum) {
   ASSERT_TRUE(run.WaitUntil([&] { return SizeOf(marker) > 0; })) << "the command did not run";
   EXPECT_EQ(Line(ReadBytes(marker)), Path("set\\data.bin"));
   EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+TEST_F(JoinerAutorun, RunsAlsoAfterAFailedChecksumWithEveryPercentOneReplaced) {
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 36)),
+                            kSimple + std::vector<std::string>{"--sfx-run", "cmd /c echo %1 %1>ran.txt"},
+                            "pw");
+  run.Start(exe, Path("set"));
+  TypePassword("wrong");
+  Expect(js::kFailure, js::kJoinFailedEncrypted);
+  ExpectEnd();
+  ASSERT_TRUE(run.WaitUntil([&] { return SizeOf(Path("set\\ran.txt")) > 0; }))
+      << "the command did not run";
+  EXPECT_EQ(Line(ReadBytes(Path("set\\ran.txt"))),
+            Path("set\\data.bin") + " " + Path("set\\data.bin"));
 }
 
 // ---------------------------------------------------------------- the executable
