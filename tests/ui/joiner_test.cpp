@@ -239,6 +239,8 @@ const JoinCase kJoins[] = {
     {"one_piece_compressed_simple", 100005, Data::kText, kZip + kSimple, "key", kOne},
     {"three_pieces", 1000003, Data::kNoise, kSmallPieces, "", kThree},
     {"two_whole_pieces", 2 * kPieceSize, Data::kNoise, kSmallPieces, "", kTwo},
+    // Keeping the extension changes no name of a self-joining set.
+    {"three_pieces_keep_extension", 1000003, Data::kNoise, kSmallPieces + std::vector<std::string>{"-k"}, "", kThree},
     {"three_pieces_simple_cipher", 1000003, Data::kNoise, kSmallPieces + kSimple, "1234567",
      kThree},
     {"three_pieces_blowfish", 1000005, Data::kNoise, kSmallPieces + kBlowfish, "key", kThree},
@@ -491,14 +493,14 @@ TEST_F(JoinerMissingPiece, FromAnotherFolderTheFileIsMadeThereAndPiecesAreAskedF
 TEST_F(JoinerMissingPiece, ARenamedExecutableFindsThePiecesByTheSetsName) {
   const std::string bytes = NoiseBytes(1000003, 13);
   std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + kSimple, "pw");
-  std::string renamed = Path("set\\更名 copy.exe");
+  std::string renamed = Path("set\\更名 v1.2.exe");
   MoveFile(exe, renamed);
   run.Start(renamed, Path("set"));
   HWND prompt = run.WaitForDialog(kPasswordTitle);
   run.SetText(prompt, kPassword, "");
   run.Press(prompt, IDOK);
   // The password messages carry the executable's present name.
-  Expect("更名 copy", js::kIncorrectPassword, IDOK, {prompt});
+  Expect("更名 v1.2", js::kIncorrectPassword, IDOK, {prompt});
   run.SetText(prompt, kPassword, "pw");
   run.Answer(prompt, IDOK);
   ExpectJoined();
@@ -809,7 +811,10 @@ TEST_F(Joiner, PasswordPromptRefusesEmptyAndTooLongPasswords) {
   struct Refusal {
     std::string typed;
     const char* text;
-  } refusals[] = {{"", js::kIncorrectPassword}, {AsciiPassword(100), js::kPasswordTooLong}};
+  } refusals[] = {{"", js::kIncorrectPassword},
+                  {AsciiPassword(100), js::kPasswordTooLong},
+                  // 50 characters of two bytes each in the code page.
+                  {CjkPassword(50), js::kPasswordTooLong}};
   for (const Refusal& r : refusals) {
     run.SetText(prompt, kPassword, r.typed);
     run.Press(prompt, IDOK);
@@ -827,10 +832,31 @@ TEST_F(Joiner, PasswordPromptRefusesEmptyAndTooLongPasswords) {
   EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
 }
 
-TEST_F(Joiner, CancelledPasswordLeavesAnIdleWindowUntilEscape) {
+enum class Cancel { kButton, kEscape, kCloseBox };
+
+class JoinerCancel : public Joiner, public ::testing::WithParamInterface<Cancel> {};
+
+std::string CancelName(const ::testing::TestParamInfo<Cancel>& info) {
+  switch (info.param) {
+    case Cancel::kButton: return "button";
+    case Cancel::kEscape: return "escape";
+    default: return "close_box";
+  }
+}
+
+TEST_P(JoinerCancel, PasswordPromptLeavesAnIdleWindowUntilEscape) {
   std::string exe = MakeSet(Source("data.bin", NoiseBytes(100003, 26)), kSimple, "pw");
   run.Start(exe, Path("set"));
-  run.Answer(run.WaitForDialog(kPasswordTitle), IDCANCEL);
+  HWND prompt = run.WaitForDialog(kPasswordTitle);
+  run.SetText(prompt, kPassword, "pw");
+  switch (GetParam()) {
+    case Cancel::kButton: run.Answer(prompt, IDCANCEL); break;
+    case Cancel::kEscape:
+      run.PressKey(prompt, VK_ESCAPE);
+      EXPECT_TRUE(run.WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }));
+      break;
+    case Cancel::kCloseBox: run.CloseBox(prompt); break;
+  }
   HWND progress = run.WaitForProgressWindow();
   EXPECT_TRUE(JoinerRun::InSight(progress));
   std::optional<MessageBoxInfo> box = run.MessageBoxWithin(1500);
@@ -842,6 +868,10 @@ TEST_F(Joiner, CancelledPasswordLeavesAnIdleWindowUntilEscape) {
   ExpectEnd();
   EXPECT_FALSE(Exists(Path("set\\data.bin")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Password, JoinerCancel,
+                         ::testing::Values(Cancel::kButton, Cancel::kEscape, Cancel::kCloseBox),
+                         CancelName);
 
 // ---------------------------------------------------------------- autorun
 
@@ -968,6 +998,22 @@ TEST_F(Joiner, CustomIcon) {
   EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
 }
 
+TEST_F(Joiner, SetMadeAgainReplacesTheExecutableWhole) {
+  MakeSet(Source("data.bin", NoiseBytes(1000003, 38)), kSmallPieces);
+  const std::string bytes = NoiseBytes(1234, 39);
+  std::string exe = MakeSet(Source("data.bin", bytes), {});
+  const std::string exe_bytes = ReadBytes(exe);
+  ExeTrailer t = ReadExeTrailer(exe_bytes);
+  // The joiner program, the padding count, the data with their padding to
+  // a multiple of 8, the trailer.
+  EXPECT_EQ(exe_bytes.size(), t.data_offset + 1 + (bytes.size() + 7) / 8 * 8 + t.length)
+      << "bytes of the first executable remain";
+  EXPECT_EQ(t.piece_count, 1);
+  run.Start(exe, Path("set"));
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
 TEST_F(Joiner, JoinerProgramAloneIsRefused) {
   const std::string alone = Path("kelvaros-joiner.exe");
   CopyTo(JoinerProgram(), alone);
@@ -980,6 +1026,7 @@ TEST_F(Joiner, JoinerProgramAloneIsRefused) {
 struct Damage {
   const char* name;
   void (*apply)(std::string& exe, const ExeTrailer& t);
+  bool silent_set = false;  // a silent set's record whose signature is not read
 };
 
 void PrintTo(const Damage& value, std::ostream* os) { *os << value.name; }
@@ -1002,12 +1049,18 @@ const Damage kDamages[] = {
     {"text_length_past_the_end",
      [](std::string& e, const ExeTrailer& t) { PutU32(e, t.at + 608, 0x7FFFFFF0u); }},
     {"trailer_cut_off", [](std::string& e, const ExeTrailer&) { e.resize(e.size() - 300); }},
+    {"silent_set_signature_changed",
+     [](std::string& e, const ExeTrailer& t) { e[t.at + 284] = 'X'; }, true},
+    {"silent_set_length_below_the_fixed_part",
+     [](std::string& e, const ExeTrailer&) { SetLength(e, 600); }, true},
 };
 
 class JoinerDamaged : public Joiner, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(JoinerDamaged, IsRefusedWithoutCrashing) {
-  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 32)), {});
+  std::vector<std::string> options;
+  if (GetParam().silent_set) options.push_back("--sfx-silent");
+  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 32)), options);
   std::string bytes = ReadBytes(exe);
   GetParam().apply(bytes, ReadExeTrailer(bytes));
   WriteBytes(exe, bytes);
