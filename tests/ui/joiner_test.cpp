@@ -381,7 +381,9 @@ class JoinerMissingPiece : public Joiner {
     std::string exe_bytes = ReadBytes(s.exe);
     ExeTrailer t = ReadExeTrailer(exe_bytes);
     s.data_in_exe = exe_bytes.size() - t.data_offset - t.length;
-    EXPECT_EQ(s.data_in_exe, kPieceSize);
+    if (std::find(options.begin(), options.end(), "-z") == options.end()) {
+      EXPECT_EQ(s.data_in_exe, kPieceSize);
+    }
     return s;
   }
 };
@@ -460,6 +462,54 @@ const GiveUp kGiveUps[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pieces, JoinerGiveUp, ::testing::ValuesIn(kGiveUps),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Reads the compressed records of a piece's data and sums their stored
+// lengths.
+uint64_t StoredLengths(const std::string& bytes, size_t from, size_t to) {
+  uint64_t sum = 0;
+  while (from + 8 <= to) {
+    uint32_t stored = GetU32(bytes, from);
+    sum += stored;
+    from += 8 + stored;
+  }
+  EXPECT_EQ(from, to) << "records do not fill the piece";
+  return sum;
+}
+
+TEST_F(JoinerMissingPiece, PercentOfACompressedSetCountsStoredBytes) {
+  Set s = MakeThreePieces({"-z"});
+  ASSERT_EQ(FilesIn(Path("set")), kThree);
+  const std::string exe_bytes = ReadBytes(s.exe);
+  const std::string first = ReadBytes(Path("set\\set.001"));
+  ExeTrailer t = ReadExeTrailer(exe_bytes);
+  uint64_t stored = StoredLengths(exe_bytes, t.data_offset, exe_bytes.size() - t.length) +
+                    StoredLengths(first, 0, first.size());
+  uint64_t input_total = exe_bytes.size() - t.data_offset + first.size();
+  RemoveFile(Path("set\\set.002"));
+  run.Start(s.exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  ASSERT_EQ(box.text, js::NotFound("set.002"));
+  EXPECT_EQ(run.Text(run.WaitForProgressWindow(), kPercent),
+            js::Percent(100 * stored / input_total));
+  run.Answer(box.window, IDNO);
+  Expect(js::kWarning, js::kAborted);
+  ExpectEnd();
+}
+
+TEST_F(JoinerMissingPiece, PieceThatCannotBeOpenedEndsTheJoin) {
+  Set s = MakeThreePieces();
+  {
+    FileLock lock(Path("set\\set.001"));
+    run.Start(s.exe, Path("set"));
+    MessageBoxInfo box = run.WaitForMessageBox();
+    EXPECT_EQ(box.caption, js::kError) << box.text;
+    EXPECT_NE(box.text, js::NotFound("set.001")) << "a piece that is there is asked for";
+    run.Answer(box.window, box.buttons.empty() ? IDOK : box.buttons.front());
+    ExpectEnd();
+  }
+  std::string joined = ReadBytes(Path("set\\data.bin"));
+  EXPECT_TRUE(SameBytes(joined, s.bytes.substr(0, joined.size())));
+}
 
 TEST_F(JoinerMissingPiece, EscapeOnTheProgressWindowEndsTheProgram) {
   Set s = MakeThreePieces();
@@ -582,26 +632,52 @@ const Existing kExisting[] = {
 INSTANTIATE_TEST_SUITE_P(Output, JoinerExistingOutput, ::testing::ValuesIn(kExisting),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Joiner, OutputNamedLikeTheExecutableIsRefused) {
-  // The source is called set.exe, as the executable of its set.
-  std::string exe = MakeSet(Source("set.exe", NoiseBytes(5000, 16)), {});
-  const std::string exe_bytes = ReadBytes(exe);
+// The source is named like a file of its own set: the executable or a
+// piece. The join never replaces it, even when it may overwrite.
+struct SetFileName {
+  const char* name;
+  const char* source;
+  bool overwrite;
+};
+
+void PrintTo(const SetFileName& value, std::ostream* os) { *os << value.name; }
+
+class JoinerOutputIsASetFile : public Joiner, public ::testing::WithParamInterface<SetFileName> {};
+
+TEST_P(JoinerOutputIsASetFile, IsNotReplaced) {
+  const SetFileName& c = GetParam();
+  std::string exe = MakeSet(Source(c.source, NoiseBytes(1000003, 16)),
+                            kSmallPieces + (c.overwrite ? std::vector<std::string>{"--sfx-overwrite"}
+                                                        : std::vector<std::string>{}));
+  ASSERT_EQ(FilesIn(Path("set")), kThree);
+  std::vector<std::string> before;
+  for (const std::string& name : kThree) before.push_back(ReadBytes(Path("set\\" + name)));
   run.Start(exe, Path("set"));
-  Expect(js::kError, js::AlreadyFound("set.exe"));
+  if (c.overwrite) {
+    MessageBoxInfo box = run.WaitForMessageBox();
+    EXPECT_EQ(box.caption, js::kError) << box.text;
+    EXPECT_TRUE(box.has_icon);
+    run.Answer(box.window, IDOK);
+  } else {
+    Expect(js::kError, js::AlreadyFound(c.source));
+  }
   ExpectEnd();
-  EXPECT_EQ(ReadBytes(exe), exe_bytes);
+  ASSERT_EQ(FilesIn(Path("set")), kThree);
+  for (size_t i = 0; i < kThree.size(); ++i) {
+    EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\" + kThree[i])), before[i])) << kThree[i];
+  }
 }
 
-TEST_F(Joiner, OutputNamedLikeTheExecutableIsNotOverwrittenEvenWhenAllowed) {
-  std::string exe = MakeSet(Source("set.exe", NoiseBytes(5000, 17)), {"--sfx-overwrite"});
-  const std::string exe_bytes = ReadBytes(exe);
-  run.Start(exe, Path("set"));
-  MessageBoxInfo box = run.WaitForMessageBox();
-  EXPECT_EQ(box.caption, js::kError) << box.text;
-  run.Answer(box.window, IDOK);
-  ExpectEnd();
-  EXPECT_EQ(ReadBytes(exe), exe_bytes);
-}
+const SetFileName kSetFileNames[] = {
+    {"executable", "set.exe", false},
+    {"executable_overwrite_allowed", "set.exe", true},
+    {"piece", "set.001", false},
+    {"piece_overwrite_allowed", "set.001", true},
+    {"last_piece_overwrite_allowed", "set.002", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, JoinerOutputIsASetFile, ::testing::ValuesIn(kSetFileNames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Joiner, FullExtractionPath) {
   const std::string bytes = NoiseBytes(1000003, 18);
@@ -628,12 +704,21 @@ TEST_F(Joiner, ExtractionPathInAMissingFolderEndsTheProgram) {
 
 // ---------------------------------------------------------------- silent
 
-TEST_F(Joiner, SilentJoinShowsNothing) {
+TEST_F(Joiner, SilentJoinShowsNothingButTheDialogsBeforeIt) {
   const std::string bytes = NoiseBytes(1000003, 20);
-  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + kBlowfish + std::vector<std::string>{"--sfx-silent"}, "pw");
+  std::string exe = MakeSet(Source("data.bin", bytes),
+                            kSmallPieces + kBlowfish +
+                                std::vector<std::string>{"--sfx-silent", "--sfx-comment-title",
+                                                         "Note", "--sfx-license-title", "Terms"},
+                            "pw");
   run.Start(exe, Path("set"));
-  // Only the password prompt is seen.
-  TypePassword("pw");
+  // The comment, the agreement and the password prompt are seen.
+  for (const char* title : {kCommentsTitle, kLicenseTitle, kPasswordTitle}) {
+    HWND dialog = run.WaitForDialog(title);
+    EXPECT_TRUE(JoinerRun::InSight(dialog)) << title << " is out of sight";
+    if (title == kPasswordTitle) run.SetText(dialog, kPassword, "pw");
+    run.Answer(dialog, IDOK);
+  }
   std::string seen;
   run.WaitUntil([&] {
     for (HWND w : run.Windows()) {
