@@ -342,6 +342,70 @@ TEST_P(JoinerWrongPassword, TellsTheJoinFailed) {
 INSTANTIATE_TEST_SUITE_P(Sets, JoinerWrongPassword, ::testing::ValuesIn(kBadJoins),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Joiner, UnknownCipherKindJoinsWithoutDeciphering) {
+  const std::string bytes = NoiseBytes(1003, 40);
+  std::string exe = MakeSet(Source("data.bin", bytes), kSimple, "pw");
+  std::string exe_bytes = ReadBytes(exe);
+  ExeTrailer t = ReadExeTrailer(exe_bytes);
+  ASSERT_EQ(t.encrypted, 1);
+  const std::string stored = exe_bytes.substr(t.data_offset + 1, bytes.size());
+  ASSERT_NE(stored, bytes);
+  exe_bytes[t.at + 600] = 5;
+  WriteBytes(exe, exe_bytes);
+  run.Start(exe, Path("set"));
+  TypePassword("pw");
+  Expect(js::kFailure, js::kJoinFailedEncrypted);
+  ExpectEnd();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), stored));
+}
+
+// A damaged compressed record in a one-piece set: noticed by the checksum
+// (or, when the data run short, by asking for a piece that is not part of
+// the set), never a crash.
+struct RecordDamage {
+  const char* name;
+  void (*apply)(std::string& exe, size_t record);
+};
+
+void PrintTo(const RecordDamage& value, std::ostream* os) { *os << value.name; }
+
+class JoinerDamagedRecord : public Joiner, public ::testing::WithParamInterface<RecordDamage> {};
+
+TEST_P(JoinerDamagedRecord, IsNoticed) {
+  std::string exe = MakeSet(Source("data.bin", TextBytes(300003)), kZip);
+  std::string exe_bytes = ReadBytes(exe);
+  ExeTrailer t = ReadExeTrailer(exe_bytes);
+  ASSERT_EQ(t.compressed, 1);
+  GetParam().apply(exe_bytes, t.data_offset + 1);  // after the padding count byte
+  WriteBytes(exe, exe_bytes);
+  run.Start(exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  if (box.text == js::NotFound("set.001")) {
+    run.Answer(box.window, IDNO);
+    Expect(js::kWarning, js::kAborted);
+  } else {
+    EXPECT_EQ(box.caption, js::kFailure) << box.text;
+    EXPECT_EQ(box.text, js::kJoinFailed);
+    run.Answer(box.window, IDOK);
+  }
+  ExpectEnd();
+}
+
+const RecordDamage kRecordDamages[] = {
+    {"stored_length_beyond_the_buffer",
+     [](std::string& e, size_t r) { PutU32(e, r, 0x01000000u); }},
+    {"stored_length_largest", [](std::string& e, size_t r) { PutU32(e, r, 0xFFFFFFFFu); }},
+    {"stored_length_one_less", [](std::string& e, size_t r) { PutU32(e, r, GetU32(e, r) - 1); }},
+    {"expanded_length_zero", [](std::string& e, size_t r) { PutU32(e, r + 4, 0); }},
+    {"data_scrambled",
+     [](std::string& e, size_t r) {
+       for (size_t i = 16; i < 400; ++i) e[r + i] = static_cast<char>(e[r + i] ^ 0x5A);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, JoinerDamagedRecord, ::testing::ValuesIn(kRecordDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Joiner, DamagedPieceFailsTheChecksum) {
   const std::string bytes = NoiseBytes(1000003, 10);
   std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces);
@@ -555,6 +619,15 @@ TEST_F(JoinerMissingPiece, ARenamedExecutableFindsThePiecesByTheSetsName) {
   run.Answer(prompt, IDOK);
   ExpectJoined();
   EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
+TEST_F(Joiner, RunsFromAFolderNamedInTheSystemCodePage) {
+  const std::string bytes = NoiseBytes(1000003, 42);
+  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + kSimple, "pw", "分卷 集");
+  run.Start(exe, Path("分卷 集"));
+  TypePassword("pw");
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("分卷 集\\data.bin")), bytes));
 }
 
 TEST_F(JoinerMissingPiece, NamesInTheSystemCodePage) {
@@ -1024,6 +1097,47 @@ TEST_F(JoinerAutorun, RunsAlsoAfterAFailedChecksumWithEveryPercentOneReplaced) {
   EXPECT_EQ(Line(ReadBytes(Path("set\\ran.txt"))),
             Path("set\\data.bin") + " " + Path("set\\data.bin"));
 }
+
+struct ExtractionPath {
+  const char* name;
+  const char* path;         // --sfx-path; relative to the scratch folder when it starts with '@'
+  const char* folder;       // made before the run, in the scratch folder
+  const char* output;       // where the file is rebuilt, in the scratch folder
+  const char* percent_one;  // what %1 becomes (same rule as path)
+};
+
+void PrintTo(const ExtractionPath& value, std::ostream* os) { *os << value.name; }
+
+class JoinerAutorunPath : public JoinerAutorun,
+                          public ::testing::WithParamInterface<ExtractionPath> {
+ protected:
+  std::string Resolve(const std::string& text) {
+    return !text.empty() && text[0] == '@' ? Path(text.substr(1)) : text;
+  }
+};
+
+TEST_P(JoinerAutorunPath, PercentOneIsTheOutputPathWhenItHasAFolder) {
+  const ExtractionPath& c = GetParam();
+  const std::string bytes = NoiseBytes(5000, 41);
+  std::string exe = MakeSet(Source("data.bin", bytes),
+                            {"--sfx-path", Resolve(c.path), "--sfx-run", "cmd /c echo %1>where.txt"});
+  MakeFolder(Path(c.folder));
+  run.Start(exe, Path("set"));
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path(c.output)), bytes));
+  ASSERT_TRUE(run.WaitUntil([&] { return SizeOf(Path("set\\where.txt")) > 0; }))
+      << "the command did not run";
+  EXPECT_EQ(Line(ReadBytes(Path("set\\where.txt"))), Resolve(c.percent_one));
+}
+
+const ExtractionPath kExtractionPaths[] = {
+    {"full", "@restored\\data.bin", "restored", "restored\\data.bin", "@restored\\data.bin"},
+    {"relative_with_folder", "restored\\data.bin", "set\\restored", "set\\restored\\data.bin",
+     "restored\\data.bin"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, JoinerAutorunPath, ::testing::ValuesIn(kExtractionPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the executable
 
