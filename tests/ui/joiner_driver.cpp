@@ -180,7 +180,7 @@ HWND JoinerRun::WaitForDialog(const std::string& title, DWORD ms) const {
 }
 
 std::optional<MessageBoxInfo> JoinerRun::MessageBoxWithin(DWORD ms,
-                                                         const std::vector<HWND>& except) const {
+                                                          const std::vector<HWND>& except) const {
   HWND found = nullptr;
   WaitUntil(
       [&] {
@@ -322,9 +322,9 @@ std::string JoinerRun::Describe() const {
     if (!IsWindowVisible(w)) continue;
     RECT r = {};
     GetWindowRect(w, &r);
-    out += "\n  window \"" + TopText(w) + "\" (" + ClassOf(w) + ") at " +
-           std::to_string(r.left) + "," + std::to_string(r.top) + " size " +
-           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    out += "\n  window \"" + TopText(w) + "\" (" + ClassOf(w) + ") at " + std::to_string(r.left) +
+           "," + std::to_string(r.top) + " size " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
     for (HWND c : Descendants(w)) {
       DWORD_PTR length = 0;
       if (!SendMessageTimeoutW(c, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length)) continue;
@@ -381,8 +381,8 @@ std::optional<std::string> IconResource(const std::string& exe, int id, WORD lan
   HMODULE module = LoadLibraryExW(Widen(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) throw std::runtime_error("cannot load " + exe + " as data: " + LastError());
   std::optional<std::string> bytes;
-  if (HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(3) /* RT_ICON */,
-                                    MAKEINTRESOURCEW(id), language)) {
+  if (HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(3) /* RT_ICON */, MAKEINTRESOURCEW(id),
+                                    language)) {
     DWORD size = SizeofResource(module, found);
     HGLOBAL loaded = LoadResource(module, found);
     const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;

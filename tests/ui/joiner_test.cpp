@@ -64,9 +64,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
                                        << " were expected; the first difference at byte " << at;
 }
 
-std::string JoinerProgram() {
-  return ProgramPath("KELVAROS_JOINER_EXE", "kelvaros-joiner.exe");
-}
+std::string JoinerProgram() { return ProgramPath("KELVAROS_JOINER_EXE", "kelvaros-joiner.exe"); }
 
 void CopyTo(const std::string& from, const std::string& to) {
   if (!CopyFileW(Widen(from).c_str(), Widen(to).c_str(), FALSE)) {
@@ -85,8 +83,8 @@ std::string SingleImageIcon(int size) {
   image[14] = 32;  // bits per pixel
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      bool ring = (x - size / 2) * (x - size / 2) + (y - size / 2) * (y - size / 2) <
-                  size * size / 5;
+      bool ring =
+          (x - size / 2) * (x - size / 2) + (y - size / 2) * (y - size / 2) < size * size / 5;
       image += ring ? std::string("\x20\xA0\xF0\xFF", 4) : std::string("\x90\x30\x10\xFF", 4);
     }
   }
@@ -211,9 +209,12 @@ void PrintTo(const JoinCase& value, std::ostream* os) { *os << value.name; }
 
 std::string Bytes(const JoinCase& c) {
   switch (c.data) {
-    case Data::kText: return TextBytes(c.size);
-    case Data::kHalfText: return TextBytes(c.size / 2) + NoiseBytes(c.size - c.size / 2, 5);
-    default: return NoiseBytes(c.size, static_cast<uint32_t>(c.size));
+    case Data::kText:
+      return TextBytes(c.size);
+    case Data::kHalfText:
+      return TextBytes(c.size / 2) + NoiseBytes(c.size - c.size / 2, 5);
+    default:
+      return NoiseBytes(c.size, static_cast<uint32_t>(c.size));
   }
 }
 
@@ -240,21 +241,38 @@ const JoinCase kJoins[] = {
     {"three_pieces", 1000003, Data::kNoise, kSmallPieces, "", kThree},
     {"two_whole_pieces", 2 * kPieceSize, Data::kNoise, kSmallPieces, "", kTwo},
     // Keeping the extension changes no name of a self-joining set.
-    {"three_pieces_keep_extension", 1000003, Data::kNoise, kSmallPieces + std::vector<std::string>{"-k"}, "", kThree},
+    {"three_pieces_keep_extension", 1000003, Data::kNoise,
+     kSmallPieces + std::vector<std::string>{"-k"}, "", kThree},
     {"three_pieces_simple_cipher", 1000003, Data::kNoise, kSmallPieces + kSimple, "1234567",
      kThree},
     {"three_pieces_blowfish", 1000005, Data::kNoise, kSmallPieces + kBlowfish, "key", kThree},
-    {"three_pieces_blowfish_multiple_of_8", 1000000, Data::kNoise, kSmallPieces + kBlowfish,
-     "key", kThree},
+    {"three_pieces_blowfish_multiple_of_8", 1000000, Data::kNoise, kSmallPieces + kBlowfish, "key",
+     kThree},
     {"three_pieces_compressed", 1000003, Data::kNoise, kSmallPieces + kZip, "", {}},
-    {"three_pieces_compressed_multiple_of_8", 1000000, Data::kHalfText, kSmallPieces + kZip, "",
+    {"three_pieces_compressed_multiple_of_8",
+     1000000,
+     Data::kHalfText,
+     kSmallPieces + kZip,
+     "",
      {}},
-    {"three_pieces_compressed_blowfish", 1000003, Data::kNoise, kSmallPieces + kZip + kBlowfish,
-     "key", {}},
-    {"three_pieces_compressed_blowfish_multiple_of_8", 1000000, Data::kNoise,
-     kSmallPieces + kZip + kBlowfish, "key", {}},
-    {"three_pieces_compressed_simple", 1000003, Data::kHalfText, kSmallPieces + kZip + kSimple,
-     "1234567", {}},
+    {"three_pieces_compressed_blowfish",
+     1000003,
+     Data::kNoise,
+     kSmallPieces + kZip + kBlowfish,
+     "key",
+     {}},
+    {"three_pieces_compressed_blowfish_multiple_of_8",
+     1000000,
+     Data::kNoise,
+     kSmallPieces + kZip + kBlowfish,
+     "key",
+     {}},
+    {"three_pieces_compressed_simple",
+     1000003,
+     Data::kHalfText,
+     kSmallPieces + kZip + kSimple,
+     "1234567",
+     {}},
     // Three pieces by the uncompressed size, all records in the executable:
     // no further piece is asked for.
     {"compressed_all_in_the_executable", 1000003, Data::kText, kSmallPieces + kZip, "", kOne, 3},
@@ -263,8 +281,10 @@ const JoinCase kJoins[] = {
     // across blocks and pieces.
     {"large_pieces_simple_cipher", 3000001, Data::kNoise, kSimple, "1234567", {}, 3},
     {"large_one_piece", 3000001, Data::kNoise, {"-s", "4000K"}, "", kOne, 1},
-    {"large_one_piece_blowfish", 3000003, Data::kNoise, std::vector<std::string>{"-s", "4000K"} + kBlowfish, "key", kOne, 1},
-    {"large_one_piece_simple_cipher", 3000003, Data::kNoise, std::vector<std::string>{"-s", "4000K"} + kSimple, "1234567", kOne, 1},
+    {"large_one_piece_blowfish", 3000003, Data::kNoise,
+     std::vector<std::string>{"-s", "4000K"} + kBlowfish, "key", kOne, 1},
+    {"large_one_piece_simple_cipher", 3000003, Data::kNoise,
+     std::vector<std::string>{"-s", "4000K"} + kSimple, "1234567", kOne, 1},
     {"large_pieces_compressed_blowfish", 3000005, Data::kHalfText, kZip + kBlowfish, "key", {}},
 };
 
@@ -421,7 +441,8 @@ TEST_F(Joiner, DamagedPieceFailsTheChecksum) {
 
 TEST_F(Joiner, WithoutChecksumEndsWithoutMessage) {
   const std::string bytes = NoiseBytes(1000003, 11);
-  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + std::vector<std::string>{"--no-crc"});
+  std::string exe =
+      MakeSet(Source("data.bin", bytes), kSmallPieces + std::vector<std::string>{"--no-crc"});
   EXPECT_EQ(ReadExeTrailer(ReadBytes(exe)).checksum, 0);
   run.Start(exe, Path("set"));
   ExpectEndWithoutBox();
@@ -468,8 +489,8 @@ TEST_F(JoinerMissingPiece, AskedForUntilItIsBack) {
   // set.001 (the missing piece counts 0).
   HWND progress = run.WaitForProgressWindow();
   EXPECT_TRUE(JoinerRun::InSight(progress));
-  uint64_t input_total = SizeOf(s.exe) - ReadExeTrailer(ReadBytes(s.exe)).data_offset +
-                         SizeOf(Path("set\\set.001"));
+  uint64_t input_total =
+      SizeOf(s.exe) - ReadExeTrailer(ReadBytes(s.exe)).data_offset + SizeOf(Path("set\\set.001"));
   uint64_t written = s.data_in_exe + kPieceSize;
   EXPECT_EQ(run.Text(progress, kPercent), js::Percent(100 * written / input_total));
   Shoot(progress, "joiner-progress");
@@ -719,9 +740,10 @@ class JoinerOutputIsASetFile : public Joiner, public ::testing::WithParamInterfa
 
 TEST_P(JoinerOutputIsASetFile, IsNotReplaced) {
   const SetFileName& c = GetParam();
-  std::string exe = MakeSet(Source(c.source, NoiseBytes(1000003, 16)),
-                            kSmallPieces + (c.overwrite ? std::vector<std::string>{"--sfx-overwrite"}
-                                                        : std::vector<std::string>{}));
+  std::string exe =
+      MakeSet(Source(c.source, NoiseBytes(1000003, 16)),
+              kSmallPieces + (c.overwrite ? std::vector<std::string>{"--sfx-overwrite"}
+                                          : std::vector<std::string>{}));
   ASSERT_EQ(FilesIn(Path("set")), kThree);
   std::vector<std::string> before;
   for (const std::string& name : kThree) before.push_back(ReadBytes(Path("set\\" + name)));
@@ -756,7 +778,8 @@ TEST_F(Joiner, FullExtractionPath) {
   const std::string bytes = NoiseBytes(1000003, 18);
   MakeFolder(Path("restored"));
   const std::string target = Path("restored\\恢复的 file.bin");
-  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + std::vector<std::string>{"--sfx-path", target});
+  std::string exe = MakeSet(Source("data.bin", bytes),
+                            kSmallPieces + std::vector<std::string>{"--sfx-path", target});
   EXPECT_EQ(ReadExeTrailer(ReadBytes(exe)).output_name, ToCodePage(target, 936));
   run.Start(exe, Path("set"));
   ExpectJoined();
@@ -846,12 +869,12 @@ class JoinerTexts : public Joiner {
 
 TEST_F(JoinerTexts, CommentFirstThenAgreementThenTheJoin) {
   const std::string bytes = NoiseBytes(5000, 21);
-  std::string exe = MakeSet(
-      Source("data.bin", bytes),
-      {"--sfx-comment-title", "Read me first 说明", "--sfx-comment",
-       TextFile("comment.txt", "First line\nSecond line 第二行\r\n\r\nLast line"),
-       "--sfx-license-title", "Terms of use", "--sfx-license",
-       TextFile("license.txt", "You may copy this file.\nYou may not sell it.\n")});
+  std::string exe =
+      MakeSet(Source("data.bin", bytes),
+              {"--sfx-comment-title", "Read me first 说明", "--sfx-comment",
+               TextFile("comment.txt", "First line\nSecond line 第二行\r\n\r\nLast line"),
+               "--sfx-license-title", "Terms of use", "--sfx-license",
+               TextFile("license.txt", "You may copy this file.\nYou may not sell it.\n")});
   run.Start(exe, Path("set"));
 
   HWND comments = Alone(kCommentsTitle);
@@ -903,9 +926,9 @@ TEST_F(JoinerTexts, LongAgreementIsShownWhole) {
     text += "Clause " + std::to_string(clause) + ": the file may be copied but not sold.\r\n";
   }
   text += "The end.";
-  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 37)),
-                            {"--sfx-license-title", "Terms", "--sfx-license",
-                             TextFile("license.txt", text)});
+  std::string exe =
+      MakeSet(Source("data.bin", NoiseBytes(5000, 37)),
+              {"--sfx-license-title", "Terms", "--sfx-license", TextFile("license.txt", text)});
   run.Start(exe, Path("set"));
   HWND license = run.WaitForDialog(kLicenseTitle);
   std::string shown = run.Text(license, kBody);
@@ -920,22 +943,26 @@ enum class Decline { kNo, kEscape, kCloseBox };
 class JoinerDecline : public JoinerTexts, public ::testing::WithParamInterface<Decline> {};
 
 TEST_P(JoinerDecline, EndsBeforeAnyFileIsTouched) {
-  std::string exe = MakeSet(Source("data.bin", NoiseBytes(1000003, 24)),
-                            kSmallPieces + kBlowfish +
-                                std::vector<std::string>{"--sfx-comment-title", "Note",
-                                                         "--sfx-license-title", "Terms"},
-                            "pw");
+  std::string exe = MakeSet(
+      Source("data.bin", NoiseBytes(1000003, 24)),
+      kSmallPieces + kBlowfish +
+          std::vector<std::string>{"--sfx-comment-title", "Note", "--sfx-license-title", "Terms"},
+      "pw");
   const std::vector<std::string> before = FilesIn(Path("set"));
   run.Start(exe, Path("set"));
   run.Answer(run.WaitForDialog(kCommentsTitle), IDOK);
   HWND license = run.WaitForDialog(kLicenseTitle);
   switch (GetParam()) {
-    case Decline::kNo: run.Answer(license, IDCANCEL); break;
+    case Decline::kNo:
+      run.Answer(license, IDCANCEL);
+      break;
     case Decline::kEscape:
       run.PressKey(license, VK_ESCAPE);
       EXPECT_TRUE(run.WaitUntil([&] { return !IsWindow(license) || !IsWindowVisible(license); }));
       break;
-    case Decline::kCloseBox: run.CloseBox(license); break;
+    case Decline::kCloseBox:
+      run.CloseBox(license);
+      break;
   }
   MessageBoxInfo box = Expect(js::kAborting, js::kNotAgreed);
   EXPECT_FALSE(box.has_icon) << "the refusal shows no icon";
@@ -945,9 +972,12 @@ TEST_P(JoinerDecline, EndsBeforeAnyFileIsTouched) {
 
 std::string DeclineName(const ::testing::TestParamInfo<Decline>& info) {
   switch (info.param) {
-    case Decline::kNo: return "no";
-    case Decline::kEscape: return "escape";
-    default: return "close_box";
+    case Decline::kNo:
+      return "no";
+    case Decline::kEscape:
+      return "escape";
+    default:
+      return "close_box";
   }
 }
 
@@ -996,9 +1026,12 @@ class JoinerCancel : public Joiner, public ::testing::WithParamInterface<Cancel>
 
 std::string CancelName(const ::testing::TestParamInfo<Cancel>& info) {
   switch (info.param) {
-    case Cancel::kButton: return "button";
-    case Cancel::kEscape: return "escape";
-    default: return "close_box";
+    case Cancel::kButton:
+      return "button";
+    case Cancel::kEscape:
+      return "escape";
+    default:
+      return "close_box";
   }
 }
 
@@ -1008,12 +1041,16 @@ TEST_P(JoinerCancel, PasswordPromptLeavesAnIdleWindowUntilEscape) {
   HWND prompt = run.WaitForDialog(kPasswordTitle);
   run.SetText(prompt, kPassword, "pw");
   switch (GetParam()) {
-    case Cancel::kButton: run.Answer(prompt, IDCANCEL); break;
+    case Cancel::kButton:
+      run.Answer(prompt, IDCANCEL);
+      break;
     case Cancel::kEscape:
       run.PressKey(prompt, VK_ESCAPE);
       EXPECT_TRUE(run.WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }));
       break;
-    case Cancel::kCloseBox: run.CloseBox(prompt); break;
+    case Cancel::kCloseBox:
+      run.CloseBox(prompt);
+      break;
   }
   HWND progress = run.WaitForProgressWindow();
   EXPECT_TRUE(JoinerRun::InSight(progress));
@@ -1058,8 +1095,8 @@ TEST_F(JoinerAutorun, CommandGetsTheJoinedFile) {
 }
 
 TEST_F(JoinerAutorun, PercentOneNamesTheExecutablesFolder) {
-  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 28)),
-                            {"--sfx-run", "cmd /c echo %1>where.txt"});
+  std::string exe =
+      MakeSet(Source("data.bin", NoiseBytes(5000, 28)), {"--sfx-run", "cmd /c echo %1>where.txt"});
   MakeFolder(Path("elsewhere"));
   run.Start(exe, Path("elsewhere"));
   ExpectJoined();
@@ -1074,9 +1111,8 @@ TEST_F(JoinerAutorun, QuotedProgramWithABlankRunsWithoutChecksum) {
   const std::string marker = Path("my tools\\marker.txt");
   Source("my tools\\mark.bat", "@echo %1>\"" + marker + "\"\r\n");
   const std::string bytes = NoiseBytes(5000, 29);
-  std::string exe =
-      MakeSet(Source("data.bin", bytes),
-              {"--no-crc", "--sfx-run", "\"" + Path("my tools\\mark.bat") + "\" %1"});
+  std::string exe = MakeSet(Source("data.bin", bytes),
+                            {"--no-crc", "--sfx-run", "\"" + Path("my tools\\mark.bat") + "\" %1"});
   run.Start(exe, Path("set"));
   ExpectEndWithoutBox();
   ASSERT_TRUE(run.WaitUntil([&] { return SizeOf(marker) > 0; })) << "the command did not run";
@@ -1085,9 +1121,9 @@ TEST_F(JoinerAutorun, QuotedProgramWithABlankRunsWithoutChecksum) {
 }
 
 TEST_F(JoinerAutorun, RunsAlsoAfterAFailedChecksumWithEveryPercentOneReplaced) {
-  std::string exe = MakeSet(Source("data.bin", NoiseBytes(5000, 36)),
-                            kSimple + std::vector<std::string>{"--sfx-run", "cmd /c echo %1 %1>ran.txt"},
-                            "pw");
+  std::string exe =
+      MakeSet(Source("data.bin", NoiseBytes(5000, 36)),
+              kSimple + std::vector<std::string>{"--sfx-run", "cmd /c echo %1 %1>ran.txt"}, "pw");
   run.Start(exe, Path("set"));
   TypePassword("wrong");
   Expect(js::kFailure, js::kJoinFailedEncrypted);
@@ -1119,8 +1155,8 @@ class JoinerAutorunPath : public JoinerAutorun,
 TEST_P(JoinerAutorunPath, PercentOneIsTheOutputPathWhenItHasAFolder) {
   const ExtractionPath& c = GetParam();
   const std::string bytes = NoiseBytes(5000, 41);
-  std::string exe = MakeSet(Source("data.bin", bytes),
-                            {"--sfx-path", Resolve(c.path), "--sfx-run", "cmd /c echo %1>where.txt"});
+  std::string exe = MakeSet(Source("data.bin", bytes), {"--sfx-path", Resolve(c.path), "--sfx-run",
+                                                        "cmd /c echo %1>where.txt"});
   MakeFolder(Path(c.folder));
   run.Start(exe, Path("set"));
   ExpectJoined();
@@ -1180,7 +1216,8 @@ TEST_F(Joiner, CustomIcon) {
   const std::string icon = SingleImageIcon(48);
   Source("own.ico", icon);
   const std::string bytes = NoiseBytes(1000003, 31);
-  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces + std::vector<std::string>{"--sfx-icon", Path("own.ico")});
+  std::string exe = MakeSet(Source("data.bin", bytes),
+                            kSmallPieces + std::vector<std::string>{"--sfx-icon", Path("own.ico")});
   const WORD english_us = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
   std::optional<std::string> plain = IconResource(JoinerProgram(), 1, english_us);
   ASSERT_TRUE(plain) << "the joiner program has no icon 1 in language 1033";
