@@ -812,7 +812,7 @@ TEST_F(Joiner, SilentJoinShowsNothingButTheDialogsBeforeIt) {
   for (const char* title : {kCommentsTitle, kLicenseTitle, kPasswordTitle}) {
     HWND dialog = run.WaitForDialog(title);
     EXPECT_TRUE(JoinerRun::InSight(dialog)) << title << " is out of sight";
-    if (title == kPasswordTitle) run.SetText(dialog, kPassword, "pw");
+    if (std::string(title) == kPasswordTitle) run.SetText(dialog, kPassword, "pw");
     run.Answer(dialog, IDOK);
   }
   std::string seen;
