@@ -133,6 +133,7 @@ constexpr size_t kMiddleLength = 608 - kTrailerSignatureEnd;  // 274
 
 bool ReadRecord(platform::File& file, uint64_t limit, PieceTrailer* t) {
   FieldReader in(file, limit);
+  t->silent_flag = 0;
   uint8_t head[kHeadLength];
   if (!in.Bytes(head, sizeof head)) return false;
   // The signature and its terminator, 26 bytes.
@@ -191,7 +192,11 @@ bool PieceTrailer::ReadFromEnd(const std::string& path) {
   uint32_t length = GetU32(tail);
   if (length < kTrailerFixedLength || length > size || !file.Seek(size - length) ||
       !ReadRecord(file, size - 4, this) || file.Position() != size) {
+    // A silent set stays silent even when its record is damaged: the flag
+    // survives once the reading got as far as it.
+    uint32_t silent = silent_flag;
     Invalidate();
+    silent_flag = silent;
     return false;
   }
   return true;

@@ -61,7 +61,9 @@ struct PieceTrailer {
   // false; no text longer than what the file holds is ever allocated.
   bool ReadFrom(platform::File& file);
   // Locates the record through its last four bytes and reads it; the
-  // counted texts must end before the length field.
+  // counted texts must end before the length field. On failure the record
+  // is cleared as above, except that a silent flag already read (the
+  // signature matched and the reading got that far) is kept.
   bool ReadFromEnd(const std::string& path);
 
  private:

@@ -67,7 +67,7 @@ bool JoinerDialog::OnInitDialog() {
 bool JoinerDialog::StartUp() {
   job_.own_path = winui::ToAnsi(winui::ProgramPath());
   if (!job_.trailer.ReadFromEnd(job_.own_path)) {
-    // A record that failed its checks is cleared, so its silent flag is 0.
+    // A failed read keeps the silent flag only if it got as far as reading it.
     if (!job_.trailer.silent_flag) {
       ShowMessageBox(jt::kBadExecutable, jt::kCaptionError, MB_OK | MB_ICONERROR);
     }

@@ -222,3 +222,33 @@ TEST(Trailer, LongNamesAreCutToTheirFields) {
 
 }  // namespace
 }  // namespace kelvaros
+
+// A silent set stays silent when its record names no pieces; a record whose
+// signature does not match never reports a silent flag.
+TEST(Trailer, ReadFromEndKeepsTheSilentFlagItRead) {
+  ScratchFolder dir;
+  PieceTrailer silent = FullTrailer();
+  silent.silent_flag = 1;
+  struct Case {
+    const char* name;
+    size_t at;
+    std::string bytes;
+    uint32_t silent;
+  };
+  const std::vector<Case> cases = {
+      {"piece count 0", 263, std::string(4, '\0'), 1},
+      {"piece count negative", 263, std::string(4, '\xFF'), 1},
+      {"wrong signature", 290, "x", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string record = silent.Serialize();
+    record.replace(c.at, c.bytes.size(), c.bytes);
+    WriteAll(dir / "exe", "stub" + record);
+    PieceTrailer t;
+    t.silent_flag = 1;  // left from an earlier read
+    EXPECT_FALSE(t.ReadFromEnd(dir / "exe"));
+    EXPECT_EQ(t.piece_count, -1);
+    EXPECT_EQ(t.silent_flag, c.silent);
+  }
+}
