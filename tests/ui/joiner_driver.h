@@ -122,4 +122,8 @@ void PutU32(std::string& bytes, size_t at, uint32_t value);
 // read as data (LoadLibraryEx as a data file); nullopt when it has none.
 std::optional<std::string> IconResource(const std::string& exe, int id, WORD language);
 
+// An icon file with one 32-bit image of size x size pixels: the 6-byte
+// header, one 16-byte directory entry, then the image at offset 22.
+std::string SingleImageIcon(int size);
+
 }  // namespace kelvaros::ui

@@ -72,34 +72,6 @@ void CopyTo(const std::string& from, const std::string& to) {
   }
 }
 
-// An icon file with one 32-bit image of size x size pixels: the 6-byte
-// header, one 16-byte directory entry, then the image.
-std::string SingleImageIcon(int size) {
-  std::string image(40, '\0');
-  PutU32(image, 0, 40);
-  PutU32(image, 4, static_cast<uint32_t>(size));
-  PutU32(image, 8, static_cast<uint32_t>(2 * size));
-  image[12] = 1;   // planes
-  image[14] = 32;  // bits per pixel
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      bool ring =
-          (x - size / 2) * (x - size / 2) + (y - size / 2) * (y - size / 2) < size * size / 5;
-      image += ring ? std::string("\x20\xA0\xF0\xFF", 4) : std::string("\x90\x30\x10\xFF", 4);
-    }
-  }
-  image += std::string(static_cast<size_t>(size) * ((size + 31) / 32) * 4, '\0');  // AND mask
-  std::string file = std::string("\0\0\1\0\1\0", 6);
-  std::string entry(16, '\0');
-  entry[0] = static_cast<char>(size);
-  entry[1] = static_cast<char>(size);
-  entry[4] = 1;
-  entry[6] = 32;
-  PutU32(entry, 8, static_cast<uint32_t>(image.size()));
-  PutU32(entry, 12, 22);
-  return file + entry + image;
-}
-
 class Joiner : public UiTest {
  protected:
   void TearDown() override {

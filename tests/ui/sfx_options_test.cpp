@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/ui/joiner_driver.h"
 #include "tests/ui/ui_test.h"
 
 namespace kelvaros::ui {
@@ -719,6 +720,37 @@ TEST_F(SfxSplit, CancelledValuesDoNotReachTheTrailer) {
   EXPECT_EQ(t.overwrite, 0u);
   EXPECT_EQ(t.output_name, "data.bin");
   EXPECT_EQ(t.length, 644u);
+}
+
+// The icon page's file replaces the joiner program's icon through the
+// system's resource update; the executable still runs and joins its set.
+TEST_F(SfxSplit, IconFileBecomesTheExecutablesIconAndItStillJoins) {
+  const std::string icon = SingleImageIcon(48);
+  Source("图标.ico", icon);
+  const std::string bytes = NoiseBytes(5000, 73);
+  Source("data.bin", bytes);
+  app.Start();
+  SfxDialog d = Open();
+  ShowTab(d, kIcon);
+  app.Tick(d[kIcon], kBox, true);
+  app.SetText(d[kIcon], kEdit1, Path("图标.ico"));
+  PressOk(d);
+  SplitSelfJoining(Path("set"));
+  app.Kill();
+  const std::string exe = Path("set\\S_data.exe");
+  const WORD english_us = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  std::optional<std::string> own = IconResource(exe, 1, english_us);
+  ASSERT_TRUE(own) << "the executable has no icon 1 in language 1033";
+  EXPECT_EQ(*own, icon.substr(22)) << "icon 1 is not the icon file's image";
+
+  JoinerRun run;
+  run.Start(exe, Path("set"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  EXPECT_EQ(box.caption, "Success") << box.text;
+  EXPECT_EQ(box.text, "Files joined");
+  run.Answer(box.window, IDOK);
+  EXPECT_TRUE(run.WaitForExit());
+  EXPECT_TRUE(ReadBytes(Path("set\\data.bin")) == bytes) << "the joined file differs";
 }
 
 TEST_F(SfxOptions, Screenshots) {

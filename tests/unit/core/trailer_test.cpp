@@ -220,9 +220,6 @@ TEST(Trailer, LongNamesAreCutToTheirFields) {
   EXPECT_EQ(b.substr(284, 25), "KVR-Kelvaros-Ombrel-Works");
 }
 
-}  // namespace
-}  // namespace kelvaros
-
 // A silent set stays silent when its record names no pieces; a record whose
 // signature does not match never reports a silent flag.
 TEST(Trailer, ReadFromEndKeepsTheSilentFlagItRead) {
@@ -252,3 +249,6 @@ TEST(Trailer, ReadFromEndKeepsTheSilentFlagItRead) {
     EXPECT_EQ(t.silent_flag, c.silent);
   }
 }
+
+}  // namespace
+}  // namespace kelvaros
