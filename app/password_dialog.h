@@ -1,29 +1,14 @@
 // The password prompt a join shows for an encrypted set.
 #pragma once
 
-#include <string>
-
-#include "winui/dialog.h"
+#include "winui/password_prompt.h"
 
 namespace kelvaros::app {
 
-class CEnterPassword : public winui::Dialog {
+// Afterwards password() is 1 to 99 bytes, or empty when cancelled.
+class CEnterPassword : public winui::PasswordPrompt {
  public:
   CEnterPassword();
-  // The password (ANSI code page bytes, 1 to 99 of them), or empty when the
-  // user cancelled.
-  const std::string& password() const { return password_; }
-
- protected:
-  void OnOk() override;
-  void OnCancel() override;
-
- private:
-  std::string password_;
 };
-
-// The program file's name without its extension: the caption of the
-// prompt's own messages.
-std::string ApplicationName();
 
 }  // namespace kelvaros::app

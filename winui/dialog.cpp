@@ -22,6 +22,15 @@ std::wstring ProgramPath() {
   }
 }
 
+std::string ProgramName() {
+  std::wstring path = ProgramPath();
+  size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  return Utf8(name);
+}
+
 std::string Window::ItemTextAnsi(int id) const { return GetTextAnsi(Item(id)); }
 void Window::SetItemTextAnsi(int id, const std::string& ansi) const { SetTextAnsi(Item(id), ansi); }
 std::string Window::ItemText(int id) const { return GetTextUtf8(Item(id)); }

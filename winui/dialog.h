@@ -99,5 +99,8 @@ class Dialog : public Window {
 HINSTANCE ModuleInstance();
 // The running program's full file name; empty when it cannot be found.
 std::wstring ProgramPath();
+// Its file name without folder and extension (UTF-8): the caption of the
+// boxes a prompt shows.
+std::string ProgramName();
 
 }  // namespace kelvaros::winui

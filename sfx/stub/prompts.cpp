@@ -41,34 +41,8 @@ CComments::CComments(std::string heading, std::string body)
 CLicenseAgreement::CLicenseAgreement(std::string heading, std::string body)
     : TextDialog(IDD_JOINER_LICENSE, std::move(heading), std::move(body)) {}
 
-CEnterPassword::CEnterPassword() : Dialog(IDD_JOINER_PASSWORD) {}
-
-void CEnterPassword::OnOk() {
-  std::string text = ItemTextAnsi(IDC_JOINER_PASSWORD);
-  if (text.empty()) {
-    ShowMessageBox(texts::joiner::kIncorrectPassword, ProgramName(), MB_OK);
-    return;
-  }
-  if (text.size() > kMaxPassword) {
-    ShowMessageBox(texts::joiner::kPasswordTooLong, ProgramName(), MB_OK);
-    return;
-  }
-  password_ = std::move(text);
-  End(IDOK);
-}
-
-void CEnterPassword::OnCancel() {
-  password_.clear();
-  End(IDCANCEL);
-}
-
-std::string ProgramName() {
-  std::wstring path = winui::ProgramPath();
-  size_t slash = path.find_last_of(L"\\/");
-  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind(L'.');
-  if (dot != std::wstring::npos) name.erase(dot);
-  return winui::Utf8(name);
-}
+CEnterPassword::CEnterPassword()
+    : PasswordPrompt(IDD_JOINER_PASSWORD, IDC_JOINER_PASSWORD, kMaxPassword,
+                     {texts::joiner::kIncorrectPassword, texts::joiner::kPasswordTooLong}) {}
 
 }  // namespace kelvaros::joiner

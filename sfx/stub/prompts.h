@@ -5,6 +5,7 @@
 #include <string>
 
 #include "winui/dialog.h"
+#include "winui/password_prompt.h"
 
 namespace kelvaros::joiner {
 
@@ -32,22 +33,11 @@ class CLicenseAgreement : public TextDialog {
   CLicenseAgreement(std::string heading, std::string body);
 };
 
-// Afterwards password() is 1 to 99 bytes, or empty when cancelled.
-class CEnterPassword : public winui::Dialog {
+// Afterwards password() is 1 to 99 bytes, or empty when cancelled. Its
+// boxes are captioned with the executable's name as the user sees it.
+class CEnterPassword : public winui::PasswordPrompt {
  public:
   CEnterPassword();
-  const std::string& password() const { return password_; }
-
- protected:
-  void OnOk() override;
-  void OnCancel() override;
-
- private:
-  std::string password_;
 };
-
-// The executable's file name without its folder and extension (UTF-8): the
-// caption of the password prompt's messages.
-std::string ProgramName();
 
 }  // namespace kelvaros::joiner

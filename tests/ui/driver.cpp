@@ -15,20 +15,6 @@ namespace {
 
 constexpr DWORD kPollMs = 20;
 
-std::string ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return Narrow(name);
-}
-
-std::string Hex(uintptr_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
-std::string LastError() { return "error " + std::to_string(GetLastError()); }
-
 // Quotes one command-line argument so that the C runtime's parser gives it
 // back unchanged.
 std::wstring Quote(const std::wstring& arg) {
@@ -71,41 +57,6 @@ HANDLE ChildJob() {
     return h;
   }();
   return job;
-}
-
-std::vector<HWND> TopWindowsOf(DWORD pid) {
-  struct Data {
-    DWORD pid;
-    std::vector<HWND> found;
-  } data{pid, {}};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* d = reinterpret_cast<Data*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == d->pid) d->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&data));
-  return data.found;
-}
-
-std::vector<HWND> Descendants(HWND parent) {
-  std::vector<HWND> found;
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM p) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-std::string TopText(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return Narrow(text);
 }
 
 }  // namespace
@@ -446,14 +397,81 @@ void SaveShot(const Image& image, const std::string& name) {
   WriteBytes(WindowsPath(folder) + "\\" + name + ".bmp", bytes);
 }
 
-// ---------------------------------------------------------------- the program
+// ---------------------------------------------------------------- windows of another process
 
-App::~App() { Kill(); }
+std::string ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return Narrow(name);
+}
 
-void App::Launch(const std::vector<std::string>& args, const std::string& folder) {
+std::string TopText(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return Narrow(text);
+}
+
+std::vector<HWND> TopWindowsOf(DWORD pid) {
+  struct Data {
+    DWORD pid;
+    std::vector<HWND> found;
+  } data{pid, {}};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* d = reinterpret_cast<Data*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == d->pid) d->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&data));
+  return data.found;
+}
+
+std::vector<HWND> Descendants(HWND parent) {
+  std::vector<HWND> found;
+  EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::string ControlTexts(HWND window) {
+  std::string out;
+  for (HWND c : Descendants(window)) {
+    // Short guards: this runs while a failure is being reported.
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(c, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length)) continue;
+    if (length == 0 || length > 2000) continue;
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(c, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_NORMAL, 2000, &got);
+    text.resize(got);
+    out += "\n    " + std::to_string(GetDlgCtrlID(c)) + ": \"" + Narrow(text) + "\"";
+  }
+  return out;
+}
+
+std::string LastError() { return "error " + std::to_string(GetLastError()); }
+
+std::string Hex(uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// ---------------------------------------------------------------- a started program
+
+ProgramRun::~ProgramRun() { ProgramRun::Kill(); }
+
+void ProgramRun::StartProcess(const std::string& program, std::wstring line,
+                              const std::string& folder) {
   Kill();
-  std::string program = ProgramPath("KELVAROS_APP", "kelvaros.exe");
-  std::wstring line = CommandLine(program, args);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   std::wstring dir = Widen(folder);
@@ -466,12 +484,110 @@ void App::Launch(const std::vector<std::string>& args, const std::string& folder
   ResumeThread(process_.hThread);
 }
 
+bool ProgramRun::Running() const {
+  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool ProgramRun::WaitForExit(DWORD ms) const {
+  return process_.hProcess && WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
+}
+
+DWORD ProgramRun::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (process_.hProcess) GetExitCodeProcess(process_.hProcess, &code);
+  return code;
+}
+
+void ProgramRun::Kill() {
+  if (!process_.hProcess) return;
+  if (Running()) {
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, kPatienceMs);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+  process_ = {};
+}
+
+LRESULT ProgramRun::Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_NORMAL, kPatienceMs, &result)) {
+    Fail("the program did not answer message " + Hex(message) + " (" + LastError() + ")");
+  }
+  return static_cast<LRESULT>(result);
+}
+
+std::string ProgramRun::TextOf(HWND window) const {
+  LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(got));
+  return Narrow(text);
+}
+
+MessageBoxInfo ProgramRun::ReadMessageBox(HWND box) const {
+  MessageBoxInfo info;
+  info.window = box;
+  info.caption = TopText(box);
+  for (HWND w : Descendants(box)) {
+    std::string cls = ClassOf(w);
+    if (cls == "Static") {
+      LONG style = GetWindowLongW(w, GWL_STYLE);
+      if ((style & SS_TYPEMASK) == SS_ICON) {
+        if (IsWindowVisible(w) && Send(w, STM_GETICON, 0, 0) != 0) info.has_icon = true;
+      } else {
+        std::string text = TextOf(w);
+        if (!text.empty() && info.text.empty()) info.text = text;
+      }
+    } else if (cls == "Button" && IsWindowVisible(w)) {
+      info.buttons.push_back(GetDlgCtrlID(w));
+    }
+  }
+  std::sort(info.buttons.begin(), info.buttons.end());
+  // Windows draws "\r\n" and "\n" alike; compare line breaks as "\n".
+  std::string text;
+  for (size_t i = 0; i < info.text.size(); ++i) {
+    if (info.text[i] == '\r' && i + 1 < info.text.size() && info.text[i + 1] == '\n') continue;
+    text += info.text[i];
+  }
+  info.text = text;
+  return info;
+}
+
+bool ProgramRun::WaitUntil(const std::function<bool()>& done, DWORD ms) const {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start >= ms) return false;
+    Sleep(kPollMs);
+  }
+}
+
+std::string ProgramRun::State(const std::string& what) const {
+  std::string out = "  " + what + ": ";
+  if (!process_.hProcess) return out + "not started";
+  return out + (Running() ? "running" : "ended with exit code " + Hex(ExitCode()));
+}
+
+void ProgramRun::Fail(const std::string& what) const {
+  throw std::runtime_error(what + "\n" + Describe());
+}
+
+// ---------------------------------------------------------------- the program
+
+App::~App() { Kill(); }
+
+void App::Launch(const std::vector<std::string>& args, const std::string& folder) {
+  std::string program = ProgramPath("KELVAROS_APP", "kelvaros.exe");
+  StartProcess(program, CommandLine(program, args), folder);
+}
+
 void App::Start(const std::vector<std::string>& args, const std::string& folder) {
   Launch(args, folder);
-  WaitForInputIdle(process_.hProcess, kPatienceMs);
+  WaitForInputIdle(process(), kPatienceMs);
   bool shown = WaitUntil([&] {
     if (!Running()) return true;
-    for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+    for (HWND w : TopWindowsOf(process_id())) {
       if (ClassOf(w) == "#32770" && IsWindowVisible(w) && TopText(w) == "Kelvaros") {
         main_ = w;
         return true;
@@ -511,10 +627,6 @@ void App::FindPages() {
 
 DWORD App::ui_thread() const { return GetWindowThreadProcessId(main_, nullptr); }
 
-void App::Fail(const std::string& what) const {
-  throw std::runtime_error(what + "\n" + Describe());
-}
-
 HWND App::Item(HWND parent, int id) const {
   HWND w = GetDlgItem(parent, id);
   if (!w)
@@ -525,24 +637,8 @@ HWND App::Item(HWND parent, int id) const {
 
 bool App::Has(HWND parent, int id) const { return GetDlgItem(parent, id) != nullptr; }
 
-LRESULT App::Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const {
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_NORMAL, kPatienceMs, &result)) {
-    Fail("the program did not answer message " + Hex(message) + " (" + LastError() + ")");
-  }
-  return static_cast<LRESULT>(result);
-}
-
 void App::Post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const {
   if (!PostMessageW(window, message, wparam, lparam)) Fail("cannot post message " + Hex(message));
-}
-
-std::string App::TextOf(HWND window) const {
-  LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(got));
-  return Narrow(text);
 }
 
 std::string App::Text(HWND parent, int id) const { return TextOf(Item(parent, id)); }
@@ -709,7 +805,7 @@ void App::Sync() const {
 
 std::vector<HWND> App::Dialogs() const {
   std::vector<HWND> dialogs;
-  for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+  for (HWND w : TopWindowsOf(process_id())) {
     if (w != main_ && IsWindowVisible(w) && ClassOf(w) == "#32770") dialogs.push_back(w);
   }
   return dialogs;
@@ -727,35 +823,6 @@ HWND App::WaitForDialog(const std::string& title, DWORD ms) const {
       ms);
   if (!found) Fail("no dialog titled \"" + title + "\" appeared");
   return found;
-}
-
-MessageBoxInfo App::ReadMessageBox(HWND box) const {
-  MessageBoxInfo info;
-  info.window = box;
-  info.caption = TopText(box);
-  for (HWND w : Descendants(box)) {
-    std::string cls = ClassOf(w);
-    if (cls == "Static") {
-      LONG style = GetWindowLongW(w, GWL_STYLE);
-      if ((style & SS_TYPEMASK) == SS_ICON) {
-        if (IsWindowVisible(w) && Send(w, STM_GETICON, 0, 0) != 0) info.has_icon = true;
-      } else {
-        std::string text = TextOf(w);
-        if (!text.empty() && info.text.empty()) info.text = text;
-      }
-    } else if (cls == "Button" && IsWindowVisible(w)) {
-      info.buttons.push_back(GetDlgCtrlID(w));
-    }
-  }
-  std::sort(info.buttons.begin(), info.buttons.end());
-  // Windows draws "\r\n" and "\n" alike; compare line breaks as "\n".
-  std::string text;
-  for (size_t i = 0; i < info.text.size(); ++i) {
-    if (info.text[i] == '\r' && i + 1 < info.text.size() && info.text[i + 1] == '\n') continue;
-    text += info.text[i];
-  }
-  info.text = text;
-  return info;
 }
 
 std::optional<MessageBoxInfo> App::MessageBoxWithin(DWORD ms,
@@ -794,68 +861,22 @@ void App::Answer(HWND dialog, int button) const {
   }
 }
 
-bool App::WaitUntil(const std::function<bool()>& done, DWORD ms) const {
-  DWORD start = GetTickCount();
-  for (;;) {
-    if (done()) return true;
-    if (GetTickCount() - start >= ms) return false;
-    Sleep(kPollMs);
-  }
-}
-
 bool App::WaitForText(HWND parent, int id, const std::string& text, DWORD ms) const {
   return WaitUntil([&] { return Text(parent, id) == text; }, ms);
 }
 
-bool App::Running() const {
-  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
-}
-
-bool App::WaitForExit(DWORD ms) const {
-  return process_.hProcess && WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
-}
-
-DWORD App::ExitCode() const {
-  DWORD code = STILL_ACTIVE;
-  if (process_.hProcess) GetExitCodeProcess(process_.hProcess, &code);
-  return code;
-}
-
 void App::Kill() {
-  if (!process_.hProcess) return;
-  if (Running()) {
-    TerminateProcess(process_.hProcess, 1);
-    WaitForSingleObject(process_.hProcess, kPatienceMs);
-  }
-  CloseHandle(process_.hThread);
-  CloseHandle(process_.hProcess);
-  process_ = {};
+  ProgramRun::Kill();
   main_ = sheet_ = split_ = join_ = options_ = nullptr;
 }
 
 std::string App::Describe() const {
-  std::string out = "  program: ";
-  if (!process_.hProcess) return out + "not started";
-  out += Running() ? "running" : "ended with exit code " + Hex(ExitCode());
+  std::string out = State("program");
   if (!Running()) return out;
-  for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+  for (HWND w : TopWindowsOf(process_id())) {
     if (!IsWindowVisible(w)) continue;
     out += "\n  window \"" + TopText(w) + "\" (" + ClassOf(w) + ")";
-    if (w == main_) {
-      out += " main";
-      continue;
-    }
-    for (HWND c : Descendants(w)) {
-      DWORD_PTR length = 0;
-      if (!SendMessageTimeoutW(c, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length)) continue;
-      if (length == 0 || length > 2000) continue;
-      std::wstring text(length + 1, L'\0');
-      DWORD_PTR got = 0;
-      SendMessageTimeoutW(c, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                          SMTO_NORMAL, 2000, &got);
-      text.resize(got);
-      out += "\n    " + std::to_string(GetDlgCtrlID(c)) + ": \"" + Narrow(text) + "\"";
-    }
+    out += w == main_ ? " main" : ControlTexts(w);
   }
   if (main_ && IsWindow(main_)) {
     HWND status = GetDlgItem(main_, mainwin::kStatus);

@@ -182,12 +182,63 @@ Image Capture(HWND window);
 // (nothing when that is unset); run.sh turns them into PNG files.
 void SaveShot(const Image& image, const std::string& name);
 
-class App {
+// Windows of another process, read without a hang guard.
+std::string ClassOf(HWND window);
+std::string TopText(HWND window);  // a top-level window's caption
+std::vector<HWND> TopWindowsOf(DWORD pid);
+std::vector<HWND> Descendants(HWND parent);
+// The non-empty texts of a window's controls, a line "    id: \"text\"" each,
+// for failure reports.
+std::string ControlTexts(HWND window);
+std::string Hex(uint64_t value);
+// "error N" for the calling thread's last error.
+std::string LastError();
+
+// A program the tests start and drive through messages from outside its
+// process: the window program (App) or a self-joining executable
+// (JoinerRun). It ends with the test process, however that ends.
+class ProgramRun {
+ public:
+  ProgramRun() = default;
+  virtual ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  bool Running() const;
+  bool WaitForExit(DWORD ms = kPatienceMs) const;
+  DWORD ExitCode() const;
+  virtual void Kill();
+
+  // Messages with a hang guard.
+  LRESULT Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const;
+  std::string TextOf(HWND window) const;
+  // A message box's caption, text (line breaks as "\n"), icon and buttons.
+  MessageBoxInfo ReadMessageBox(HWND box) const;
+
+  // Polls `done` until it holds; false when kPatienceMs (or ms) ran out.
+  bool WaitUntil(const std::function<bool()>& done, DWORD ms = kPatienceMs) const;
+  // What the program shows now, for failure reports.
+  virtual std::string Describe() const = 0;
+
+ protected:
+  // Starts `program` with the command line `line`, its current folder
+  // `folder` (empty: this process's).
+  void StartProcess(const std::string& program, std::wstring line, const std::string& folder);
+  bool Started() const { return process_.hProcess != nullptr; }
+  HANDLE process() const { return process_.hProcess; }
+  DWORD process_id() const { return process_.dwProcessId; }
+  // "running" or "ended with exit code ...", after `what`.
+  std::string State(const std::string& what) const;
+  [[noreturn]] void Fail(const std::string& what) const;
+
+ private:
+  PROCESS_INFORMATION process_{};
+};
+
+class App : public ProgramRun {
  public:
   App() = default;
-  ~App();
-  App(const App&) = delete;
-  App& operator=(const App&) = delete;
+  ~App() override;
 
   // Starts kelvaros.exe with these arguments (current folder `folder` when
   // given) and waits until its main window shows with its three pages.
@@ -206,7 +257,6 @@ class App {
   HWND Item(HWND parent, int id) const;
   bool Has(HWND parent, int id) const;
   std::string Text(HWND parent, int id) const;
-  std::string TextOf(HWND window) const;
   void SetText(HWND parent, int id, const std::string& utf8) const;
   bool Checked(HWND parent, int id) const;
   bool Visible(HWND parent, int id) const;
@@ -248,8 +298,7 @@ class App {
   int Progress() const;
   int ProgressMax() const;
 
-  // Messages with a hang guard.
-  LRESULT Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const;
+  // A message posted, with a check that it could be.
   void Post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const;
   // Returns once the UI thread has handled everything posted to it so far.
   void Sync() const;
@@ -262,7 +311,6 @@ class App {
                                    DWORD ms = kPatienceMs) const;
   std::optional<MessageBoxInfo> MessageBoxWithin(DWORD ms,
                                                  const std::vector<HWND>& except = {}) const;
-  MessageBoxInfo ReadMessageBox(HWND box) const;
   // Keys pressed on the keyboard (SendInput) with the main window in front;
   // `keys` are virtual-key codes pressed in order and released in reverse.
   void PressKeys(const std::vector<WORD>& keys) const;
@@ -270,22 +318,15 @@ class App {
   // until the dialog is gone.
   void Answer(HWND dialog, int button) const;
 
-  // Polls `done` until it holds; false when kPatienceMs (or ms) ran out.
-  bool WaitUntil(const std::function<bool()>& done, DWORD ms = kPatienceMs) const;
   bool WaitForText(HWND parent, int id, const std::string& text, DWORD ms = kPatienceMs) const;
 
-  bool Running() const;
-  bool WaitForExit(DWORD ms = kPatienceMs) const;
-  DWORD ExitCode() const;
-  void Kill();
-  // What the program shows now: its dialogs, texts and the status line.
-  std::string Describe() const;
+  void Kill() override;
+  // Its dialogs, their texts and the status line.
+  std::string Describe() const override;
 
  private:
   void FindPages();
-  [[noreturn]] void Fail(const std::string& what) const;
 
-  PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
   HWND sheet_ = nullptr;
   HWND split_ = nullptr;

@@ -9,76 +9,11 @@
 namespace kelvaros::ui {
 namespace {
 
-constexpr DWORD kPollMs = 20;
-
-std::string ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return Narrow(name);
-}
-
-std::string TopText(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return Narrow(text);
-}
-
-std::string LastError() { return "error " + std::to_string(GetLastError()); }
-
-std::vector<HWND> TopWindowsOf(DWORD pid) {
-  struct Data {
-    DWORD pid;
-    std::vector<HWND> found;
-  } data{pid, {}};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* d = reinterpret_cast<Data*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == d->pid) d->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&data));
-  return data.found;
-}
-
-std::vector<HWND> Descendants(HWND parent) {
-  std::vector<HWND> found;
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM p) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 bool HasEdit(HWND window) {
   for (HWND c : Descendants(window)) {
     if (ClassOf(c) == "Edit") return true;
   }
   return false;
-}
-
-// Kills the started programs when the test process ends, however it ends.
-HANDLE JoinerJob() {
-  static HANDLE job = [] {
-    HANDLE h = CreateJobObjectW(nullptr, nullptr);
-    if (h) {
-      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-      SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
-    return h;
-  }();
-  return job;
-}
-
-std::string Hex(uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-  return text;
 }
 
 std::string FixedText(const std::string& bytes, size_t at, size_t size) {
@@ -88,60 +23,23 @@ std::string FixedText(const std::string& bytes, size_t at, size_t size) {
 
 }  // namespace
 
-JoinerRun::~JoinerRun() { Kill(); }
-
 void JoinerRun::Start(const std::string& exe, const std::string& folder) {
-  Kill();
   exe_ = exe;
-  std::wstring line = L"\"" + Widen(exe) + L"\"";
-  std::wstring dir = Widen(folder);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  if (!CreateProcessW(Widen(exe).c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, dir.c_str(), &startup, &process_)) {
-    throw std::runtime_error("cannot start " + exe + ": " + LastError());
-  }
-  if (HANDLE job = JoinerJob()) AssignProcessToJobObject(job, process_.hProcess);
-  ResumeThread(process_.hThread);
-}
-
-bool JoinerRun::Running() const {
-  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
-}
-
-bool JoinerRun::WaitForExit(DWORD ms) const {
-  return process_.hProcess && WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
-}
-
-DWORD JoinerRun::ExitCode() const {
-  DWORD code = STILL_ACTIVE;
-  if (process_.hProcess) GetExitCodeProcess(process_.hProcess, &code);
-  return code;
-}
-
-void JoinerRun::Kill() {
-  if (!process_.hProcess) return;
-  if (Running()) {
-    TerminateProcess(process_.hProcess, 1);
-    WaitForSingleObject(process_.hProcess, kPatienceMs);
-  }
-  CloseHandle(process_.hThread);
-  CloseHandle(process_.hProcess);
-  process_ = {};
+  StartProcess(exe, L"\"" + Widen(exe) + L"\"", folder);
 }
 
 std::vector<HWND> JoinerRun::Windows() const {
   std::vector<HWND> shown;
-  if (!process_.hProcess) return shown;
-  for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+  if (!Started()) return shown;
+  for (HWND w : TopWindowsOf(process_id())) {
     if (IsWindowVisible(w) && ClassOf(w) == "#32770") shown.push_back(w);
   }
   return shown;
 }
 
 HWND JoinerRun::ProgressWindow() const {
-  if (!process_.hProcess) return nullptr;
-  for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+  if (!Started()) return nullptr;
+  for (HWND w : TopWindowsOf(process_id())) {
     if (ClassOf(w) == "#32770" && GetDlgItem(w, joinerwin::kPercent)) return w;
   }
   return nullptr;
@@ -202,50 +100,6 @@ MessageBoxInfo JoinerRun::WaitForMessageBox(const std::vector<HWND>& except, DWO
   return *box;
 }
 
-MessageBoxInfo JoinerRun::ReadMessageBox(HWND box) const {
-  MessageBoxInfo info;
-  info.window = box;
-  info.caption = TopText(box);
-  for (HWND w : Descendants(box)) {
-    std::string cls = ClassOf(w);
-    if (cls == "Static") {
-      LONG style = GetWindowLongW(w, GWL_STYLE);
-      if ((style & SS_TYPEMASK) == SS_ICON) {
-        if (IsWindowVisible(w) && Send(w, STM_GETICON, 0, 0) != 0) info.has_icon = true;
-      } else {
-        std::string text = TextOf(w);
-        if (!text.empty() && info.text.empty()) info.text = text;
-      }
-    } else if (cls == "Button" && IsWindowVisible(w)) {
-      info.buttons.push_back(GetDlgCtrlID(w));
-    }
-  }
-  std::sort(info.buttons.begin(), info.buttons.end());
-  std::string text;
-  for (size_t i = 0; i < info.text.size(); ++i) {
-    if (info.text[i] == '\r' && i + 1 < info.text.size() && info.text[i + 1] == '\n') continue;
-    text += info.text[i];
-  }
-  info.text = text;
-  return info;
-}
-
-LRESULT JoinerRun::Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const {
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_NORMAL, kPatienceMs, &result)) {
-    Fail("the program did not answer message " + Hex(message) + " (" + LastError() + ")");
-  }
-  return static_cast<LRESULT>(result);
-}
-
-std::string JoinerRun::TextOf(HWND window) const {
-  LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(got));
-  return Narrow(text);
-}
-
 HWND JoinerRun::Item(HWND parent, int id) const {
   HWND w = GetDlgItem(parent, id);
   if (!w) Fail("no control " + std::to_string(id) + " in \"" + TopText(parent) + "\"");
@@ -300,42 +154,16 @@ bool JoinerRun::InSight(HWND window) {
   return (on.right - on.left) * (on.bottom - on.top) > 1;
 }
 
-bool JoinerRun::WaitUntil(const std::function<bool()>& done, DWORD ms) const {
-  DWORD start = GetTickCount();
-  for (;;) {
-    if (done()) return true;
-    if (GetTickCount() - start >= ms) return false;
-    Sleep(kPollMs);
-  }
-}
-
-void JoinerRun::Fail(const std::string& what) const {
-  throw std::runtime_error(what + "\n" + Describe());
-}
-
 std::string JoinerRun::Describe() const {
-  std::string out = "  " + exe_ + ": ";
-  if (!process_.hProcess) return out + "not started";
-  out += Running() ? "running" : "ended with exit code " + Hex(ExitCode());
+  std::string out = State(exe_);
   if (!Running()) return out;
-  for (HWND w : TopWindowsOf(process_.dwProcessId)) {
+  for (HWND w : TopWindowsOf(process_id())) {
     if (!IsWindowVisible(w)) continue;
     RECT r = {};
     GetWindowRect(w, &r);
     out += "\n  window \"" + TopText(w) + "\" (" + ClassOf(w) + ") at " + std::to_string(r.left) +
            "," + std::to_string(r.top) + " size " + std::to_string(r.right - r.left) + "x" +
-           std::to_string(r.bottom - r.top);
-    for (HWND c : Descendants(w)) {
-      DWORD_PTR length = 0;
-      if (!SendMessageTimeoutW(c, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length)) continue;
-      if (length == 0 || length > 2000) continue;
-      std::wstring text(length + 1, L'\0');
-      DWORD_PTR got = 0;
-      SendMessageTimeoutW(c, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                          SMTO_NORMAL, 2000, &got);
-      text.resize(got);
-      out += "\n    " + std::to_string(GetDlgCtrlID(c)) + ": \"" + Narrow(text) + "\"";
-    }
+           std::to_string(r.bottom - r.top) + ControlTexts(w);
   }
   return out;
 }

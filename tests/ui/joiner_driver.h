@@ -31,20 +31,10 @@ inline constexpr int kPercent = 1034;   // the progress window's text
 }  // namespace joinerwin
 
 // One run of a self-joining executable.
-class JoinerRun {
+class JoinerRun : public ProgramRun {
  public:
-  JoinerRun() = default;
-  ~JoinerRun();
-  JoinerRun(const JoinerRun&) = delete;
-  JoinerRun& operator=(const JoinerRun&) = delete;
-
   // Starts `exe` with no arguments and `folder` as its current folder.
   void Start(const std::string& exe, const std::string& folder);
-
-  bool Running() const;
-  bool WaitForExit(DWORD ms = kPatienceMs) const;
-  DWORD ExitCode() const;
-  void Kill();
 
   // Visible top-level windows of the process (dialogs and message boxes).
   std::vector<HWND> Windows() const;
@@ -63,9 +53,7 @@ class JoinerRun {
                                                  const std::vector<HWND>& except = {}) const;
   MessageBoxInfo WaitForMessageBox(const std::vector<HWND>& except = {},
                                    DWORD ms = kPatienceMs) const;
-  MessageBoxInfo ReadMessageBox(HWND box) const;
 
-  std::string TextOf(HWND window) const;
   std::string Text(HWND parent, int id) const;
   void SetText(HWND parent, int id, const std::string& utf8) const;
   HWND Item(HWND parent, int id) const;
@@ -83,15 +71,10 @@ class JoinerRun {
   // lies on the screen.
   static bool InSight(HWND window);
 
-  bool WaitUntil(const std::function<bool()>& done, DWORD ms = kPatienceMs) const;
-  // What the program shows now, for failure reports.
-  std::string Describe() const;
+  // Its windows with their sizes and texts.
+  std::string Describe() const override;
 
  private:
-  [[noreturn]] void Fail(const std::string& what) const;
-  LRESULT Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const;
-
-  PROCESS_INFORMATION process_{};
   std::string exe_;
 };
 
