@@ -13,27 +13,13 @@ namespace kelvaros {
 namespace {
 
 using test::Compressible;
+using test::FakeJoiner;
 using test::FakeUi;
 using test::Random;
 using test::ReadAll;
 using test::ScratchFolder;
 using test::U32At;
 using test::WriteAll;
-
-// A joiner program stand-in: the bytes a self-joining executable starts with.
-class FakeJoiner : public JoinerWriter {
- public:
-  uint64_t JoinerSize() const override { return bytes.size(); }
-  void WriteJoinerProgram(const std::string& exe, bool icon,
-                          const std::string& icon_path) override {
-    WriteAll(exe, bytes);
-    icon_asked = icon;
-    asked_icon_path = icon_path;
-  }
-  std::string bytes = "MZ-joiner-program-stand-in";
-  bool icon_asked = false;
-  std::string asked_icon_path;
-};
 
 struct Session {
   FakeUi ui;

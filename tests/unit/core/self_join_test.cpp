@@ -18,6 +18,7 @@ namespace kelvaros {
 namespace {
 
 using test::Compressible;
+using test::FakeJoiner;
 using test::FakeUi;
 using test::Random;
 using test::ReadAll;
@@ -26,15 +27,6 @@ using test::WriteAll;
 namespace jt = texts::joiner;
 
 std::string Sep() { return std::string(1, platform::kPathSeparator); }
-
-class StandInJoiner : public JoinerWriter {
- public:
-  uint64_t JoinerSize() const override { return bytes.size(); }
-  void WriteJoinerProgram(const std::string& exe, bool, const std::string&) override {
-    WriteAll(exe, bytes);
-  }
-  std::string bytes = std::string("MZ") + std::string(3000, 'j');
-};
 
 struct Box {
   std::string text;
@@ -74,6 +66,7 @@ class SelfJoinTest : public ::testing::Test {
   void SetUp() override {
     saved_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.str());
+    joiner_.bytes = std::string("MZ") + std::string(3000, 'j');
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 
@@ -113,7 +106,7 @@ class SelfJoinTest : public ::testing::Test {
 
   ScratchFolder dir_;
   std::filesystem::path saved_;
-  StandInJoiner joiner_;
+  FakeJoiner joiner_;
 };
 
 TEST_F(SelfJoinTest, EveryLayoutJoinsBackAndVerifies) {

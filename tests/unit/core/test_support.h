@@ -1,5 +1,6 @@
 // Test doubles for the engines: a RunUi that records what was shown and
-// answers prompts from a script, and a scratch folder with file helpers.
+// answers prompts from a script, a joiner program stand-in, and a scratch
+// folder with file helpers.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/run_ui.h"
+#include "core/sfx_options.h"
 #include "platform/platform.h"
 
 namespace kelvaros::test {
@@ -119,5 +121,20 @@ inline uint32_t U32At(const std::string& bytes, size_t at) {
          static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
 }
+
+// A joiner program stand-in: the bytes a self-joining executable starts with.
+class FakeJoiner : public JoinerWriter {
+ public:
+  uint64_t JoinerSize() const override { return bytes.size(); }
+  void WriteJoinerProgram(const std::string& exe, bool icon,
+                          const std::string& icon_path) override {
+    WriteAll(exe, bytes);
+    icon_asked = icon;
+    asked_icon_path = icon_path;
+  }
+  std::string bytes = "MZ-joiner-program-stand-in";
+  bool icon_asked = false;
+  std::string asked_icon_path;
+};
 
 }  // namespace kelvaros::test
