@@ -1,3 +1,4 @@
+// The password prompt: the text typed is checked before the dialog ends.
 #include "winui/password_prompt.h"
 
 #include <utility>
