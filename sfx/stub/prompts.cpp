@@ -5,7 +5,6 @@
 
 #include "core/texts.h"
 #include "sfx/stub/joiner_resource.h"
-#include "winui/text.h"
 
 namespace kelvaros::joiner {
 namespace {

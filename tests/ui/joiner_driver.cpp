@@ -3,7 +3,6 @@
 #include "tests/ui/joiner_driver.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace kelvaros::ui {
