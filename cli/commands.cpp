@@ -290,6 +290,8 @@ int RunJoinCommand(const CommandLine& line) {
                                                  : FolderOf(line.path);
   request.options.buffer_kb = line.buffer_kb;
   request.options.rate = line.rate;
+  // No window to keep in step with: Ctrl-C is seen within one buffer.
+  request.stop_within_piece = true;
   const bool delete_pieces = line.delete_after;
   RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
                      nullptr};
