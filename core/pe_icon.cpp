@@ -161,6 +161,15 @@ bool ParsePe(const std::string& b, PeImage* pe) {
       if (end > b.size() || s.raw_pointer % pe->file_alignment != 0) return false;
       pe->raw_end = std::max(pe->raw_end, end);
     }
+    // Images aligned below a page are mapped as they lie in the file: each
+    // section sits at its own file offset and the image ends with the file.
+    // A span past the file's end would make a rewrite fill the gap up to
+    // the next free address with zeros: gigabytes from a few bytes.
+    if (pe->section_alignment < kPageSize &&
+        ((s.raw_size != 0 && s.raw_pointer != s.virtual_address) ||
+         image_end > AlignUp(b.size(), pe->section_alignment))) {
+      return false;
+    }
     pe->sections.push_back(s);
   }
   return pe->raw_end <= b.size();

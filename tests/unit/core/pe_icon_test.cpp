@@ -1054,9 +1054,9 @@ TEST(RewritePlacement, BelowAPageAddressesStayFileOffsets) {
   for (Layout layout : {Layout::kResourcesLast, Layout::kResourcesInside}) {
     ExeSpec spec = SampleSpec(layout, false);
     spec.section_alignment = 0x200;
-    // A last section longer in the image than in the file puts the next
-    // free address past the file's end.
-    if (layout == Layout::kResourcesInside) spec.sections.back().virtual_size = 0x1000;
+    // A last section longer in the image than in its own bytes, still
+    // inside the file's last aligned block.
+    if (layout == Layout::kResourcesInside) spec.sections.back().virtual_size = 0x200;
     Exe original = BuildExe(spec);
     std::string exe = original.bytes;
     ASSERT_TRUE(ReplaceResource(&exe, 3, 1, 1033, Random(1000, 92))) << LayoutName(layout);
@@ -1066,6 +1066,71 @@ TEST(RewritePlacement, BelowAPageAddressesStayFileOffsets) {
     EXPECT_EQ(tree.at({Id(3), Id(1), Id(1033)}).data, Random(1000, 92));
     for (const SectionView& s : h.sections) EXPECT_EQ(s.rva, s.raw_pointer) << LayoutName(layout);
   }
+}
+
+// Images aligned below a page are mapped as the file lies: sizes that reach
+// past the file describe bytes it does not hold. A rewrite would have filled
+// the gap to the next free address with zeros (a gigabyte from 1.5 KB).
+TEST(RewriteRefusal, BelowAPageSizesPastTheFile) {
+  Tree small;
+  small[{Id(3), Id(1), Id(1033)}] = {Random(40, 93), 0};
+  struct Case {
+    const char* what;
+    Layout layout;
+    std::function<void(ExeSpec*)> change;
+    std::function<void(Exe*)> damage;
+  };
+  auto none = [](Exe*) {};
+  auto tiny = [small](ExeSpec* s) {
+    s->tree = small;
+    for (SectionSpec& section : s->sections) {
+      if (!section.resources) section.bytes.resize(0x40);
+    }
+  };
+  const Case cases[] = {
+      {"resource section of a gigabyte, 1.5 KB file", Layout::kResourcesLast,
+       [tiny](ExeSpec* s) {
+         tiny(s);
+         s->sections.back().virtual_size = 0x40000000;
+       },
+       none},
+      {"last section's span 0xFFFFFE00", Layout::kResourcesInside,
+       [tiny](ExeSpec* s) {
+         tiny(s);
+         s->sections.back().virtual_size = 0xFFFFFE00u;
+       },
+       none},
+      {"last section a page past the file", Layout::kResourcesInside,
+       [](ExeSpec* s) { s->sections.back().virtual_size = 0x1000; }, none},
+      {"no resources, last section past the file", Layout::kNoResources,
+       [](ExeSpec* s) { s->sections.back().virtual_size = 0x10000; }, none},
+      {"section bytes away from its address", Layout::kResourcesLast, tiny,
+       [](Exe* e) {
+         // The second section's address moved on by one block; its bytes
+         // stay where they were.
+         Set32(&e->bytes, e->table + 40 + 12, Get32(e->bytes, e->table + 40 + 12) + 0x200);
+       }},
+  };
+  for (const Case& c : cases) {
+    ExeSpec spec = SampleSpec(c.layout, false);
+    spec.section_alignment = 0x200;
+    c.change(&spec);
+    Exe exe = BuildExe(spec);
+    c.damage(&exe);
+    ASSERT_LT(exe.bytes.size(), 0x10000u) << c.what;
+    std::string before = exe.bytes;
+    EXPECT_FALSE(ReplaceResource(&exe.bytes, 3, 1, 1033, "icon")) << c.what;
+    EXPECT_EQ(exe.bytes, before) << c.what;
+  }
+  // The same huge span in a page-aligned image adds a section at the file's
+  // end (its address far on), never gigabytes of zeros.
+  ExeSpec spec = SampleSpec(Layout::kResourcesInside, false);
+  tiny(&spec);
+  spec.sections.back().virtual_size = 0x40000000;
+  std::string exe = BuildExe(spec).bytes;
+  size_t before = exe.size();
+  ASSERT_TRUE(ReplaceResource(&exe, 3, 1, 1033, "icon"));
+  EXPECT_LE(exe.size(), before + 0x1000);
 }
 
 TEST(RewritePlacement, ASectionAnotherDirectoryUsesIsLeftAlone) {
