@@ -75,6 +75,7 @@ class File {
 #endif
   uint64_t position_ = 0;
   uint32_t last_error_ = 0;
+  bool faulty_ = false;  // the injected fault (fault.h) targets this file
 };
 
 // Read-only mapping of a whole file, mapped one view at a time.

@@ -5,6 +5,7 @@
 #endif
 
 #include "platform/platform.h"
+#include "platform/fault.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -107,7 +108,8 @@ File::~File() { Close(); }
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 0)),
-      last_error_(std::exchange(other.last_error_, 0)) {}
+      last_error_(std::exchange(other.last_error_, 0)),
+      faulty_(std::exchange(other.faulty_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -115,6 +117,7 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     position_ = std::exchange(other.position_, 0);
     last_error_ = std::exchange(other.last_error_, 0);
+    faulty_ = std::exchange(other.faulty_, false);
   }
   return *this;
 }
@@ -162,6 +165,7 @@ bool File::Open(const std::string& path, Mode mode) {
     position_ = static_cast<uint64_t>(end);
   }
   fd_ = fd;
+  faulty_ = fault_detail::Targets(path);
   return true;
 }
 
@@ -172,6 +176,11 @@ size_t File::Read(void* buffer, size_t n) {
   if (fd_ < 0) {
     last_error_ = kErrorInvalidHandle;
     return 0;
+  }
+  uint32_t injected = 0;
+  uint64_t allowed = 0;
+  if (faulty_ && fault_detail::Meets(FaultOp::kRead, position_, n, &allowed, &injected)) {
+    n = static_cast<size_t>(allowed);
   }
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
@@ -186,6 +195,7 @@ size_t File::Read(void* buffer, size_t n) {
     if (got == 0) break;  // end of file
     done += static_cast<size_t>(got);
   }
+  if (injected != 0 && done == n && last_error_ == 0) last_error_ = injected;
   position_ += done;
   return done;
 }
@@ -195,6 +205,11 @@ bool File::Write(const void* buffer, size_t n) {
   if (fd_ < 0) {
     last_error_ = kErrorInvalidHandle;
     return false;
+  }
+  uint32_t injected = 0;
+  uint64_t allowed = 0;
+  if (faulty_ && fault_detail::Meets(FaultOp::kWrite, position_, n, &allowed, &injected)) {
+    n = static_cast<size_t>(allowed);
   }
   const auto* in = static_cast<const char*>(buffer);
   size_t done = 0;
@@ -212,8 +227,9 @@ bool File::Write(const void* buffer, size_t n) {
     }
     done += static_cast<size_t>(put);
   }
+  if (injected != 0 && done == n && last_error_ == 0) last_error_ = injected;
   position_ += done;
-  return done == n;
+  return done == n && last_error_ == 0;
 }
 
 bool File::Seek(uint64_t position) {
@@ -240,6 +256,12 @@ bool File::Flush() {
   last_error_ = 0;
   if (fd_ < 0) {
     last_error_ = kErrorInvalidHandle;
+    return false;
+  }
+  uint32_t injected = 0;
+  uint64_t allowed = 0;
+  if (faulty_ && fault_detail::Meets(FaultOp::kFlush, position_, 0, &allowed, &injected)) {
+    last_error_ = injected;
     return false;
   }
   int result;
@@ -277,9 +299,17 @@ bool File::Close() {
   // it is never closed twice.
   int result = ::close(fd_);
   fd_ = -1;
+  uint32_t injected = 0;
+  uint64_t allowed = 0;
+  bool fails = std::exchange(faulty_, false) &&
+               fault_detail::Meets(FaultOp::kClose, position_, 0, &allowed, &injected);
   position_ = 0;
   if (result != 0) {
     last_error_ = LastErrno();
+    return false;
+  }
+  if (fails) {
+    last_error_ = injected;
     return false;
   }
   return true;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/fault.h"
 
 #include <cstdint>
 #include <ctime>
@@ -95,7 +96,8 @@ File::~File() { Close(); }
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       position_(std::exchange(other.position_, 0)),
-      last_error_(std::exchange(other.last_error_, 0)) {}
+      last_error_(std::exchange(other.last_error_, 0)),
+      faulty_(std::exchange(other.faulty_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -103,6 +105,7 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, nullptr);
     position_ = std::exchange(other.position_, 0);
     last_error_ = std::exchange(other.last_error_, 0);
+    faulty_ = std::exchange(other.faulty_, false);
   }
   return *this;
 }
@@ -155,6 +158,7 @@ bool File::Open(const std::string& path, Mode mode) {
     position_ = static_cast<uint64_t>(end.QuadPart);
   }
   handle_ = Store(handle);
+  faulty_ = fault_detail::Targets(path);
   return true;
 }
 
@@ -165,6 +169,11 @@ size_t File::Read(void* buffer, size_t n) {
   if (handle_ == nullptr) {
     last_error_ = ERROR_INVALID_HANDLE;
     return 0;
+  }
+  uint32_t injected = 0;
+  uint64_t allowed = 0;
+  if (faulty_ && fault_detail::Meets(FaultOp::kRead, position_, n, &allowed, &injected)) {
+    n = static_cast<size_t>(allowed);
   }
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
@@ -180,6 +189,7 @@ size_t File::Read(void* buffer, size_t n) {
     if (got == 0) break;  // end of file
     done += got;
   }
+  if (injected != 0 && done == n && last_error_ == 0) last_error_ = injected;
   position_ += done;
   return done;
 }
@@ -189,6 +199,11 @@ bool File::Write(const void* buffer, size_t n) {
   if (handle_ == nullptr) {
     last_error_ = ERROR_INVALID_HANDLE;
     return false;
+  }
+  uint32_t injected = 0;
+  uint64_t allowed = 0;
+  if (faulty_ && fault_detail::Meets(FaultOp::kWrite, position_, n, &allowed, &injected)) {
+    n = static_cast<size_t>(allowed);
   }
   const auto* in = static_cast<const char*>(buffer);
   size_t done = 0;
@@ -207,8 +222,9 @@ bool File::Write(const void* buffer, size_t n) {
     }
     done += put;
   }
+  if (injected != 0 && done == n && last_error_ == 0) last_error_ = injected;
   position_ += done;
-  return done == n;
+  return done == n && last_error_ == 0;
 }
 
 bool File::Seek(uint64_t position) {
@@ -237,6 +253,12 @@ bool File::Flush() {
   last_error_ = 0;
   if (handle_ == nullptr) {
     last_error_ = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  uint32_t injected = 0;
+  uint64_t allowed = 0;
+  if (faulty_ && fault_detail::Meets(FaultOp::kFlush, position_, 0, &allowed, &injected)) {
+    last_error_ = injected;
     return false;
   }
   if (!FlushFileBuffers(AsHandle(handle_))) {
@@ -268,9 +290,17 @@ bool File::Close() {
   last_error_ = 0;
   BOOL closed = CloseHandle(AsHandle(handle_));
   handle_ = nullptr;
+  uint32_t injected = 0;
+  uint64_t allowed = 0;
+  bool fails = std::exchange(faulty_, false) &&
+               fault_detail::Meets(FaultOp::kClose, position_, 0, &allowed, &injected);
   position_ = 0;
   if (!closed) {
     last_error_ = GetLastError();
+    return false;
+  }
+  if (fails) {
+    last_error_ = injected;
     return false;
   }
   return true;
