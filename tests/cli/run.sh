@@ -11,7 +11,7 @@
 #       any command line that ends with the program
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts empty_source info refused
-#       passwords pieces sfx interrupt terminal)
+#       passwords pieces sfx interrupt terminal boundaries durability)
 #
 # Ctrl-C, full disks (a tmpfs of a floppy's size, mounted as root) and the
 # terminal questions (answered through a pseudo-terminal) run natively only.
@@ -1235,13 +1235,17 @@ sys.exit(0 if ico[22:] in exe else 1)'; then pass; else fail "the icon image is 
   fi
 }
 
+# Boundary values in trailers; what is flushed before a delete.
+# shellcheck source=hardening.sh
+. "$here/hardening.sh"
+
 # ---------------------------------------------------------------- main
 
 # KELVAROS_CLI_GROUPS picks groups (default: all that the program can run).
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts empty_source info refused passwords pieces sfx interrupt terminal}
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts empty_source info refused passwords pieces sfx interrupt terminal boundaries durability}
 for group in $groups; do
   case $group in
-    interrupt | terminal)
+    interrupt | terminal | durability)
       if [ "$windows" = 1 ]; then
         echo "SKIP: $group runs natively only"
         continue

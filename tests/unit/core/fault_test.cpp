@@ -64,7 +64,7 @@ class FaultTest : public ::testing::Test {
     JoinRequest r;
     r.first_piece = dir_ / "film.000";
     r.destination_folder = out_;
-    r.options.buffer_kb = "64";
+    r.options.buffer_kb = "400";
     return RunJoin(r, run.Context());
   }
   std::vector<std::string> Pieces() {
@@ -166,8 +166,14 @@ TEST_F(FaultTest, AFailingJoinKeepsEveryPieceAndMakesNoOutput) {
     }
     EXPECT_FALSE(std::filesystem::exists(out_ + platform::kPathSeparator + "source.bin"))
         << c.what;
-    // A failed join leaves no half-written file either.
-    EXPECT_TRUE(std::filesystem::is_empty(out_)) << c.what;
+    // A join that failed before its end leaves nothing; one whose complete,
+    // verified output could not be flushed or closed keeps it aside, under
+    // its incomplete name only.
+    bool complete = c.fault.op == FaultOp::kFlush || c.fault.op == FaultOp::kClose;
+    for (const auto& e : std::filesystem::directory_iterator(out_)) {
+      EXPECT_TRUE(complete) << c.what << ": left " << e.path();
+      EXPECT_EQ(e.path().filename().string(), "source.bin.incomplete") << c.what;
+    }
     for (const auto& e : std::filesystem::directory_iterator(out_)) std::filesystem::remove(e);
   }
 

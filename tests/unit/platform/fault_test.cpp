@@ -78,10 +78,14 @@ TEST(FaultTest, FlushAndCloseFailWithTheGivenError) {
     ASSERT_TRUE(file.Write("data", 4));
     bool flushed = file.Flush();
     EXPECT_EQ(flushed, op != FaultOp::kFlush);
-    if (!flushed) EXPECT_EQ(file.LastError(), 1117u);
+    if (!flushed) {
+      EXPECT_EQ(file.LastError(), 1117u);
+    }
     bool closed = file.Close();
     EXPECT_EQ(closed, op != FaultOp::kClose);
-    if (!closed) EXPECT_EQ(file.LastError(), 1117u);
+    if (!closed) {
+      EXPECT_EQ(file.LastError(), 1117u);
+    }
     EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(file.Close());  // closed once only
   }
