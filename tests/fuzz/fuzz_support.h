@@ -1,0 +1,80 @@
+// Shared by the fuzz targets: a scratch folder per process (the inputs
+// become files, as the engines read files), a silent RunUi that answers No
+// to every prompt, and the set layout the join target cuts its input into.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/run_ui.h"
+
+namespace kelvaros::fuzz {
+
+// Between the pieces of a join target's input.
+inline const std::string kPieceMark = "\nKVR-PIECE\n";
+// The join target's pieces: BASE.000, BASE.001 ...
+inline constexpr char kBase[] = "set";
+
+// A folder of this process under the temporary folder (/dev/shm when it is
+// there: the inputs are written and read many thousand times).
+inline const std::string& Scratch() {
+  static const std::string path = [] {
+    std::filesystem::path base = std::filesystem::exists("/dev/shm")
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path();
+    std::filesystem::path p = base / ("kelvaros-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(p);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Scratch(), ec);
+    });
+    return p.string();
+  }();
+  return path;
+}
+
+inline void Empty(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::create_directories(folder);
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The input cut at each piece mark (at most `most` parts; the last takes
+// the rest).
+inline std::vector<std::string> CutAtMarks(const std::string& in, size_t most) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (parts.size() + 1 < most) {
+    size_t mark = in.find(kPieceMark, at);
+    if (mark == std::string::npos) break;
+    parts.push_back(in.substr(at, mark - at));
+    at = mark + kPieceMark.size();
+  }
+  parts.push_back(in.substr(at));
+  return parts;
+}
+
+class SilentUi : public RunUi {
+ public:
+  MessageAnswer ShowMessage(const std::string&, const std::string&, MessageIcon,
+                            MessageButtons buttons) override {
+    return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
+  }
+  std::string AskPassword() override { return "password"; }
+  void SetStatus(const std::string&) override {}
+  void SetProgressRange(uint32_t) override {}
+  void SetProgressPosition(uint32_t) override {}
+};
+
+}  // namespace kelvaros::fuzz

@@ -1,0 +1,196 @@
+// Writes the fuzz targets' first inputs, made by the program itself: small
+// splits of every layout (the join target's pieces, the trailer target's
+// first pieces and ends, the set reader's piece data) and a small
+// executable and icon file for the rewriter.
+//
+//   make_seeds FOLDER    fills FOLDER/{join,trailer,set_reader,pe_icon}
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/run_ui.h"
+#include "core/split_engine.h"
+#include "core/split_job.h"
+#include "core/trailer.h"
+#include "fuzz_support.h"
+
+using namespace kelvaros;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Le16(uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string Le32(uint32_t v) { return Le16(static_cast<uint16_t>(v)) + Le16(static_cast<uint16_t>(v >> 16)); }
+
+void Put32(std::string* b, size_t at, uint32_t v) { b->replace(at, 4, Le32(v)); }
+
+// A PE32+ image of two sections (.text, then .rsrc holding one icon and one
+// group), aligned as `section_alignment` says (below a page, addresses are
+// file offsets).
+std::string SmallExe(uint32_t section_alignment) {
+  const bool low = section_alignment < 0x1000;
+  const uint32_t file_alignment = low ? section_alignment : 0x200;
+  const uint32_t headers = 0x200;
+  const uint32_t text_rva = low ? headers : section_alignment;
+  const uint32_t rsrc_rva = low ? headers + file_alignment : 2 * section_alignment;
+  // The tree: root (type 3) -> name 1 -> language 1033 -> data.
+  std::string tree;
+  tree += std::string(12, '\0') + Le16(0) + Le16(1) + Le32(3) + Le32(0x80000000u | 24);
+  tree += std::string(12, '\0') + Le16(0) + Le16(1) + Le32(1) + Le32(0x80000000u | 48);
+  tree += std::string(12, '\0') + Le16(0) + Le16(1) + Le32(1033) + Le32(72);
+  tree += Le32(rsrc_rva + 88) + Le32(16) + Le32(0) + Le32(0);
+  tree += std::string(16, 'I');
+  std::string b(headers, '\0');
+  b[0] = 'M';
+  b[1] = 'Z';
+  Put32(&b, 0x3C, 0x80);
+  b.replace(0x80, 4, std::string("PE\0\0", 4));
+  size_t coff = 0x84, opt = coff + 20;
+  b.replace(coff, 2, Le16(0x8664));
+  b.replace(coff + 2, 2, Le16(2));
+  b.replace(coff + 16, 2, Le16(240));
+  b.replace(opt, 2, Le16(0x20B));
+  Put32(&b, opt + 32, section_alignment);
+  Put32(&b, opt + 36, file_alignment);
+  Put32(&b, opt + 56, rsrc_rva + section_alignment);
+  Put32(&b, opt + 60, headers);
+  Put32(&b, opt + 108, 16);
+  Put32(&b, opt + 112 + 16, rsrc_rva);
+  Put32(&b, opt + 112 + 20, static_cast<uint32_t>(tree.size()));
+  size_t table = opt + 240;
+  b.replace(table, 5, ".text");
+  Put32(&b, table + 8, 16);
+  Put32(&b, table + 12, text_rva);
+  Put32(&b, table + 16, file_alignment);
+  Put32(&b, table + 20, headers);
+  Put32(&b, table + 36, 0x60000020);
+  b.replace(table + 40, 5, ".rsrc");
+  Put32(&b, table + 48, static_cast<uint32_t>(tree.size()));
+  Put32(&b, table + 52, rsrc_rva);
+  Put32(&b, table + 56, file_alignment);
+  Put32(&b, table + 60, headers + file_alignment);
+  Put32(&b, table + 76, 0x40000040);
+  b += std::string(16, '\xC3');
+  b.resize(headers + file_alignment, '\0');
+  b += tree;
+  b.resize(headers + 2 * file_alignment, '\0');
+  return b;
+}
+
+std::string IconFile() {
+  std::string image(40, 'p');
+  return Le16(0) + Le16(1) + Le16(1) + std::string("\x10\x10\x00\x00\x01\x00\x20\x00", 8) +
+         Le32(static_cast<uint32_t>(image.size())) + Le32(22) + image;
+}
+
+struct Layout {
+  const char* name;
+  SplitMode mode;
+  const char* value;
+  bool encrypt, blowfish, compress, skip_checksum;
+};
+
+const Layout kLayouts[] = {
+    {"plain", SplitMode::kBySize, "1", false, false, false, false},
+    {"count", SplitMode::kByCount, "3", false, false, false, true},
+    {"simple", SplitMode::kBySize, "1", true, false, false, false},
+    {"blowfish", SplitMode::kBySize, "1", true, true, false, false},
+    {"compressed", SplitMode::kBySize, "1", false, false, true, false},
+    {"compressed-blowfish", SplitMode::kBySize, "1", true, true, true, false},
+    {"compressed-simple", SplitMode::kBySize, "1", true, false, true, true},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  for (const char* target : {"join", "trailer", "set_reader", "pe_icon"}) {
+    std::filesystem::create_directories(root + "/" + target);
+  }
+  const std::string work = root + "/.work";
+  std::mt19937 gen(5);
+  std::string source;
+  for (int i = 0; i < 2500; ++i) source += static_cast<char>(i % 7 == 0 ? gen() : 'a' + i % 5);
+
+  for (const Layout& l : kLayouts) {
+    fuzz::Empty(work);
+    fuzz::WriteFile(work + "/source.bin", source);
+    SplitRequest request;
+    request.mode = l.mode;
+    request.value_text = l.value;
+    request.encrypt = l.encrypt;
+    request.password = "password";
+    request.compress = l.compress;
+    request.options.blowfish = l.blowfish;
+    request.options.skip_checksum = l.skip_checksum;
+    request.options.rate = "0";
+    request.source_path = work + "/source.bin";
+    request.destination_folder = work;
+    request.base_name = fuzz::kBase;
+    fuzz::SilentUi ui;
+    RunningFlag running{1};
+    RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
+    SplitJob job;
+    if (!ReadSplitJob(request, ui, &job) || RunSplit(job, ctx, nullptr) != SplitOutcome::kCompleted) {
+      std::fprintf(stderr, "make_seeds: the %s split failed\n", l.name);
+      return 1;
+    }
+    std::vector<std::string> pieces;
+    for (int i = 0;; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%s.%03d", fuzz::kBase, i);
+      if (!std::filesystem::exists(work + "/" + name)) break;
+      pieces.push_back(ReadFile(work + "/" + name));
+    }
+    std::string joined;
+    for (size_t i = 0; i < pieces.size(); ++i) joined += (i ? fuzz::kPieceMark : "") + pieces[i];
+    fuzz::WriteFile(root + "/join/" + l.name, joined);
+    fuzz::WriteFile(root + "/trailer/" + l.name, pieces[0]);
+
+    PieceTrailer trailer;
+    platform::File first;
+    if (!first.Open(work + "/" + fuzz::kBase + ".000", platform::File::Mode::kRead) ||
+        !trailer.ReadFrom(first)) {
+      std::fprintf(stderr, "make_seeds: the %s set has no trailer\n", l.name);
+      return 1;
+    }
+    // The set reader's head: piece count, flags, total; then the first
+    // piece's data.
+    std::string head(10, '\0');
+    head[0] = static_cast<char>(trailer.piece_count);
+    head[1] = static_cast<char>(trailer.encrypted | (trailer.cipher << 1) |
+                                (trailer.compressed << 2) | (trailer.checksum << 3));
+    for (int i = 0; i < 8; ++i) head[2 + i] = static_cast<char>(trailer.total_size >> (8 * i));
+    fuzz::WriteFile(root + "/set_reader/" + l.name, head + pieces[0].substr(trailer.Length()));
+  }
+  // A trailer at the end of a file, as a self-joining executable has it.
+  PieceTrailer sfx;
+  sfx.base_file_name = "set";
+  sfx.output_file_name = "source.bin";
+  sfx.piece_count = 2;
+  sfx.total_size = 4000;
+  sfx.comment_flag = 1;
+  sfx.comment_text = "comment";
+  fuzz::WriteFile(root + "/trailer/self-joining", std::string("MZ") + std::string(100, 'x') +
+                                                      sfx.Serialize());
+
+  fuzz::WriteFile(root + "/pe_icon/page-aligned", SmallExe(0x1000));
+  fuzz::WriteFile(root + "/pe_icon/below-a-page", SmallExe(0x200));
+  fuzz::WriteFile(root + "/pe_icon/icon-file", IconFile());
+  std::error_code ec;
+  std::filesystem::remove_all(work, ec);
+  return 0;
+}

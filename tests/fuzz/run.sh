@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets built in build/fuzz (cmake -DKELVAROS_FUZZ=ON with
+# clang; scripts/test.sh builds it): first every saved crash of each target
+# (tests/fuzz/regressions/<target>/), then each target for a bounded time
+# from seeds that make_seeds writes (small splits of every layout, a small
+# executable) plus the corpus kept in build/fuzz/corpus/<target>/.
+# A new crash is saved under tests/fuzz/regressions/<target>/ (commit it:
+# it is replayed on every run from then on). Exits non-zero on any crash.
+#
+# Environment:
+#   KELVAROS_FUZZ_BUILD=DIR       the build folder (default build/fuzz)
+#   KELVAROS_FUZZ_SECONDS=N       fuzzing time per target (default 25)
+#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all four)
+set -uo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${KELVAROS_FUZZ_BUILD:-$repo/build/fuzz}
+seconds=${KELVAROS_FUZZ_SECONDS:-25}
+targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon}
+regressions=$repo/tests/fuzz/regressions
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+seeds=$build/seeds
+rm -rf "$seeds"
+if ! "$build/tests/fuzz/make_seeds" "$seeds"; then
+  echo "fuzz: make_seeds failed"
+  exit 1
+fi
+
+failed=0
+for t in $targets; do
+  exe=$build/tests/fuzz/${t}_fuzz
+  if [ ! -x "$exe" ]; then
+    echo "fuzz: $exe was not built"
+    failed=1
+    continue
+  fi
+  mkdir -p "$regressions/$t" "$build/corpus/$t"
+  dict=()
+  case $t in trailer|join|set_reader) dict=(-dict="$repo/tests/fuzz/sets.dict") ;; esac
+
+  # Saved crashes: each must now run clean.
+  saved=()
+  while IFS= read -r -d '' f; do saved+=("$f"); done \
+    < <(find "$regressions/$t" -type f ! -name '.*' -print0 | sort -z)
+  if [ ${#saved[@]} -gt 0 ]; then
+    echo "== fuzz $t: ${#saved[@]} saved inputs"
+    if ! "$exe" -rss_limit_mb=2048 -timeout=20 "${saved[@]}" > "$build/$t.replay.log" 2>&1; then
+      tail -n 40 "$build/$t.replay.log"
+      echo "fuzz: $t fails on a saved input"
+      failed=1
+    fi
+  fi
+
+  echo "== fuzz $t: ${seconds}s"
+  if ! "$exe" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+       -max_len=16384 -print_final_stats=1 \
+       -artifact_prefix="$regressions/$t/" \
+       "$build/corpus/$t" "$seeds/$t" > "$build/$t.log" 2>&1; then
+    tail -n 60 "$build/$t.log"
+    echo "fuzz: $t crashed; the input is saved in tests/fuzz/regressions/$t/"
+    failed=1
+  else
+    grep -E '^stat::number_of_executed_runs|^#[0-9]+ *DONE' "$build/$t.log" | tail -n 2
+  fi
+done
+exit $failed

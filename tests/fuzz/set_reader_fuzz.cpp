@@ -1,0 +1,59 @@
+// Fuzz target: one piece's data through the set reader, under a trailer
+// whose flags (cipher, compression, checksum) and total come from the
+// input's first bytes; every block it gives must fit its buffer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/set_reader.h"
+#include "core/trailer.h"
+#include "fuzz_support.h"
+#include "platform/platform.h"
+
+using namespace kelvaros;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr size_t kHead = 10;
+  if (size < kHead) return 0;
+  static const std::string path = fuzz::Scratch() + "/piece.bin";
+  PieceTrailer trailer;
+  trailer.piece_count = 1 + data[0] % 4;
+  trailer.encrypted = data[1] & 1;
+  trailer.cipher = (data[1] >> 1) & 1;
+  trailer.compressed = (data[1] >> 2) & 1;
+  trailer.checksum = (data[1] >> 3) & 1;
+  uint64_t total = 0;
+  std::memcpy(&total, data + 2, 8);
+  trailer.total_size = total;
+  size_t block = 64 + (data[0] >> 2) * 97;
+  fuzz::WriteFile(path, std::string(reinterpret_cast<const char*>(data) + kHead, size - kHead));
+
+  std::unique_ptr<SetReader> reader;
+  try {
+    reader = std::make_unique<SetReader>(trailer, "password", block);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  platform::File piece;
+  if (!piece.Open(path, platform::File::Mode::kRead)) return 0;
+  reader->BeginPiece(&piece, (data[1] & 0x10) ? (size - kHead) / 2 : SetReader::kToEnd);
+  if ((data[1] & 0x20) && !reader->SkipPaddingCount()) return 0;
+  uint64_t written = 0;
+  for (int i = 0; i < 100000; ++i) {
+    size_t n = 0;
+    uint64_t stored = 0;
+    SetReader::Block b = reader->Next(written, &n, &stored);
+    if (b != SetReader::Block::kData) break;
+    if (reader->consumed() > size) std::abort();
+    // Touch every byte given: a block past its buffer shows here.
+    volatile uint8_t sink = 0;
+    for (size_t j = 0; j < n; ++j) sink ^= reader->data()[j];
+    (void)sink;
+    written += n;
+  }
+  return 0;
+}
