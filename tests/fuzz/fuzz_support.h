@@ -24,7 +24,8 @@ inline constexpr char kBase[] = "set";
 // A folder of this process under the temporary folder (/dev/shm when it is
 // there: the inputs are written and read many thousand times).
 inline const std::string& Scratch() {
-  static const std::string path = [] {
+  // Never freed: the exit handler below still needs it.
+  static const std::string* path = [] {
     std::filesystem::path base = std::filesystem::exists("/dev/shm")
                                      ? std::filesystem::path("/dev/shm")
                                      : std::filesystem::temp_directory_path();
@@ -34,9 +35,9 @@ inline const std::string& Scratch() {
       std::error_code ec;
       std::filesystem::remove_all(Scratch(), ec);
     });
-    return p.string();
+    return new std::string(p.string());
   }();
-  return path;
+  return *path;
 }
 
 inline void Empty(const std::string& folder) {

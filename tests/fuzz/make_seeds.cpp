@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/join_engine.h"
+#include "core/pe_icon.h"
 #include "core/run_ui.h"
 #include "core/split_engine.h"
 #include "core/split_job.h"
@@ -95,18 +97,17 @@ std::string IconFile() {
 struct Layout {
   const char* name;
   SplitMode mode;
-  const char* value;
   bool encrypt, blowfish, compress, skip_checksum;
 };
 
 const Layout kLayouts[] = {
-    {"plain", SplitMode::kBySize, "1", false, false, false, false},
-    {"count", SplitMode::kByCount, "3", false, false, false, true},
-    {"simple", SplitMode::kBySize, "1", true, false, false, false},
-    {"blowfish", SplitMode::kBySize, "1", true, true, false, false},
-    {"compressed", SplitMode::kBySize, "1", false, false, true, false},
-    {"compressed-blowfish", SplitMode::kBySize, "1", true, true, true, false},
-    {"compressed-simple", SplitMode::kBySize, "1", true, false, true, true},
+    {"plain", SplitMode::kBySize, false, false, false, false},
+    {"count", SplitMode::kByCount, false, false, false, true},
+    {"simple", SplitMode::kBySize, true, false, false, false},
+    {"blowfish", SplitMode::kBySize, true, true, false, false},
+    {"compressed", SplitMode::kBySize, false, false, true, false},
+    {"compressed-blowfish", SplitMode::kBySize, true, true, true, false},
+    {"compressed-simple", SplitMode::kBySize, true, false, true, true},
 };
 
 }  // namespace
@@ -128,23 +129,27 @@ int main(int argc, char** argv) {
   for (const Layout& l : kLayouts) {
     fuzz::Empty(work);
     fuzz::WriteFile(work + "/source.bin", source);
-    SplitRequest request;
-    request.mode = l.mode;
-    request.value_text = l.value;
-    request.encrypt = l.encrypt;
-    request.password = "password";
-    request.compress = l.compress;
-    request.options.blowfish = l.blowfish;
-    request.options.skip_checksum = l.skip_checksum;
-    request.options.rate = "0";
-    request.source_path = work + "/source.bin";
-    request.destination_folder = work;
-    request.base_name = fuzz::kBase;
+    // The job as the checks would make it, with pieces and buffers far
+    // below the smallest the options allow: seeds of a few kilobytes.
+    SplitJob job;
+    job.source_path = work + "/source.bin";
+    job.destination_folder = work;
+    job.base_name = fuzz::kBase;
+    job.mode = l.mode;
+    job.total_size = source.size();
+    job.piece_count = 3;
+    job.piece_size = l.mode == SplitMode::kByCount ? (source.size() + 2) / 3 : 1024;
+    job.encrypt = l.encrypt;
+    job.password = "password";
+    job.cipher = l.blowfish ? CipherKind::kBlowfish : CipherKind::kSimple;
+    job.compress = l.compress;
+    job.buffer_size = 512;
+    job.transfer_rate = 25;
+    job.skip_checksum = l.skip_checksum;
     fuzz::SilentUi ui;
     RunningFlag running{1};
     RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
-    SplitJob job;
-    if (!ReadSplitJob(request, ui, &job) || RunSplit(job, ctx, nullptr) != SplitOutcome::kCompleted) {
+    if (RunSplit(job, ctx, nullptr) != SplitOutcome::kCompleted) {
       std::fprintf(stderr, "make_seeds: the %s split failed\n", l.name);
       return 1;
     }
@@ -154,6 +159,21 @@ int main(int argc, char** argv) {
       std::snprintf(name, sizeof name, "%s.%03d", fuzz::kBase, i);
       if (!std::filesystem::exists(work + "/" + name)) break;
       pieces.push_back(ReadFile(work + "/" + name));
+    }
+    // The seed is worth its name only when the set joins back.
+    {
+      fuzz::SilentUi join_ui;
+      RunContext join_ctx{join_ui, running, [] { return false; }, [](uint32_t) {}};
+      JoinRequest join;
+      join.first_piece = work + "/" + fuzz::kBase + ".000";
+      join.destination_folder = work + "/out";
+      join.options.buffer_kb = "400";
+      std::filesystem::create_directories(join.destination_folder);
+      if (RunJoin(join, join_ctx) != JoinOutcome::kCompleted ||
+          ReadFile(join.destination_folder + "/source.bin") != source) {
+        std::fprintf(stderr, "make_seeds: the %s set does not join back\n", l.name);
+        return 1;
+      }
     }
     std::string joined;
     for (size_t i = 0; i < pieces.size(); ++i) joined += (i ? fuzz::kPieceMark : "") + pieces[i];
@@ -187,8 +207,14 @@ int main(int argc, char** argv) {
   fuzz::WriteFile(root + "/trailer/self-joining", std::string("MZ") + std::string(100, 'x') +
                                                       sfx.Serialize());
 
-  fuzz::WriteFile(root + "/pe_icon/page-aligned", SmallExe(0x1000));
-  fuzz::WriteFile(root + "/pe_icon/below-a-page", SmallExe(0x200));
+  for (uint32_t alignment : {0x1000u, 0x200u}) {
+    std::string exe = SmallExe(alignment);
+    fuzz::WriteFile(root + "/pe_icon/" + (alignment < 0x1000 ? "below-a-page" : "page-aligned"), exe);
+    if (!ReplaceResource(&exe, kResourceIcon, kJoinerIconId, kJoinerIconLanguage, "icon")) {
+      std::fprintf(stderr, "make_seeds: the executable aligned at %u is refused\n", alignment);
+      return 1;
+    }
+  }
   fuzz::WriteFile(root + "/pe_icon/icon-file", IconFile());
   std::error_code ec;
   std::filesystem::remove_all(work, ec);

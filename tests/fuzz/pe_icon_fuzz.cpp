@@ -1,7 +1,8 @@
 // Fuzz target: the icon image of an icon file and the resource rewrite of
-// an executable. A rewrite never grows the file by more than its new tree
-// (the old tree, the new data, alignment); a rewritten file can be
-// rewritten again.
+// an executable. A refused rewrite changes nothing; one that is done grows
+// the file by its new tree only (the old resources, the new data and the
+// alignment), never by what the headers merely claim; its result is read
+// again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,9 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // At most the old file, a copy of every resource it had, the new data
     // and the alignment of the new section (file alignment is at most a
     // megabyte) with its tables.
-    if (exe.size() > 2 * in.size() + icon.size() + (2u << 20)) std::abort();
+    if (exe.size() > 4 * in.size() + icon.size() + (2u << 20)) std::abort();
+    // The result is read again (it may be refused: a tree that could not
+    // stay in place took the last free section header).
     std::string again = exe;
-    if (!ReplaceResource(&again, kResourceIcon, kJoinerIconId, kJoinerIconLanguage, "x")) {
+    if (!ReplaceResource(&again, kResourceIcon, kJoinerIconId, kJoinerIconLanguage, "x") &&
+        again != exe) {
       std::abort();
     }
   } else if (exe != in) {

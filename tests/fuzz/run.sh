@@ -63,7 +63,7 @@ for t in $targets; do
     echo "fuzz: $t crashed; the input is saved in tests/fuzz/regressions/$t/"
     failed=1
   else
-    grep -E '^stat::number_of_executed_runs|^#[0-9]+ *DONE' "$build/$t.log" | tail -n 2
+    grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "$build/$t.log" | tail -n 2
   fi
 done
 exit $failed

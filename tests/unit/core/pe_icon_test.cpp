@@ -1094,10 +1094,11 @@ TEST(RewriteRefusal, BelowAPageSizesPastTheFile) {
          s->sections.back().virtual_size = 0x40000000;
        },
        none},
-      {"last section's span 0xFFFFFE00", Layout::kResourcesInside,
+      // The tree goes to a new section after this one: at a gigabyte.
+      {"section after the tree a gigabyte long, 1.5 KB file", Layout::kResourcesInside,
        [tiny](ExeSpec* s) {
          tiny(s);
-         s->sections.back().virtual_size = 0xFFFFFE00u;
+         s->sections.back().virtual_size = 0x40000000;
        },
        none},
       {"last section a page past the file", Layout::kResourcesInside,
