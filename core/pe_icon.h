@@ -31,8 +31,11 @@ bool IconImageFromFile(const std::string& icon_file, std::string* image);
 // old one's place when that ends the executable, else a section added after
 // the others. False, with *exe unchanged, when *exe is not a Windows
 // executable whose resources this can rewrite: damaged headers or resource
-// tree, bytes after the last section (a signature, symbols, appended data),
-// or no free room for one more section header.
+// tree, sizes the file does not hold (an image aligned below a page is
+// mapped as it lies, so its sections must end inside the file), bytes after
+// the last section (a signature, symbols, appended data), or no free room
+// for one more section header. The result is at most the file, its
+// resources and `data` with their tables, aligned.
 bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t language,
                      const std::string& data);
 

@@ -109,7 +109,8 @@ test_boundaries() {
 strace_run() {
   local log=$1
   shift
-  strace -f -s 4096 -o "$log" \
+  # LeakSanitizer (a sanitizer build under test) cannot run under a tracer.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -s 4096 -o "$log" \
     -e trace=open,openat,write,close,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat \
     "${CLI[@]}" "$@" > "$out_file" 2> "$err_file" < /dev/null
   rc=$?
