@@ -27,7 +27,9 @@ apt-get update -q
 # come as recommendations; Xvfb for windows; a CJK font and the zh_CN locale
 # for code page 936; lzop/openssl/hyperfine for the benchmark comparison;
 # imagemagick/x11-apps for screenshots; util-linux for tmpfs mounts;
-# python3 drives the terminal and Ctrl-C tests.
+# python3 drives the terminal and Ctrl-C tests; strace checks the order of
+# flushes and deletes. clang with its runtime (libFuzzer, the sanitizers)
+# builds the fuzz targets; g++ builds the ASan/UBSan flavour.
 # dpkg-dev provides dpkg-source for `apt-get source`.
 packages=(
   ca-certificates
@@ -44,6 +46,7 @@ packages=(
   dpkg-dev
   lzop openssl hyperfine
   coreutils util-linux mount procps psmisc file python3
+  strace clang libclang-rt-dev
 )
 
 missing=()

@@ -18,6 +18,10 @@
 #      (when it exists) on build/win64/kelvaros.exe. They reuse this run's
 #      Wine set-up: Xvfb, prefix and the exported KELVAROS_* variables
 #      (sourcing scripts/wine-env.sh again only defines its functions)
+#   7. sanitizers (scripts/sanitize.sh; KELVAROS_SKIP_SANITIZERS=1 skips
+#      them): build/asan (g++, ASan+UBSan) runs the unit tests and
+#      tests/cli/run.sh; build/fuzz (clang, libFuzzer) replays the saved
+#      crashes and fuzzes each target for KELVAROS_FUZZ_SECONDS (default 25)
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -180,5 +184,29 @@ fi
 
 if [ -n "$wine_ready" ]; then
   kelvaros_wine_cleanup
+fi
+
+# 7. sanitizers: the unit tests and the command-line tests built with ASan
+# and UBSan, then each fuzz target (tests/fuzz/run.sh) for a bounded time.
+if [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ]; then
+  echo
+  echo "==== build asan"
+  if bash scripts/sanitize.sh build-asan; then
+    for layer in core transforms platform; do
+      run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
+    done
+    run_suite "tests/cli asan" bash scripts/sanitize.sh cli
+  else
+    fail_suite "build asan"
+  fi
+  echo
+  echo "==== build fuzz"
+  if bash scripts/sanitize.sh build-fuzz; then
+    for target in trailer set_reader join pe_icon; do
+      run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
+    done
+  else
+    fail_suite "build fuzz"
+  fi
 fi
 summary
