@@ -55,5 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++in_set;
   }
   if (in_set > pieces.size()) std::abort();
+  // Nothing beside the two folders (a recorded name such as "../x").
+  for (const auto& e : std::filesystem::directory_iterator(fuzz::Scratch())) {
+    if (e.path() != set && e.path() != out) std::abort();
+  }
   return 0;
 }
