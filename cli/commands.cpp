@@ -265,6 +265,7 @@ int RunSplitCommand(const CommandLine& line) {
   const bool delete_source = line.delete_after;
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
+  context.blowfish_pauses = false;  // no window to keep responsive
   const uint8_t* joiner_data = nullptr;
   size_t joiner_size = 0;
   EmbeddedJoiner(&joiner_data, &joiner_size);
@@ -295,6 +296,7 @@ int RunJoinCommand(const CommandLine& line) {
   const bool delete_pieces = line.delete_after;
   RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
                      nullptr};
+  context.blowfish_pauses = false;  // no window to keep responsive
   JoinOutcome outcome = RunJoin(request, context);
   ui.FinishProgress();
   return JoinExit(outcome, ui);

@@ -46,6 +46,9 @@ struct RunContext {
   // Pauses the worker (pacing, the pause after each Blowfish buffer); the
   // platform's sleep when empty.
   std::function<void(uint32_t)> sleep;
+  // The 10 ms pause after each Blowfish buffer, which keeps a window
+  // responsive; a program without a window turns it off.
+  bool blowfish_pauses = true;
 
   // Pauses the worker for ms milliseconds (0: yields).
   void Pause(uint32_t ms) const;

@@ -22,16 +22,24 @@
 namespace kelvaros {
 namespace {
 
-// The checksum of the source, by mapped views; when mapping is refused the
-// file is read instead, so that a readable source never gets a wrong value.
+// The checksum of the source, read ahead of the split (reading measures
+// faster than mapped views here).
 bool SourceChecksum(const std::string& path, const RunningFlag& running, uint32_t* crc) {
   FileCrc32 checksum;
   checksum.SetRunningFlag(&running);
   checksum.Init();
-  uint32_t status = checksum.CrcByMapping(path, crc);
-  if (status != 0) status = checksum.CrcByReading(path, crc);
+  uint32_t status = checksum.CrcByReading(path, crc);
   checksum.Free();
   return status == 0;
+}
+
+// Bytes a set can take on its disk at most: the data (LZO records can grow
+// a little), the trailer, a record header and the padding per piece, and
+// the joiner program.
+uint64_t MostBytesWritten(const SplitJob& job, uint64_t joiner_size) {
+  uint64_t data = job.total_size;
+  if (job.compress) data += data / 16 + (data / kLzoChunk + 1) * 80;
+  return data + joiner_size + 64 * 1024 + static_cast<uint64_t>(job.piece_count) * 16;
 }
 
 class Splitter {
@@ -92,6 +100,7 @@ class Splitter {
     Error(texts::kPieceIsSource);
     return true;
   }
+  bool PutChecksumInTrailer();
   SplitOutcome Prepare();
   SplitOutcome Transfer();
   SplitOutcome Next();
@@ -110,6 +119,11 @@ class Splitter {
   // Every file the run wrote to, in order: flushed before the source goes.
   std::vector<std::string> written_;
   size_t flushed_ = 0;  // the first this many are on the disk
+  // The checksum is taken as the source is split and set in the trailer at
+  // the end; otherwise (the set may need another disk, on which the first
+  // piece could be gone by then) it is read before the split.
+  bool checksum_as_we_go_ = false;
+  uint32_t crc_ = 0;
   PieceTrailer trailer_;
   std::string exe_path_;
   std::string prefix_;
@@ -134,8 +148,14 @@ SplitOutcome Splitter::Prepare() {
   uint32_t crc = 0;
   bool crc_read = true;
   if (job_.total_size > 0 && !job_.skip_checksum) {
-    ui_.SetStatus(texts::kInitialising);
-    crc_read = SourceChecksum(job_.source_path, ctx_.running, &crc);
+    uint64_t free = 0;
+    uint64_t joiner = job_.self_joining && joiner_ ? joiner_->JoinerSize() : 0;
+    checksum_as_we_go_ = platform::FreeSpace(job_.destination_folder, &free) &&
+                         free > MostBytesWritten(job_, joiner);
+    if (!checksum_as_we_go_) {
+      ui_.SetStatus(texts::kInitialising);
+      crc_read = SourceChecksum(job_.source_path, ctx_.running, &crc);
+    }
   }
   if (!source_.Open(job_.source_path, platform::File::Mode::kReadSequential)) {
     Error(texts::kSourceNotOpened);
@@ -166,7 +186,8 @@ SplitOutcome Splitter::Prepare() {
   trailer_.compressed = job_.compress ? 1 : 0;
   trailer_.cipher = static_cast<uint8_t>(job_.cipher);
   trailer_.crc32 = crc;
-  trailer_.checksum = job_.skip_checksum ? 0 : 1;
+  // Until the end, a trailer written now claims no checksum it lacks.
+  trailer_.checksum = job_.skip_checksum || checksum_as_we_go_ ? 0 : 1;
   trailer_.output_file_name = FileNamePart(job_.source_path);
   trailer_.reserved = 1;
   trailer_.data_offset = job_.self_joining ? platform::FileSize(exe_path_) : 0;
@@ -273,10 +294,11 @@ SplitOutcome Splitter::Transfer() {
       return CloseOutput() ? SplitOutcome::kCompleted : SplitOutcome::kFailed;
     }
     last_n = n;
+    if (checksum_as_we_go_) crc_ = Crc32Update(crc_, buffer, n);
     if (job_.encrypt) {
       if (blowfish_) {
         blowfish_->EncryptPadded(buffer, n);
-        ctx_.Pause(10);
+        if (ctx_.blowfish_pauses) ctx_.Pause(10);
       } else if (job_.cipher == CipherKind::kSimple) {
         key_position_ = SimpleCipher::Apply(key_position_, job_.password, buffer, n);
       }
@@ -305,8 +327,25 @@ SplitOutcome Splitter::Transfer() {
   }
 }
 
+// Sets the CRC-32 and its flag in the trailer already written, in one
+// write: at the start of the first piece, or at the end of the executable.
+bool Splitter::PutChecksumInTrailer() {
+  trailer_.crc32 = crc_;
+  trailer_.checksum = 1;
+  if (job_.self_joining && !trailer_appended_) return true;  // not written yet
+  bool flush = ctx_.delete_when_done && ctx_.delete_when_done();
+  if (!job_.self_joining) return trailer_.WriteChecksumInto(written_.front(), 0, flush);
+  uint64_t size = platform::FileSize(exe_path_);
+  return size >= trailer_.Length() &&
+         trailer_.WriteChecksumInto(exe_path_, size - trailer_.Length(), flush);
+}
+
 SplitOutcome Splitter::Finish() {
   source_.Close();
+  if (checksum_as_we_go_ && !PutChecksumInTrailer()) {
+    Error(texts::kWriteFailed);
+    return SplitOutcome::kFailed;
+  }
   if (job_.self_joining && !trailer_appended_) {
     if (!trailer_.AppendTo(exe_path_)) {
       Error(texts::kWriteFailed);

@@ -299,7 +299,11 @@ TEST_F(EngineTest, StopKeepsWhatWasWrittenAndTheSource) {
   run.delete_after = true;
   ASSERT_EQ(Split(run), SplitOutcome::kStopped);
   EXPECT_TRUE(run.ui.shown.empty());
-  EXPECT_EQ(ReadAll(dir_ / "film.000").size(), 644u);
+  std::string p0 = ReadAll(dir_ / "film.000");
+  EXPECT_EQ(p0.size(), 644u);
+  // The checksum, taken as the source is read, was never reached: the
+  // trailer claims none.
+  EXPECT_EQ(p0.substr(kTrailerChecksumAt, 5), std::string(5, '\0'));
   EXPECT_TRUE(std::filesystem::exists(source));
 }
 
@@ -825,16 +829,24 @@ TEST_F(EngineTest, ASourceChangedDuringTheSplitIsNeverDeleted) {
   ASSERT_TRUE(ReadSplitJob(request_, check_ui, &job));
   ChangingSourceUi ui;
   // Rewritten in place, same size, while the split reads it.
+  bool changed = false;
   ui.on_progress = [&] {
-    std::string changed = data;
-    changed[2500000] ^= 0x55;
     std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(2500000);
-    f.put(changed[2500000]);
+    f.put(static_cast<char>(data[2500000] ^ 0x55));
+    f.close();
+    changed = !f.fail();
   };
   RunningFlag running{1};
   RunContext ctx{ui, running, [] { return true; }, [](uint32_t) {}};
-  EXPECT_EQ(RunSplit(job, ctx), SplitOutcome::kFailed);
+  SplitOutcome outcome = RunSplit(job, ctx);
+  if (!changed) {
+    // Windows shares a source being split for reading only: it cannot
+    // change.
+    EXPECT_EQ(outcome, SplitOutcome::kCompleted);
+    return;
+  }
+  EXPECT_EQ(outcome, SplitOutcome::kFailed);
   EXPECT_EQ(ui.Last(), texts::kSourceReadFailed);
   EXPECT_TRUE(std::filesystem::exists(source));
 }
