@@ -266,6 +266,7 @@ int RunSplitCommand(const CommandLine& line) {
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
+  if (line.threads != 0) context.threads = line.threads;
   const uint8_t* joiner_data = nullptr;
   size_t joiner_size = 0;
   EmbeddedJoiner(&joiner_data, &joiner_size);
@@ -297,6 +298,7 @@ int RunJoinCommand(const CommandLine& line) {
   RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
+  if (line.threads != 0) context.threads = line.threads;
   JoinOutcome outcome = RunJoin(request, context);
   ui.FinishProgress();
   return JoinExit(outcome, ui);

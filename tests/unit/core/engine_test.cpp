@@ -29,8 +29,11 @@ struct Session {
   FakeUi ui;
   RunningFlag running{1};
   bool delete_after = false;
+  unsigned threads = DefaultThreads();
   RunContext Context() {
-    return RunContext{ui, running, [this] { return delete_after; }, [](uint32_t) {}};
+    RunContext ctx{ui, running, [this] { return delete_after; }, [](uint32_t) {}};
+    ctx.threads = threads;
+    return ctx;
   }
 };
 
@@ -162,9 +165,22 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
       // Pieces by count must stay larger than the buffer.
       if (layout.mode == SplitMode::kByCount && size < 3 * 409600) continue;
       Session split;
+      split.threads = 3;
       SplitJob job;
       ASSERT_TRUE(ReadSplitJob(r, split.ui, &job)) << split.ui.Last();
       ASSERT_EQ(RunSplit(job, split.Context()), SplitOutcome::kCompleted) << split.ui.Last();
+      // The one-thread path writes the same bytes.
+      std::string one = dir / "one";
+      std::filesystem::create_directories(one);
+      r.destination_folder = one;
+      Session single;
+      single.threads = 1;
+      ASSERT_TRUE(ReadSplitJob(r, single.ui, &job)) << single.ui.Last();
+      ASSERT_EQ(RunSplit(job, single.Context()), SplitOutcome::kCompleted) << single.ui.Last();
+      for (const auto& entry : std::filesystem::directory_iterator(one)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(ReadAll(entry.path().string()) == ReadAll(dir / name)) << name;
+      }
 
       std::string first = dir / (layout.keep_extension ? "movie-000.part.avi" : "movie.000");
       std::string out = dir / "out";
