@@ -108,6 +108,11 @@ bool FreeSpace(const std::string& folder, uint64_t* bytes);
 
 bool RemoveFile(const std::string& path);
 
+// Creates the folder `path`, whose parent must exist. True when it was made
+// or already is a folder; otherwise false, with *reason set to the system's
+// words for the failure (UTF-8).
+bool CreateFolder(const std::string& path, std::string* reason);
+
 // True when both paths name one existing file (same volume and file id).
 bool SameFile(const std::string& a, const std::string& b);
 
