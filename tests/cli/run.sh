@@ -1080,13 +1080,13 @@ test_pieces() {
     expect_err "错误: 无法创建目标文件！放弃：（"
     expect_file src.bin
 
-    begin "a missing destination folder: asked for, given up, source kept"
+    begin "a missing destination folder is made, not taken for a full disk"
     mkfile 3000000 random src.bin
     run split src.bin -d no-such-folder --delete-source
-    expect_rc 3
-    expect_err "错误: 在您的目标文件夹磁盘空间不足，请插入一张有足够空间的磁盘！"
-    expect_err "警告: 已放弃"
-    expect_file src.bin
+    expect_rc 0
+    expect_no_err "磁盘空间不足"
+    expect_file no-such-folder/S_src.002
+    expect_no_file src.bin
   fi
 }
 
