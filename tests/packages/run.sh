@@ -62,23 +62,27 @@ check "commands" test "$(complete_words kelvaros '' | sort | tr '\n' ' ')" = "--
 
 # Each command's options as its usage section lists them.
 usage=$("$program" --help)
-section_options() {  # section_options TITLE...: the long options listed there
-  local title
-  for title in "$@"; do
-    sed -n "/^$title:/,/^\$/p" <<< "$usage"
+section_options() {  # section_options "TITLE;TITLE...": the long options listed there
+  local title titles
+  IFS=';' read -ra titles <<< "$1"
+  for title in "${titles[@]}"; do
+    awk -v t="$title:" '$0 == t { on = 1; next } on && $0 == "" { on = 0 } on' <<< "$usage"
   done | grep -o -- '--[a-z][a-z-]*' | sort -u
 }
 while IFS='|' read -r command sections; do
   begin "completion: $command options"
-  # shellcheck disable=SC2086
-  want=$(section_options $sections)
+  want=$(section_options "$sections")
   got=$(complete_words kelvaros "$command" -- | sort -u)
   missing=$(comm -23 <(printf '%s\n' "$want") <(printf '%s\n' "$got"))
-  if [ -n "$want" ] && [ -z "$missing" ]; then pass; else fail "not offered: $missing"; fi
+  if [ -n "$want" ] && [ -z "$missing" ]; then
+    pass
+  else
+    fail "listed by --help: $(echo $want); not offered: $(echo $missing)"
+  fi
 done << 'LIST'
-split|"Split options" "Self-joining executable (split)" "Split and join"
-join|"Join options" "Split and join"
-info|"Info options"
+split|Split options;Self-joining executable (split);Split and join
+join|Join options;Split and join
+info|Info options
 LIST
 
 begin "completion: presets"
@@ -124,7 +128,8 @@ if [ -z "$deb" ]; then
 else
   depends=$(dpkg-deb -f "$deb" Depends)
   check "dependencies computed: '$depends'" grep -q 'libc6 (>=' <<< "$depends"
-  check "the program in the package" grep -q ' ./usr/bin/kelvaros$' <(dpkg-deb -c "$deb")
+  dpkg-deb -c "$deb" > "$work/contents"
+  check "the program in the package" grep -q ' ./usr/bin/kelvaros$' "$work/contents"
   if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: installing the package needs root"
   elif dpkg-query -W -f='${Status}' kelvaros 2> /dev/null | grep -q 'install ok installed'; then
