@@ -621,8 +621,11 @@ EOF
 
 test_destination() {
   # A missing destination folder is made with its missing parents.
-  local folder
-  for folder in new new/a/b "new dir/sub" ./x/../y; do
+  local folder folders=(new new/a/b "new dir/sub")
+  # A missing folder followed by "..": made as mkdir -p makes it (Windows
+  # reads the path without looking at the disk).
+  [ "$windows" = 0 ] && folders+=(./x/../y)
+  for folder in "${folders[@]}"; do
     begin "split and join into the missing folder '$folder'"
     mkfile 3000000 random src.bin
     run split src.bin -d "$(wp "$folder/pieces")"
