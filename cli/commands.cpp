@@ -297,6 +297,8 @@ int RunJoinCommand(const CommandLine& line) {
                                                  : FolderOf(line.path);
   request.options.buffer_kb = line.buffer_kb;
   request.options.rate = line.rate;
+  // No window to keep in step with: Ctrl-C is seen within one buffer.
+  request.stop_within_piece = true;
   // The output checked and the folder made only for a run the engine will
   // not refuse at once; the engine tells its own refusals.
   bool readable = false;
@@ -309,6 +311,9 @@ int RunJoinCommand(const CommandLine& line) {
       !MakeFolder(request.destination_folder)) {
     return kExitFailed;
   }
+  // A file that appears at the output path during the join is not
+  // replaced either, unless -f.
+  request.replace_existing = line.force;
   const bool delete_pieces = line.delete_after;
   RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
                      nullptr};

@@ -29,6 +29,11 @@ class RunUi {
   virtual void SetProgressPosition(uint32_t position) = 0;
 };
 
+// A fixed text with its "%s" fields filled, in order, by paths in the
+// system code page (shown as UTF-8).
+std::string WithPaths(const char* format, const std::string& first,
+                      const std::string& second = std::string());
+
 // Nonzero while a run may go on; the owner clears it to stop the run.
 using RunningFlag = std::atomic<uint8_t>;
 

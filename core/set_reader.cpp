@@ -52,12 +52,14 @@ SetReader::Block SetReader::Next(uint64_t written, size_t* n, uint64_t* stored) 
   if (!trailer_.compressed) {
     *n = ReadPiece(buffer_.data(), block_size_);
     *stored = *n;
+    if (piece_->LastError() != 0) return Block::kReadError;
     if (*n == 0) return Block::kPieceEnd;
     Decipher(written, *n);
     return Block::kData;
   }
   uint8_t header[8];
   size_t got = ReadPiece(header, sizeof header);
+  if (piece_->LastError() != 0) return Block::kReadError;
   if (got == 0) return Block::kPieceEnd;
   uint32_t c = GetU32(header);
   uint32_t u = GetU32(header + 4);
@@ -66,7 +68,9 @@ SetReader::Block SetReader::Next(uint64_t written, size_t* n, uint64_t* stored) 
   if (got < sizeof header || c == 0 || c > kLzoMaxRecord || u == 0 || u > kLzoChunk) {
     return Block::kDamaged;
   }
-  if (ReadPiece(buffer_.data(), c) != c) return Block::kDamaged;
+  if (ReadPiece(buffer_.data(), c) != c) {
+    return piece_->LastError() != 0 ? Block::kReadError : Block::kDamaged;
+  }
   size_t expanded = 0;
   if (!LzoDecompress(buffer_.data(), c, expanded_.data(), expanded_.size() - 8, &expanded) ||
       expanded != u) {
@@ -75,12 +79,12 @@ SetReader::Block SetReader::Next(uint64_t written, size_t* n, uint64_t* stored) 
   buffer_.swap(expanded_);
   *n = expanded;
   *stored = c;
-  Decipher(written, *n);
+  if (!Decipher(written, *n)) return Block::kReadError;
   return Block::kData;
 }
 
-void SetReader::Decipher(uint64_t written, size_t n) {
-  if (!trailer_.encrypted) return;
+bool SetReader::Decipher(uint64_t written, size_t n) {
+  if (!trailer_.encrypted) return true;
   if (blowfish_) {
     size_t length = n;
     // A compressed set keeps the tail of its last cipher block unframed
@@ -91,11 +95,13 @@ void SetReader::Decipher(uint64_t written, size_t n) {
       std::fill(buffer_.begin() + static_cast<ptrdiff_t>(n),
                 buffer_.begin() + static_cast<ptrdiff_t>(n + 8), 0);
       length += ReadPiece(buffer_.data() + n, tail);
+      if (piece_->LastError() != 0) return false;
     }
     blowfish_->DecryptPadded(buffer_.data(), length);
   } else if (trailer_.cipher == static_cast<uint8_t>(CipherKind::kSimple)) {
     key_position_ = SimpleCipher::Apply(key_position_, password_, buffer_.data(), n);
   }
+  return true;
 }
 
 }  // namespace kelvaros

@@ -21,6 +21,7 @@ class SetReader {
     kData,      // *n bytes of the source at data()
     kPieceEnd,  // the piece holds no more data
     kDamaged,   // a compressed record the writer cannot have made
+    kReadError, // the piece could not be read (its LastError() says why)
   };
 
   // Data bytes of a piece when it is read to its end.
@@ -35,7 +36,8 @@ class SetReader {
   // owned by the caller and open until the next BeginPiece.
   void BeginPiece(platform::File* piece, uint64_t limit);
   // Reads and skips the padding count byte that stands in front of the
-  // last piece's data; false when it is not there.
+  // last piece's data; false when it is not there (or cannot be read: the
+  // piece's LastError() is then nonzero).
   bool SkipPaddingCount();
 
   // The next block of the current piece, deciphered. `written`: bytes of
@@ -52,7 +54,8 @@ class SetReader {
 
  private:
   size_t ReadPiece(uint8_t* to, size_t n);
-  void Decipher(uint64_t written, size_t n);
+  // False when the cipher tail behind the last record cannot be read.
+  bool Decipher(uint64_t written, size_t n);
 
   const PieceTrailer& trailer_;
   std::string password_;

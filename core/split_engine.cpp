@@ -42,7 +42,7 @@ class Splitter {
   SplitOutcome Run();
 
  private:
-  void Error(const char* text) {
+  void Error(const std::string& text) {
     ui_.ShowMessage(text, texts::kCaptionError, MessageIcon::kError, MessageButtons::kOk);
   }
   void Abandon() {
@@ -54,12 +54,39 @@ class Splitter {
     Error(texts::kWriteFailed);
     return false;
   }
-  // Closes the current output; a failed close means lost data.
+  // Closes the current output; a failed close means lost data. While the
+  // source is to be deleted, the piece goes to the disk first: after a disk
+  // change it can no longer be reached by its name.
   bool CloseOutput() {
-    if (output_.Close()) return true;
+    bool flush = ctx_.delete_when_done && ctx_.delete_when_done();
+    if ((!flush || FlushOutput()) && output_.Close()) return true;
     Error(texts::kWriteFailed);
     return false;
   }
+  bool FlushOutput() {
+    if (!output_.Flush() || !platform::SyncFolder(ParentFolder(written_.back()))) return false;
+    flushed_ = written_.size();
+    return true;
+  }
+  // Opens a piece for writing; a link planted at its name is refused, never
+  // followed.
+  bool OpenPiece(const std::string& path, platform::File::Mode mode) {
+    if (output_.Open(path, mode)) {
+      written_.push_back(path);
+      return true;
+    }
+    if (output_.LastError() == platform::kErrorIsLink) {
+      Error(WithPaths(texts::kOutputIsLink, path));
+    } else {
+      Error(texts::kTargetNotCreated);
+    }
+    return false;
+  }
+  bool SourceUnchanged() {
+    platform::FileStamp now;
+    return platform::StampOf(job_.source_path, &now) && now == source_stamp_;
+  }
+  bool MakeDurable();
   bool WouldOverwriteSource(const std::string& path) {
     if (!platform::SameFile(job_.source_path, path)) return false;
     Error(texts::kPieceIsSource);
@@ -78,7 +105,11 @@ class Splitter {
   ProgressReporter progress_;
 
   platform::File source_;
+  platform::FileStamp source_stamp_;
   platform::File output_;
+  // Every file the run wrote to, in order: flushed before the source goes.
+  std::vector<std::string> written_;
+  size_t flushed_ = 0;  // the first this many are on the disk
   PieceTrailer trailer_;
   std::string exe_path_;
   std::string prefix_;
@@ -94,6 +125,12 @@ class Splitter {
 };
 
 SplitOutcome Splitter::Prepare() {
+  // Taken before anything is read: a source changed during the run is
+  // found at its end.
+  if (!platform::StampOf(job_.source_path, &source_stamp_)) {
+    Error(texts::kSourceNotOpened);
+    return SplitOutcome::kFailed;
+  }
   uint32_t crc = 0;
   bool crc_read = true;
   if (job_.total_size > 0 && !job_.skip_checksum) {
@@ -147,15 +184,13 @@ SplitOutcome Splitter::Prepare() {
   if (job_.self_joining) {
     // Appending to an executable the joiner program never reached would
     // make a first piece that cannot join itself.
-    if (trailer_.data_offset == 0 || !output_.Open(exe_path_, platform::File::Mode::kAppend)) {
+    if (trailer_.data_offset == 0) {
       Error(texts::kTargetNotCreated);
       return SplitOutcome::kFailed;
     }
+    if (!OpenPiece(exe_path_, platform::File::Mode::kAppend)) return SplitOutcome::kFailed;
   } else {
-    if (!output_.Open(first, platform::File::Mode::kWrite)) {
-      Error(texts::kTargetNotCreated);
-      return SplitOutcome::kFailed;
-    }
+    if (!OpenPiece(first, platform::File::Mode::kWrite)) return SplitOutcome::kFailed;
     if (!trailer_.WriteTo(output_)) {
       Error(texts::kWriteFailed);
       return SplitOutcome::kFailed;
@@ -178,7 +213,8 @@ SplitOutcome Splitter::Prepare() {
 SplitOutcome Splitter::Next() {
   if (!CloseOutput()) return SplitOutcome::kFailed;
   if (job_.self_joining && index_ == 0) {
-    if (!trailer_.AppendTo(exe_path_)) {
+    bool flush = ctx_.delete_when_done && ctx_.delete_when_done();
+    if (!trailer_.AppendTo(exe_path_) || (flush && !platform::SyncFile(exe_path_))) {
       Error(texts::kWriteFailed);
       return SplitOutcome::kFailed;
     }
@@ -191,10 +227,7 @@ SplitOutcome Splitter::Next() {
     Abandon();
     return SplitOutcome::kAbandoned;
   }
-  if (!output_.Open(name, platform::File::Mode::kWrite)) {
-    Error(texts::kTargetNotCreated);
-    return SplitOutcome::kFailed;
-  }
+  if (!OpenPiece(name, platform::File::Mode::kWrite)) return SplitOutcome::kFailed;
   if (index_ == job_.piece_count - 1 && !Write(&padding_, 1)) return SplitOutcome::kFailed;
   in_piece_ = 0;
   compressed_in_piece_ = 0;
@@ -281,10 +314,31 @@ SplitOutcome Splitter::Finish() {
     }
   }
   progress_.Update(job_.total_size, job_.total_size);
-  if (ctx_.delete_when_done && ctx_.delete_when_done()) platform::RemoveFile(job_.source_path);
+  // A set whose source changed while it was read does not describe any
+  // version of it.
+  if (!SourceUnchanged()) {
+    Error(texts::kSourceReadFailed);
+    return SplitOutcome::kFailed;
+  }
+  if (ctx_.delete_when_done && ctx_.delete_when_done()) {
+    if (!MakeDurable()) {
+      Error(texts::kWriteFailed);
+      return SplitOutcome::kFailed;
+    }
+    platform::RemoveFile(job_.source_path);
+  }
   ui_.ShowMessage(texts::kSplitDone, texts::kCaptionSuccess, MessageIcon::kNone,
                   MessageButtons::kOk);
   return SplitOutcome::kCompleted;
+}
+
+// The pieces' data and names on the disk before the source, their only
+// other copy, is deleted.
+bool Splitter::MakeDurable() {
+  for (size_t i = flushed_; i < written_.size(); ++i) {
+    if (!platform::SyncFile(written_[i])) return false;
+  }
+  return platform::SyncFolder(job_.destination_folder);
 }
 
 SplitOutcome Splitter::Run() {
