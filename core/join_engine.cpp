@@ -211,7 +211,7 @@ JoinOutcome Joiner::Transfer() {
       if (block == SetReader::Block::kPieceEnd) break;
       pacer.Add(n);
       progress_.Update(written_, total);
-      if (reader_->deciphers_with_blowfish()) ctx_.Pause(10);
+      if (reader_->deciphers_with_blowfish() && ctx_.blowfish_pauses) ctx_.Pause(10);
       size_t take = static_cast<size_t>(std::min<uint64_t>(n, total - written_));
       if (!output_.file().Write(reader_->data(), take)) {
         Error(texts::kWriteFailed);

@@ -144,6 +144,9 @@ bool File::Open(const std::string& path, Mode mode) {
     case Mode::kAppend:
       fd = OpenRetrying(path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_NOFOLLOW, 0666);
       break;
+    case Mode::kUpdate:
+      fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW);
+      break;
     case Mode::kCreateNew:
       // O_EXCL fails on any existing name, a dangling link included.
       fd = OpenRetrying(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);

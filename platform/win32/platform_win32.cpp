@@ -112,7 +112,8 @@ bool File::Open(const std::string& path, Mode mode) {
   Close();
   last_error_ = 0;
   position_ = 0;
-  if ((mode == Mode::kWrite || mode == Mode::kAppend) && IsReparsePoint(path)) {
+  if ((mode == Mode::kWrite || mode == Mode::kAppend || mode == Mode::kUpdate) &&
+      IsReparsePoint(path)) {
     last_error_ = kErrorIsLink;
     return false;
   }
@@ -123,6 +124,11 @@ bool File::Open(const std::string& path, Mode mode) {
       break;
     case Mode::kReadSequential:
       handle = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
+      break;
+    case Mode::kUpdate:
+      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
       break;
     case Mode::kCreateNew:
       handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
@@ -421,8 +427,16 @@ bool RenameFile(const std::string& from, const std::string& to, bool replace, ui
   *error = 0;
   // MOVEFILE_REPLACE_EXISTING replaces a reparse point at `to` itself.
   DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
-  *error = GetLastError();
+  // A file being replaced can be held open for a moment by another program
+  // (a scanner, an indexer, another join): a few tries before giving up.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
+    *error = GetLastError();
+    if (attempt == 20 || (*error != ERROR_ACCESS_DENIED && *error != ERROR_SHARING_VIOLATION)) {
+      break;
+    }
+    Sleep(50);
+  }
   if (*error == ERROR_ALREADY_EXISTS) *error = kErrorFileExists;
   return false;
 }
