@@ -13,6 +13,8 @@
 
 #include "core/bytes.h"
 #include "core/naming.h"
+#include "core/options.h"
+#include "core/pipeline.h"
 #include "core/progress.h"
 #include "core/set_reader.h"
 #include "core/staged_output.h"
@@ -48,6 +50,8 @@ class Joiner {
   bool ReadTrailer();
   std::string PieceName(int index) const;
   JoinOutcome Check();
+  bool ReadBlock(SetBlock& block);
+  bool WriteBlock(const SetBlock& block, Pacer& pacer);
   JoinOutcome Transfer();
   JoinOutcome Finish(bool damaged);
   JoinOutcome ReadFailed(const std::string& piece) {
@@ -70,6 +74,9 @@ class Joiner {
   std::vector<std::string> read_pieces_;
   uint32_t crc_ = 0;
   bool verified_ = false;
+  uint64_t read_ = 0;  // source bytes read (ahead of those written)
+  bool damaged_ = false;
+  JoinOutcome read_end_ = JoinOutcome::kCompleted;  // an early end, told
   std::string password_;
   std::unique_ptr<SetReader> reader_;
   // A self-joining executable: its data end where its trailer begins, and
@@ -184,6 +191,83 @@ JoinOutcome Joiner::Check() {
   return JoinOutcome::kCompleted;
 }
 
+// On the run's thread: the next block of the set, stored as it is, opening
+// the pieces as they are needed. False at the end of the data, or when the
+// run ends early (read_end_ says why; every message has been shown).
+bool Joiner::ReadBlock(SetBlock& block) {
+  const uint64_t total = trailer_.total_size;
+  for (;;) {
+    if (read_ == total) return false;
+    if (request_.stop_within_piece && !ctx_.running.load()) return false;
+    switch (reader_->Read(read_, &block)) {
+      case SetReader::Block::kData:
+        read_ += std::min<uint64_t>(block.n, total - read_);
+        return true;
+      case SetReader::Block::kReadError:
+        read_end_ = ReadFailed(piece_name_);
+        return false;
+      case SetReader::Block::kDamaged:
+        damaged_ = true;
+        return false;
+      case SetReader::Block::kPieceEnd:
+        break;
+    }
+    piece_.Close();
+    // The window program sees its stop between pieces.
+    if (!ctx_.running.load()) return false;
+    ++index_;
+    std::string name = PieceName(index_);
+    if (!WaitForPiece(name, ui_)) {
+      Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
+      read_end_ = JoinOutcome::kAbandoned;
+      return false;
+    }
+    if (platform::SameFile(name, output_path_)) {
+      Error(texts::kOutputIsPiece);
+      read_end_ = JoinOutcome::kFailed;
+      return false;
+    }
+    // A present piece that cannot be read must not end as a success.
+    if (!piece_.Open(name, platform::File::Mode::kRead)) {
+      Error(WithPaths(texts::kPieceNotOpened, name));
+      read_end_ = JoinOutcome::kFailed;
+      return false;
+    }
+    piece_name_ = name;
+    read_pieces_.push_back(name);
+    reader_->BeginPiece(&piece_, SetReader::kToEnd);
+    if (index_ == trailer_.piece_count - 1 && !reader_->SkipPaddingCount()) {
+      if (piece_.LastError() != 0) {
+        read_end_ = ReadFailed(name);
+      } else {
+        damaged_ = true;
+      }
+      return false;
+    }
+  }
+}
+
+// On the run's thread, in order: the decoded block into the output.
+bool Joiner::WriteBlock(const SetBlock& block, Pacer& pacer) {
+  if (block.damaged) {
+    damaged_ = true;
+    return false;
+  }
+  const uint64_t total = trailer_.total_size;
+  pacer.Add(block.n);
+  progress_.Update(written_, total);
+  if (reader_->deciphers_with_blowfish() && ctx_.blowfish_pauses) ctx_.Pause(10);
+  size_t take = static_cast<size_t>(std::min<uint64_t>(block.n, total - written_));
+  if (!output_.file().Write(block.decoded(), take)) {
+    Error(texts::kWriteFailed);
+    read_end_ = JoinOutcome::kFailed;
+    return false;
+  }
+  crc_ = Crc32Combine(crc_, block.crc, take);
+  written_ += take;
+  return true;
+}
+
 JoinOutcome Joiner::Transfer() {
   const uint64_t total = trailer_.total_size;
   progress_.Begin(total);
@@ -198,55 +282,19 @@ JoinOutcome Joiner::Transfer() {
     return Finish(true);
   }
   if (total == 0) return Finish(false);
-
-  for (;;) {
-    if (!ctx_.running.load()) break;
-    for (;;) {
-      if (request_.stop_within_piece && !ctx_.running.load()) break;
-      size_t n = 0;
-      uint64_t stored = 0;
-      SetReader::Block block = reader_->Next(written_, &n, &stored);
-      if (block == SetReader::Block::kReadError) return ReadFailed(piece_name_);
-      if (block == SetReader::Block::kDamaged) return Finish(true);
-      if (block == SetReader::Block::kPieceEnd) break;
-      pacer.Add(n);
-      progress_.Update(written_, total);
-      if (reader_->deciphers_with_blowfish() && ctx_.blowfish_pauses) ctx_.Pause(10);
-      size_t take = static_cast<size_t>(std::min<uint64_t>(n, total - written_));
-      if (!output_.file().Write(reader_->data(), take)) {
-        Error(texts::kWriteFailed);
-        return JoinOutcome::kFailed;
-      }
-      crc_ = Crc32Update(crc_, reader_->data(), take);
-      written_ += take;
-      if (written_ == total) break;
-    }
-    piece_.Close();
-    if (written_ == total || !ctx_.running.load()) break;
-    ++index_;
-    std::string name = PieceName(index_);
-    if (!WaitForPiece(name, ui_)) {
-      Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
-      return JoinOutcome::kAbandoned;
-    }
-    if (platform::SameFile(name, output_path_)) {
-      Error(texts::kOutputIsPiece);
-      return JoinOutcome::kFailed;
-    }
-    // A present piece that cannot be read must not end as a success.
-    if (!piece_.Open(name, platform::File::Mode::kRead)) {
-      Error(WithPaths(texts::kPieceNotOpened, name));
-      return JoinOutcome::kFailed;
-    }
-    piece_name_ = name;
-    read_pieces_.push_back(name);
-    reader_->BeginPiece(&piece_, SetReader::kToEnd);
-    if (index_ == trailer_.piece_count - 1 && !reader_->SkipPaddingCount()) {
-      if (piece_.LastError() != 0) return ReadFailed(name);
-      return Finish(true);
-    }
+  if (!ctx_.running.load()) return Finish(false);
+  try {
+    OrderedPipeline<SetBlock> pipeline(ctx_.threads,
+                                       [this](SetBlock& block) { reader_->MakeBlock(&block); });
+    pipeline.Run([this](SetBlock& block) { return ReadBlock(block); },
+                 [this](SetBlock& block) { reader_->Decode(&block); },
+                 [&](SetBlock& block) { return WriteBlock(block, pacer); });
+  } catch (const std::bad_alloc&) {
+    Error(texts::kOutOfMemory);
+    return JoinOutcome::kFailed;
   }
-  return Finish(false);
+  if (read_end_ != JoinOutcome::kCompleted) return read_end_;
+  return Finish(damaged_);
 }
 
 JoinOutcome Joiner::Finish(bool damaged) {

@@ -195,6 +195,16 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
       EXPECT_EQ(join.ui.Messages(), std::vector<std::string>{texts::kJoined});
       EXPECT_EQ(join.ui.password_asked, layout.encrypt ? 1 : 0);
       EXPECT_TRUE(ReadAll(out + platform::kPathSeparator + "movie.part.avi") == data);
+      // And by the one-thread path, with another block size.
+      std::string out1 = dir / "out1";
+      std::filesystem::create_directories(out1);
+      Session single_join;
+      single_join.threads = 1;
+      single_join.ui.password = r.password;
+      j.destination_folder = out1;
+      j.options.buffer_kb = "400";
+      ASSERT_EQ(RunJoin(j, single_join.Context()), JoinOutcome::kCompleted) << single_join.ui.Last();
+      EXPECT_TRUE(ReadAll(out1 + platform::kPathSeparator + "movie.part.avi") == data);
     }
   }
 }
@@ -636,7 +646,8 @@ TEST_F(JoinTest, StopWithinAPieceWhenAsked) {
   r.destination_folder = out_;
   r.options.buffer_kb = "400";
   r.stop_within_piece = true;
-  // Stopped at the first progress report: one buffer written, no more.
+  // Stopped at the first progress report: the blocks already read (one per
+  // thread and one more) are written, no more.
   struct StoppingUi : FakeUi {
     RunningFlag* running = nullptr;
     void SetProgressPosition(uint32_t position) override {
@@ -646,9 +657,10 @@ TEST_F(JoinTest, StopWithinAPieceWhenAsked) {
   } ui;
   ui.running = &run.running;
   RunContext ctx{ui, run.running, [] { return false; }, [](uint32_t) {}};
+  ctx.threads = 2;
   EXPECT_EQ(RunJoin(r, ctx), JoinOutcome::kStopped);
   EXPECT_LE(std::filesystem::file_size(out_ + platform::kPathSeparator + "source.bin.incomplete"),
-            2 * 409600u);
+            4 * 409600u);
 }
 
 TEST_F(JoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
