@@ -16,6 +16,7 @@
 #include "core/options.h"
 #include "core/pipeline.h"
 #include "core/progress.h"
+#include "core/set_join.h"
 #include "core/set_reader.h"
 #include "core/staged_output.h"
 #include "core/texts.h"
@@ -48,10 +49,7 @@ class Joiner {
   }
   bool OutputIsAPiece();
   bool ReadTrailer();
-  std::string PieceName(int index) const;
   JoinOutcome Check();
-  bool ReadBlock(SetBlock& block);
-  bool WriteBlock(const SetBlock& block, Pacer& pacer);
   JoinOutcome Transfer();
   JoinOutcome Finish(bool damaged);
   JoinOutcome ReadFailed(const std::string& piece) {
@@ -69,36 +67,22 @@ class Joiner {
   platform::File piece_;
   StagedOutput output_;
   std::string output_path_;
-  std::string piece_name_;
   // The pieces read, in order: the only ones the delete option removes.
   std::vector<std::string> read_pieces_;
   uint32_t crc_ = 0;
   bool verified_ = false;
-  uint64_t read_ = 0;  // source bytes read (ahead of those written)
-  bool damaged_ = false;
-  JoinOutcome read_end_ = JoinOutcome::kCompleted;  // an early end, told
   std::string password_;
   std::unique_ptr<SetReader> reader_;
   // A self-joining executable: its data end where its trailer begins, and
   // its further pieces are named from the trailer's base file name.
-  bool self_joining_ = false;
-  uint64_t first_limit_ = SetReader::kToEnd;
-  std::string piece_folder_;
-  std::string piece_base_;
-  int index_ = 0;
+  SetLayout layout_;
   uint64_t written_ = 0;
 };
-
-std::string Joiner::PieceName(int index) const {
-  if (!self_joining_) return PieceNameFromFirst(request_.first_piece, index);
-  if (index == 0) return request_.first_piece;
-  std::string name = piece_base_ + "." + IndexText(index);
-  return piece_folder_.empty() ? name : JoinPath(piece_folder_, name);
-}
 
 // The trailer at the start of a plain set's first piece, or at the end of a
 // self-joining executable, whose further pieces lie in its folder.
 bool Joiner::ReadTrailer() {
+  layout_.first_piece = request_.first_piece;
   if (trailer_.ReadFrom(piece_)) return true;
   uint64_t size = platform::FileSize(request_.first_piece);
   if (!trailer_.ReadFromEnd(request_.first_piece) || trailer_.data_offset == 0 ||
@@ -107,11 +91,11 @@ bool Joiner::ReadTrailer() {
   }
   // Only the name of the recorded base is used: the pieces are read from
   // the executable's folder, never from elsewhere.
-  piece_base_ = ContainedOutputName(trailer_.base_file_name);
-  if (piece_base_.empty()) return false;
-  self_joining_ = true;
-  first_limit_ = size - trailer_.Length() - trailer_.data_offset;
-  piece_folder_ = ParentFolder(request_.first_piece);
+  layout_.base = ContainedOutputName(trailer_.base_file_name);
+  if (layout_.base.empty()) return false;
+  layout_.self_joining = true;
+  layout_.first_limit = size - trailer_.Length() - trailer_.data_offset;
+  layout_.folder = ParentFolder(request_.first_piece);
   return true;
 }
 
@@ -121,7 +105,7 @@ bool Joiner::OutputIsAPiece() {
   }
   int count = std::min(trailer_.piece_count, kPiecesCheckedAgainstOutput);
   for (int i = 0; i < count; ++i) {
-    if (platform::SameFile(output_path_, PieceName(i))) return true;
+    if (platform::SameFile(output_path_, layout_.PieceName(i))) return true;
   }
   return false;
 }
@@ -186,115 +170,80 @@ JoinOutcome Joiner::Check() {
     Error(texts::kOutputNotCreated);
     return JoinOutcome::kFailed;
   }
-  piece_name_ = request_.first_piece;
-  read_pieces_.push_back(piece_name_);
   return JoinOutcome::kCompleted;
 }
 
-// On the run's thread: the next block of the set, stored as it is, opening
-// the pieces as they are needed. False at the end of the data, or when the
-// run ends early (read_end_ says why; every message has been shown).
-bool Joiner::ReadBlock(SetBlock& block) {
-  const uint64_t total = trailer_.total_size;
-  for (;;) {
-    if (read_ == total) return false;
-    if (request_.stop_within_piece && !ctx_.running.load()) return false;
-    switch (reader_->Read(read_, &block)) {
-      case SetReader::Block::kData:
-        read_ += std::min<uint64_t>(block.n, total - read_);
-        return true;
-      case SetReader::Block::kReadError:
-        read_end_ = ReadFailed(piece_name_);
-        return false;
-      case SetReader::Block::kDamaged:
-        damaged_ = true;
-        return false;
-      case SetReader::Block::kPieceEnd:
-        break;
-    }
-    piece_.Close();
-    // The window program sees its stop between pieces.
-    if (!ctx_.running.load()) return false;
-    ++index_;
-    std::string name = PieceName(index_);
-    if (!WaitForPiece(name, ui_)) {
-      Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
-      read_end_ = JoinOutcome::kAbandoned;
-      return false;
-    }
-    if (platform::SameFile(name, output_path_)) {
-      Error(texts::kOutputIsPiece);
-      read_end_ = JoinOutcome::kFailed;
-      return false;
-    }
-    // A present piece that cannot be read must not end as a success.
-    if (!piece_.Open(name, platform::File::Mode::kRead)) {
-      Error(WithPaths(texts::kPieceNotOpened, name));
-      read_end_ = JoinOutcome::kFailed;
-      return false;
-    }
-    piece_name_ = name;
-    read_pieces_.push_back(name);
-    reader_->BeginPiece(&piece_, SetReader::kToEnd);
-    if (index_ == trailer_.piece_count - 1 && !reader_->SkipPaddingCount()) {
-      if (piece_.LastError() != 0) {
-        read_end_ = ReadFailed(name);
-      } else {
-        damaged_ = true;
-      }
-      return false;
-    }
-  }
-}
+// The tool's side of the set join: its texts and prompts, pacing by the
+// transfer rate, the pause after Blowfish blocks, progress by bytes.
+class ToolJoinPolicy : public SetJoinPolicy {
+ public:
+  ToolJoinPolicy(const JoinRequest& request, const RunContext& ctx, const PieceTrailer& trailer,
+                 const ProgramOptions& options, ProgressReporter& progress)
+      : request_(request), ctx_(ctx), ui_(ctx.ui), trailer_(trailer), progress_(progress),
+        pacer_(options.buffer_size, options.transfer_rate, [&ctx](uint32_t ms) { ctx.Pause(ms); }) {}
 
-// On the run's thread, in order: the decoded block into the output.
-bool Joiner::WriteBlock(const SetBlock& block, Pacer& pacer) {
-  if (block.damaged) {
-    damaged_ = true;
+  bool AwaitPiece(const std::string& name) override {
+    if (WaitForPiece(name, ui_)) return true;
+    Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
     return false;
   }
-  const uint64_t total = trailer_.total_size;
-  pacer.Add(block.n);
-  progress_.Update(written_, total);
-  if (reader_->deciphers_with_blowfish() && ctx_.blowfish_pauses) ctx_.Pause(10);
-  size_t take = static_cast<size_t>(std::min<uint64_t>(block.n, total - written_));
-  if (!output_.file().Write(block.decoded(), take)) {
-    Error(texts::kWriteFailed);
-    read_end_ = JoinOutcome::kFailed;
-    return false;
+  void PieceNotOpened(const std::string& name) override {
+    Error(WithPaths(texts::kPieceNotOpened, name));
   }
-  crc_ = Crc32Combine(crc_, block.crc, take);
-  written_ += take;
-  return true;
-}
+  void PieceReadFailed(const std::string& name) override {
+    Error(WithPaths(texts::kPieceReadFailed, name));
+  }
+  void OutputIsPiece() override { Error(texts::kOutputIsPiece); }
+  void WriteFailed() override { Error(texts::kWriteFailed); }
+  void Written(const SetBlock& block, uint64_t written, uint64_t) override {
+    pacer_.Add(block.n);
+    progress_.Update(written, trailer_.total_size);
+    if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish) &&
+        ctx_.blowfish_pauses) {
+      ctx_.Pause(10);
+    }
+  }
+  bool StopAsked() override { return !ctx_.running.load(); }
+  bool stops_within_pieces() const override { return request_.stop_within_piece; }
+  unsigned threads() const override { return ctx_.threads; }
+
+ private:
+  void Show(const std::string& text, const char* caption, MessageIcon icon) {
+    ui_.ShowMessage(text, caption, icon, MessageButtons::kOk);
+  }
+  void Error(const std::string& text) { Show(text, texts::kCaptionError, MessageIcon::kError); }
+
+  const JoinRequest& request_;
+  const RunContext& ctx_;
+  RunUi& ui_;
+  const PieceTrailer& trailer_;
+  ProgressReporter& progress_;
+  Pacer pacer_;
+};
 
 JoinOutcome Joiner::Transfer() {
-  const uint64_t total = trailer_.total_size;
-  progress_.Begin(total);
-  Pacer pacer(options_.buffer_size, options_.transfer_rate,
-              [this](uint32_t ms) { ctx_.Pause(ms); });
-  reader_->BeginPiece(&piece_, first_limit_);
-  // The padding count byte is skipped, not trusted: padding is dropped by
-  // never writing past the total size, which also holds for compressed sets
-  // with more or fewer pieces than their piece count.
-  if (trailer_.piece_count == 1 && !reader_->SkipPaddingCount()) {
-    if (piece_.LastError() != 0) return ReadFailed(piece_name_);
-    return Finish(true);
+  progress_.Begin(trailer_.total_size);
+  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_);
+  SetJoinResult result =
+      JoinSet(trailer_, layout_, *reader_, piece_, output_.file(), output_path_, policy);
+  read_pieces_ = result.pieces_read;
+  crc_ = result.crc;
+  written_ = result.written;
+  switch (result.end) {
+    case SetJoinEnd::kJoined:
+    case SetJoinEnd::kStopped:
+      return Finish(false);
+    case SetJoinEnd::kDamaged:
+      return Finish(true);
+    case SetJoinEnd::kAbandoned:
+      return JoinOutcome::kAbandoned;
+    case SetJoinEnd::kNoMemory:
+      Error(texts::kOutOfMemory);
+      return JoinOutcome::kFailed;
+    case SetJoinEnd::kFailed:
+      break;
   }
-  if (total == 0) return Finish(false);
-  if (!ctx_.running.load()) return Finish(false);
-  try {
-    OrderedPipeline<SetBlock> pipeline(ctx_.threads,
-                                       [this](SetBlock& block) { reader_->MakeBlock(&block); });
-    pipeline.Run([this](SetBlock& block) { return ReadBlock(block); },
-                 [this](SetBlock& block) { reader_->Decode(&block); },
-                 [&](SetBlock& block) { return WriteBlock(block, pacer); });
-  } catch (const std::bad_alloc&) {
-    Error(texts::kOutOfMemory);
-    return JoinOutcome::kFailed;
-  }
-  if (read_end_ != JoinOutcome::kCompleted) return read_end_;
-  return Finish(damaged_);
+  return JoinOutcome::kFailed;
 }
 
 JoinOutcome Joiner::Finish(bool damaged) {

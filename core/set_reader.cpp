@@ -15,11 +15,6 @@ namespace kelvaros {
 
 SetReader::SetReader(const PieceTrailer& trailer, const std::string& password, size_t block_size)
     : trailer_(trailer), password_(password), block_size_(block_size) {
-  // 8 spare bytes: a Blowfish block cut by the end of the data is
-  // deciphered whole.
-  size_t size = std::max(block_size_, kLzoMaxRecord) + 8;
-  buffer_.assign(size, 0);
-  if (trailer_.compressed) expanded_.assign(size, 0);
   if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish)) {
     Md5Value key = Md5Digest::DigestOfText(password_);
     blowfish_ = std::make_unique<BlowfishCipher>(key.data(), key.size());
@@ -49,63 +44,9 @@ bool SetReader::SkipPaddingCount() {
   return true;
 }
 
-SetReader::Block SetReader::Next(uint64_t written, size_t* n, uint64_t* stored) {
-  if (!trailer_.compressed) {
-    *n = ReadPiece(buffer_.data(), block_size_);
-    *stored = *n;
-    if (piece_->LastError() != 0) return Block::kReadError;
-    if (*n == 0) return Block::kPieceEnd;
-    Decipher(written, *n);
-    return Block::kData;
-  }
-  uint8_t header[8];
-  size_t got = ReadPiece(header, sizeof header);
-  if (piece_->LastError() != 0) return Block::kReadError;
-  if (got == 0) return Block::kPieceEnd;
-  uint32_t c = GetU32(header);
-  uint32_t u = GetU32(header + 4);
-  // A record the writer cannot have made is damage; its bytes are never
-  // read into a buffer that cannot hold them.
-  if (got < sizeof header || c == 0 || c > kLzoMaxRecord || u == 0 || u > kLzoChunk) {
-    return Block::kDamaged;
-  }
-  if (ReadPiece(buffer_.data(), c) != c) {
-    return piece_->LastError() != 0 ? Block::kReadError : Block::kDamaged;
-  }
-  size_t expanded = 0;
-  if (!LzoDecompress(buffer_.data(), c, expanded_.data(), expanded_.size() - 8, &expanded) ||
-      expanded != u) {
-    return Block::kDamaged;
-  }
-  buffer_.swap(expanded_);
-  *n = expanded;
-  *stored = c;
-  if (!Decipher(written, *n)) return Block::kReadError;
-  return Block::kData;
-}
-
-bool SetReader::Decipher(uint64_t written, size_t n) {
-  if (!trailer_.encrypted) return true;
-  if (blowfish_) {
-    size_t length = n;
-    // A compressed set keeps the tail of its last cipher block unframed
-    // behind the last record: take it back before deciphering that block.
-    if (trailer_.compressed && written + n >= trailer_.total_size && n % 8 != 0) {
-      uint8_t padding = static_cast<uint8_t>((8 - trailer_.total_size % 8) % 8);
-      size_t tail = std::min<size_t>(padding, 8 - n % 8);
-      std::fill(buffer_.begin() + static_cast<ptrdiff_t>(n),
-                buffer_.begin() + static_cast<ptrdiff_t>(n + 8), 0);
-      length += ReadPiece(buffer_.data() + n, tail);
-      if (piece_->LastError() != 0) return false;
-    }
-    blowfish_->DecryptPadded(buffer_.data(), length);
-  } else if (trailer_.cipher == static_cast<uint8_t>(CipherKind::kSimple)) {
-    key_position_ = SimpleCipher::Apply(key_position_, password_, buffer_.data(), n);
-  }
-  return true;
-}
-
 void SetReader::MakeBlock(SetBlock* block) const {
+  // 8 spare bytes: a Blowfish block cut by the end of the data is
+  // deciphered whole.
   size_t size = std::max(block_size_, kLzoMaxRecord) + 8;
   block->stored.assign(size, 0);
   if (trailer_.compressed) block->data.assign(size, 0);
