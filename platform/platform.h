@@ -120,6 +120,11 @@ bool FreeSpace(const std::string& folder, uint64_t* bytes);
 
 bool RemoveFile(const std::string& path);
 
+// Creates the folder `path`, whose parent must exist. True when it was made
+// or already is a folder; otherwise false, with *reason set to the system's
+// words for the failure (UTF-8).
+bool CreateFolder(const std::string& path, std::string* reason);
+
 // Renames `from` to `to` on one volume in one step. With replace, a file at
 // `to` (a link itself, never what it points at) is replaced; without, the
 // rename fails with kErrorFileExists when `to` exists. *error is the

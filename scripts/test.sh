@@ -18,6 +18,8 @@
 #      (when it exists) on build/win64/kelvaros.exe. They reuse this run's
 #      Wine set-up: Xvfb, prefix and the exported KELVAROS_* variables
 #      (sourcing scripts/wine-env.sh again only defines its functions)
+#   7. tests/packages/run.sh: completion, cmake --install, scripts/package.sh's
+#      Debian package (installed and removed as root) and Windows zip
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -176,6 +178,13 @@ if [ -f tests/cli/run.sh ]; then
 fi
 if [ -f tests/ui/run.sh ] && [ -n "$wine_ready" ]; then
   run_suite "tests/ui (wine64)" bash tests/ui/run.sh
+fi
+
+# 7. what we ship: bash completion, cmake --install, the Debian package
+# (installed with apt-get and removed again) and the Windows zip, from the
+# flavours built above.
+if [ -n "${built[native]:-}" ] && [ -n "${built[win32]:-}" ]; then
+  run_suite "tests/packages" env KELVAROS_PACKAGE_NO_BUILD=1 bash tests/packages/run.sh
 fi
 
 if [ -n "$wine_ready" ]; then

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -380,6 +381,17 @@ bool FreeSpace(const std::string& folder, uint64_t* bytes) {
 
 bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool CreateFolder(const std::string& path, std::string* reason) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  int error = errno;
+  struct stat info;
+  if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return true;
+  }
+  *reason = std::strerror(error);
+  return false;
 }
 
 bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error) {

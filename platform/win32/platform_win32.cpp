@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -388,6 +389,38 @@ bool FreeSpace(const std::string& folder, uint64_t* bytes) {
 
 bool RemoveFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
+}
+
+bool CreateFolder(const std::string& path, std::string* reason) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  DWORD error = GetLastError();
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return true;
+  }
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string utf8;
+  if (length > 0) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
+                                nullptr);
+    if (n > 0) {
+      utf8.resize(static_cast<size_t>(n));
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &utf8[0], n, nullptr,
+                          nullptr);
+    }
+  }
+  if (text != nullptr) LocalFree(text);
+  // The system's texts end with a full stop and a line break.
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' ||
+                           utf8.back() == '.')) {
+    utf8.pop_back();
+  }
+  *reason = utf8.empty() ? "error " + std::to_string(error) : utf8;
+  return false;
 }
 
 bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error) {
