@@ -11,7 +11,7 @@ enum class Option {
   kCipher, kNoCrc, kBuffer, kRate, kDeleteSource, kDeletePieces, kQuiet,
   kPasswordFile, kHelp, kSfx, kSfxCommentTitle, kSfxComment,
   kSfxLicenseTitle, kSfxLicense, kSfxSilent, kSfxPath, kSfxOverwrite, kSfxRun,
-  kSfxIcon,
+  kSfxIcon, kThreads, kForce, kJson,
 };
 
 struct OptionSpec {
@@ -35,6 +35,7 @@ constexpr OptionSpec kOptions[] = {
     {Option::kNoCrc, 0, "no-crc", false, true, false, false},
     {Option::kBuffer, 0, "buffer", true, true, true, false},
     {Option::kRate, 0, "rate", true, true, true, false},
+    {Option::kThreads, 0, "threads", true, true, true, false},
     {Option::kDeleteSource, 0, "delete-source", false, true, false, false},
     {Option::kDeletePieces, 0, "delete-pieces", false, false, true, false},
     {Option::kQuiet, 'q', "quiet", false, true, true, false},
@@ -50,6 +51,8 @@ constexpr OptionSpec kOptions[] = {
     {Option::kSfxOverwrite, 0, "sfx-overwrite", false, true, false, false},
     {Option::kSfxRun, 0, "sfx-run", true, true, false, false},
     {Option::kSfxIcon, 0, "sfx-icon", true, true, false, false},
+    {Option::kForce, 'f', "force", false, false, true, false},
+    {Option::kJson, 0, "json", false, false, false, true},
 };
 
 const char* CommandName(Command command) {
@@ -107,8 +110,7 @@ bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
     case Option::kCount: return SetCut(line, CutKind::kCount, value, error);
     case Option::kPreset:
       if (FindPreset(value) == nullptr) {
-        *error = "unknown preset '" + value +
-                 "' (floppy, zip100, zip250, cd650, cd700, dvd)";
+        *error = "unknown preset '" + value + "' (" + PresetNames() + ")";
         return false;
       }
       return SetCut(line, CutKind::kPreset, value, error);
@@ -125,9 +127,27 @@ bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
     case Option::kNoCrc: line->no_crc = true; return true;
     case Option::kBuffer: line->buffer_kb = value; return true;
     case Option::kRate: line->rate = value; return true;
+    case Option::kThreads: {
+      // 1 to 64 threads; the checks of the other numbers live in the core,
+      // but this one is the command line's own.
+      size_t digits = 0;
+      while (digits < value.size() && std::isdigit(static_cast<unsigned char>(value[digits]))) {
+        ++digits;
+      }
+      unsigned long count = digits == value.size() && digits > 0 && digits <= 3
+                                ? std::stoul(value) : 0;
+      if (count < 1 || count > 64) {
+        *error = "--threads takes a number from 1 to 64, not '" + value + "'";
+        return false;
+      }
+      line->threads = static_cast<unsigned>(count);
+      return true;
+    }
     case Option::kDeleteSource:
     case Option::kDeletePieces: line->delete_after = true; return true;
     case Option::kQuiet: line->quiet = true; return true;
+    case Option::kForce: line->force = true; return true;
+    case Option::kJson: line->json = true; return true;
     case Option::kPasswordFile:
       line->password_file = value;
       line->password_file_given = true;
@@ -174,9 +194,29 @@ bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
 
 const std::vector<Preset>& Presets() {
   static const std::vector<Preset> presets = {
+      // The six removable media of the window program's preset list.
       {"floppy", "1350", true}, {"zip100", "98", false},
-      {"zip250", "245", false}, {"dvd", "4800", false},
-      {"cd650", "648", false},  {"cd700", "699", false},
+      {"zip250", "245", false}, {"cd650", "648", false},
+      {"cd700", "699", false},  {"dvd", "4800", false},
+      // FAT32 holds files of at most 4 GiB - 1 byte (its size field is 32
+      // bits): 4,294,967,295 bytes, whose whole KiB are 4194303K.
+      {"fat32", "4194303", true},
+      // A single-layer DVD-R holds 2,295,104 sectors of 2048 bytes:
+      // 4,700,372,992 bytes, 4482 MiB; 12 MiB are left for the disc's file
+      // system.
+      {"dvd-r", "4470", false},
+      // A single-layer BD-R holds 12,219,392 clusters of 2048 bytes:
+      // 25,025,314,816 bytes, 23866 MiB; the rest of it for the file system.
+      {"bd25", "23800", false},
+      // GitHub release assets must each be under 2 GiB: 2047 MiB stays under.
+      {"github", "2047", false},
+      // Telegram accepts uploads of up to 2 GB (2,000,000,000 bytes, 1907
+      // MiB): 1900 MiB leaves room for the piece trailer.
+      {"telegram", "1900", false},
+      // A 25 MB attachment limit (common to large mail services) counts the
+      // Base64-encoded message: 4/3 of the data plus line ends and headers,
+      // so about 18 MiB of data fit.
+      {"email", "18", false},
   };
   return presets;
 }
@@ -186,6 +226,15 @@ const Preset* FindPreset(const std::string& name) {
     if (name == preset.name) return &preset;
   }
   return nullptr;
+}
+
+std::string PresetNames() {
+  std::string names;
+  for (const Preset& preset : Presets()) {
+    if (!names.empty()) names += ", ";
+    names += preset.name;
+  }
+  return names;
 }
 
 void ParseSizeText(const std::string& text, std::string* number,
@@ -331,7 +380,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
 const char kUsage[] =
     R"(Usage: kelvaros split SOURCE [options]
        kelvaros join FIRST_PIECE [options]
-       kelvaros info FIRST_PIECE
+       kelvaros info [--json] FIRST_PIECE
        kelvaros --help | --version
 
 split  cuts SOURCE into numbered pieces (BASE.000, BASE.001, ...; with -k
@@ -339,18 +388,24 @@ split  cuts SOURCE into numbered pieces (BASE.000, BASE.001, ...; with -k
        a CRC-32 of the whole file.
 join   rebuilds the original file from a set, given its first piece (or its
        self-joining BASE.exe), and verifies it against the recorded CRC-32.
-info   shows what a set holds: names, size, encrypted, compressed.
+info   shows what a set holds: names, size, encrypted, compressed; with
+       --json as one JSON object for scripts.
 
 Split options:
-  -d, --dir DIR          folder for the pieces (default: the source's folder)
+  -d, --dir DIR          folder for the pieces (default: the source's folder);
+                         made with its missing parents when it does not exist
   -n, --name BASE        base name of the pieces (default: S_ and the
                          source's file name up to its first dot)
   -s, --size SIZE        piece size: a number with an optional unit K or M
                          (no unit: K)
   -c, --count COUNT      cut into COUNT pieces instead
-  -p, --preset MEDIUM    piece size for a medium: floppy (1350K, the default),
-                         zip100 (98M), zip250 (245M), cd650 (648M),
-                         cd700 (699M), dvd (4800M)
+  -p, --preset MEDIUM    piece size for a medium or a limit:
+                         floppy (1350K, the default), zip100 (98M),
+                         zip250 (245M), cd650 (648M), cd700 (699M),
+                         dvd (4800M), fat32 (4194303K: the largest file
+                         FAT32 holds), dvd-r (4470M), bd25 (23800M),
+                         github (2047M: release assets), telegram (1900M:
+                         uploads), email (18M: a 25 MB attachment)
   -k, --keep-extension   keep the source's extension in the piece names
   -z, --compress         compress the pieces (LZO)
   -e, --encrypt          encrypt the pieces with a password
@@ -375,7 +430,9 @@ Self-joining executable (split):
 
 Join options:
   -d, --dir DIR          folder for the rebuilt file (default: the first
-                         piece's folder); the file takes its recorded name
+                         piece's folder; made when it does not exist); the
+                         file takes its recorded name
+  -f, --force            replace an existing file of that name
       --delete-pieces    delete the pieces after a verified join
 
 Split and join:
@@ -383,9 +440,14 @@ Split and join:
                          split needs it below the piece size
       --rate MBPS        disk transfer rate that paces long runs, 2 to 199
                          (default 25)
+      --threads N        threads that encipher, compress and checksum at
+                         once, 1 to 64 (default: the number of cores)
       --password-file F  the password is the first line of F
   -q, --quiet            no progress line and no success message
   -h, --help             this help
+
+Info options:
+      --json             print the description as one JSON object
 
 The password of an encrypted set comes from --password-file, else from the
 environment variable KELVAROS_PASSWORD, else it is asked on the terminal
@@ -396,9 +458,10 @@ space: insert another disk; a missing piece) are asked on the terminal and
 answered No when there is none. Ctrl-C stops a run; a second Ctrl-C ends the
 program at once.
 
-Exit status: 0 done; 1 failed (an error, or the rebuilt file does not match
-its CRC-32, as after a wrong password); 2 bad usage or input refused; 3 given
-up at a question, stopped, or no password given.
+Exit status: 0 done; 1 failed (an error, such as a folder that cannot be
+made, or the rebuilt file does not match its CRC-32, as after a wrong
+password); 2 bad usage or input refused (an existing file without -f); 3
+given up at a question, stopped, or no password given.
 )";
 
 }  // namespace kelvaros::cli

@@ -28,8 +28,11 @@ struct CommandLine {
   bool no_crc = false;
   std::string buffer_kb = "500";
   std::string rate = "25";
+  unsigned threads = 0;        // --threads; 0 = the number of cores
   bool delete_after = false;   // --delete-source / --delete-pieces
   bool quiet = false;
+  bool force = false;          // join -f: replace an existing output file
+  bool json = false;           // info --json
   std::string password_file;   // empty = not given
   bool password_file_given = false;
   // A self-joining executable (--sfx) and its options: texts as given,
@@ -51,15 +54,19 @@ struct CommandLine {
   std::string sfx_icon_file;
 };
 
-// A media preset: its name on the command line and the piece size it sets.
+// A media preset: its name on the command line and the piece size it sets
+// (value in K when unit_kb, else in M).
 struct Preset {
   const char* name;
   const char* value;
   bool unit_kb;
 };
+// The presets in the order --help lists them.
 const std::vector<Preset>& Presets();
 // nullptr when the name is unknown.
 const Preset* FindPreset(const std::string& name);
+// "floppy, zip100, ...": the names, for messages.
+std::string PresetNames();
 
 // Parses argv[1..]. False with *error set on bad usage.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,

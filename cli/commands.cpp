@@ -5,15 +5,17 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "cli/console_ui.h"
+#include "cli/destination.h"
 #include "cli/embedded_joiner.h"
+#include "cli/set_json.h"
 #include "cli/terminal.h"
 #include "core/join_engine.h"
 #include "core/joiner_image.h"
 #include "core/naming.h"
+#include "core/options.h"
 #include "core/set_summary.h"
 #include "core/split_engine.h"
 #include "core/split_job.h"
@@ -37,13 +39,16 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The first line of the file, without its line end. False when the file
-// cannot be read.
+// cannot be read. Only the start of the file is read (a password, its
+// line's carriage return, and one byte more to know that it is too long),
+// so that a device or a huge file costs nothing.
 bool ReadPasswordFile(const std::string& path, std::string* password) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
-  std::string text((std::istreambuf_iterator<char>(file)),
-                   std::istreambuf_iterator<char>());
+  std::string text(kMaxPassword + 2, '\0');
+  file.read(&text[0], static_cast<std::streamsize>(text.size()));
   if (file.bad()) return false;
+  text.resize(static_cast<size_t>(file.gcount()));
   size_t end = text.find('\n');
   if (end != std::string::npos) text.erase(end);
   if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -262,9 +267,13 @@ int RunSplitCommand(const CommandLine& line) {
 
   SplitJob job;
   if (!ReadSplitJob(request, ui, &job)) return kExitRefused;
+  WarnUnfitSourceName(job.source_path);
+  if (!MakeFolder(job.destination_folder)) return kExitFailed;
   const bool delete_source = line.delete_after;
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
+  context.blowfish_pauses = false;  // no window to keep responsive
+  if (line.threads != 0) context.threads = line.threads;
   const uint8_t* joiner_data = nullptr;
   size_t joiner_size = 0;
   EmbeddedJoiner(&joiner_data, &joiner_size);
@@ -292,17 +301,34 @@ int RunJoinCommand(const CommandLine& line) {
   request.options.rate = line.rate;
   // No window to keep in step with: Ctrl-C is seen within one buffer.
   request.stop_within_piece = true;
+  // The output checked and the folder made only for a run the engine will
+  // not refuse at once; the engine tells its own refusals.
+  bool readable = false;
+  if (!CheckJoinOutput(request.first_piece, request.destination_folder, line.force, &readable)) {
+    return kExitRefused;
+  }
+  ProgramOptions unused;
+  const char* refusal = nullptr;
+  if (readable && CheckOptions(request.options, &unused, &refusal) &&
+      !MakeFolder(request.destination_folder)) {
+    return kExitFailed;
+  }
+  // A file that appears at the output path during the join is not
+  // replaced either, unless -f.
+  request.replace_existing = line.force;
   const bool delete_pieces = line.delete_after;
   RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
                      nullptr};
+  context.blowfish_pauses = false;  // no window to keep responsive
+  if (line.threads != 0) context.threads = line.threads;
   JoinOutcome outcome = RunJoin(request, context);
   ui.FinishProgress();
   return JoinExit(outcome, ui);
 }
 
 int RunInfoCommand(const CommandLine& line) {
-  std::string summary;
-  switch (ReadSetSummary(line.path, &summary)) {
+  SetDescription set;
+  switch (ReadSetDescription(line.path, &set)) {
     case SummaryResult::kShown:
       break;
     case SummaryResult::kNotFound:
@@ -318,7 +344,16 @@ int RunInfoCommand(const CommandLine& line) {
       // summary of the valid trailer is shown all the same.
       break;
   }
-  Write(Stream::kOut, summary);
+  if (line.json) {
+    Write(Stream::kOut, SetDescriptionJson(set));
+    return kExitDone;
+  }
+  // The window program's four lines, with names safe for a terminal and
+  // the size in MB as it is, however large.
+  const PieceTrailer& trailer = set.trailer;
+  Write(Stream::kOut, BuildSetSummary(ShownName(trailer.base_file_name),
+                                      ShownName(trailer.output_file_name), trailer.total_size,
+                                      trailer.encrypted != 0, trailer.compressed != 0));
   return kExitDone;
 }
 

@@ -1,7 +1,10 @@
 // The engines' run interface on a console.
 #include "cli/console_ui.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "cli/terminal.h"
@@ -58,6 +61,33 @@ std::string ReplaceAll(std::string text, const std::string& from,
 }
 
 }  // namespace
+
+std::string WithDoneFigure(const std::string& status, uint32_t position, uint32_t upper) {
+  // The running status ends "...<done>MB/<total>MB".
+  const std::string unit = "MB";
+  if (status.size() < 2 * unit.size() + 3 ||
+      status.compare(status.size() - unit.size(), unit.size(), unit) != 0) {
+    return status;
+  }
+  size_t total_end = status.size() - unit.size();
+  size_t total_start = total_end;
+  while (total_start > 0 && std::isdigit(static_cast<unsigned char>(status[total_start - 1]))) {
+    --total_start;
+  }
+  if (total_start == total_end || total_start < unit.size() + 2 ||
+      status.compare(total_start - unit.size() - 1, unit.size() + 1, unit + "/") != 0) {
+    return status;
+  }
+  size_t done_end = total_start - unit.size() - 1;
+  size_t done_start = done_end;
+  while (done_start > 0 && std::isdigit(static_cast<unsigned char>(status[done_start - 1]))) {
+    --done_start;
+  }
+  if (done_start == done_end || total_end - total_start > 9) return status;
+  uint64_t total_mb = std::stoull(status.substr(total_start, total_end - total_start));
+  uint64_t done_mb = upper == 0 ? total_mb : total_mb * std::min(position, upper) / upper;
+  return status.substr(0, done_start) + std::to_string(done_mb) + status.substr(done_end);
+}
 
 std::string OneLine(const std::string& text) {
   return ReplaceAll(ReplaceAll(text, "\r\n", " "), "\n", " ");
@@ -144,7 +174,10 @@ void ConsoleUi::Draw() {
            std::string(static_cast<size_t>(kBarCells - cells), '-') + percent;
     if (!status_.empty()) line += "  ";
   }
-  line += ReplaceAll(OneLine(status_), "\t\t", "  ");
+  // The status text is renewed once a second, the bar at every step: the
+  // done figure is taken from the bar so that the two always agree.
+  std::string status = has_range_ ? WithDoneFigure(status_, position_, upper_) : status_;
+  line += ReplaceAll(OneLine(status), "\t\t", "  ");
   line = ReplaceAll(line, "\t", " ");
   int columns = TerminalColumns();
   if (columns > 1) line = FitWidth(line, columns - 1);

@@ -18,6 +18,11 @@ std::string OneLine(const std::string& text);
 // Columns that a UTF-8 text takes on a terminal (CJK characters take two).
 int DisplayWidth(const std::string& utf8);
 
+// The running status text ("...<done>MB/<total>MB") with its done figure
+// worked out from the progress bar's position in [0, upper]; other texts
+// unchanged.
+std::string WithDoneFigure(const std::string& status, uint32_t position, uint32_t upper);
+
 class ConsoleUi : public RunUi {
  public:
   using PasswordSource = std::function<std::string()>;

@@ -13,7 +13,10 @@
 
 #include "core/bytes.h"
 #include "core/naming.h"
+#include "core/options.h"
+#include "core/pipeline.h"
 #include "core/progress.h"
+#include "core/set_join.h"
 #include "core/set_reader.h"
 #include "core/staged_output.h"
 #include "core/texts.h"
@@ -46,7 +49,6 @@ class Joiner {
   }
   bool OutputIsAPiece();
   bool ReadTrailer();
-  std::string PieceName(int index) const;
   JoinOutcome Check();
   JoinOutcome Transfer();
   JoinOutcome Finish(bool damaged);
@@ -65,7 +67,6 @@ class Joiner {
   platform::File piece_;
   StagedOutput output_;
   std::string output_path_;
-  std::string piece_name_;
   // The pieces read, in order: the only ones the delete option removes.
   std::vector<std::string> read_pieces_;
   uint32_t crc_ = 0;
@@ -74,24 +75,14 @@ class Joiner {
   std::unique_ptr<SetReader> reader_;
   // A self-joining executable: its data end where its trailer begins, and
   // its further pieces are named from the trailer's base file name.
-  bool self_joining_ = false;
-  uint64_t first_limit_ = SetReader::kToEnd;
-  std::string piece_folder_;
-  std::string piece_base_;
-  int index_ = 0;
+  SetLayout layout_;
   uint64_t written_ = 0;
 };
-
-std::string Joiner::PieceName(int index) const {
-  if (!self_joining_) return PieceNameFromFirst(request_.first_piece, index);
-  if (index == 0) return request_.first_piece;
-  std::string name = piece_base_ + "." + IndexText(index);
-  return piece_folder_.empty() ? name : JoinPath(piece_folder_, name);
-}
 
 // The trailer at the start of a plain set's first piece, or at the end of a
 // self-joining executable, whose further pieces lie in its folder.
 bool Joiner::ReadTrailer() {
+  layout_.first_piece = request_.first_piece;
   if (trailer_.ReadFrom(piece_)) return true;
   uint64_t size = platform::FileSize(request_.first_piece);
   if (!trailer_.ReadFromEnd(request_.first_piece) || trailer_.data_offset == 0 ||
@@ -100,11 +91,11 @@ bool Joiner::ReadTrailer() {
   }
   // Only the name of the recorded base is used: the pieces are read from
   // the executable's folder, never from elsewhere.
-  piece_base_ = ContainedOutputName(trailer_.base_file_name);
-  if (piece_base_.empty()) return false;
-  self_joining_ = true;
-  first_limit_ = size - trailer_.Length() - trailer_.data_offset;
-  piece_folder_ = ParentFolder(request_.first_piece);
+  layout_.base = ContainedOutputName(trailer_.base_file_name);
+  if (layout_.base.empty()) return false;
+  layout_.self_joining = true;
+  layout_.first_limit = size - trailer_.Length() - trailer_.data_offset;
+  layout_.folder = ParentFolder(request_.first_piece);
   return true;
 }
 
@@ -114,7 +105,7 @@ bool Joiner::OutputIsAPiece() {
   }
   int count = std::min(trailer_.piece_count, kPiecesCheckedAgainstOutput);
   for (int i = 0; i < count; ++i) {
-    if (platform::SameFile(output_path_, PieceName(i))) return true;
+    if (platform::SameFile(output_path_, layout_.PieceName(i))) return true;
   }
   return false;
 }
@@ -179,74 +170,80 @@ JoinOutcome Joiner::Check() {
     Error(texts::kOutputNotCreated);
     return JoinOutcome::kFailed;
   }
-  piece_name_ = request_.first_piece;
-  read_pieces_.push_back(piece_name_);
   return JoinOutcome::kCompleted;
 }
 
-JoinOutcome Joiner::Transfer() {
-  const uint64_t total = trailer_.total_size;
-  progress_.Begin(total);
-  Pacer pacer(options_.buffer_size, options_.transfer_rate,
-              [this](uint32_t ms) { ctx_.Pause(ms); });
-  reader_->BeginPiece(&piece_, first_limit_);
-  // The padding count byte is skipped, not trusted: padding is dropped by
-  // never writing past the total size, which also holds for compressed sets
-  // with more or fewer pieces than their piece count.
-  if (trailer_.piece_count == 1 && !reader_->SkipPaddingCount()) {
-    if (piece_.LastError() != 0) return ReadFailed(piece_name_);
-    return Finish(true);
-  }
-  if (total == 0) return Finish(false);
+// The tool's side of the set join: its texts and prompts, pacing by the
+// transfer rate, the pause after Blowfish blocks, progress by bytes.
+class ToolJoinPolicy : public SetJoinPolicy {
+ public:
+  ToolJoinPolicy(const JoinRequest& request, const RunContext& ctx, const PieceTrailer& trailer,
+                 const ProgramOptions& options, ProgressReporter& progress)
+      : request_(request), ctx_(ctx), ui_(ctx.ui), trailer_(trailer), progress_(progress),
+        pacer_(options.buffer_size, options.transfer_rate, [&ctx](uint32_t ms) { ctx.Pause(ms); }) {}
 
-  for (;;) {
-    if (!ctx_.running.load()) break;
-    for (;;) {
-      if (request_.stop_within_piece && !ctx_.running.load()) break;
-      size_t n = 0;
-      uint64_t stored = 0;
-      SetReader::Block block = reader_->Next(written_, &n, &stored);
-      if (block == SetReader::Block::kReadError) return ReadFailed(piece_name_);
-      if (block == SetReader::Block::kDamaged) return Finish(true);
-      if (block == SetReader::Block::kPieceEnd) break;
-      pacer.Add(n);
-      progress_.Update(written_, total);
-      if (reader_->deciphers_with_blowfish()) ctx_.Pause(10);
-      size_t take = static_cast<size_t>(std::min<uint64_t>(n, total - written_));
-      if (!output_.file().Write(reader_->data(), take)) {
-        Error(texts::kWriteFailed);
-        return JoinOutcome::kFailed;
-      }
-      crc_ = Crc32Update(crc_, reader_->data(), take);
-      written_ += take;
-      if (written_ == total) break;
-    }
-    piece_.Close();
-    if (written_ == total || !ctx_.running.load()) break;
-    ++index_;
-    std::string name = PieceName(index_);
-    if (!WaitForPiece(name, ui_)) {
-      Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
-      return JoinOutcome::kAbandoned;
-    }
-    if (platform::SameFile(name, output_path_)) {
-      Error(texts::kOutputIsPiece);
-      return JoinOutcome::kFailed;
-    }
-    // A present piece that cannot be read must not end as a success.
-    if (!piece_.Open(name, platform::File::Mode::kRead)) {
-      Error(WithPaths(texts::kPieceNotOpened, name));
-      return JoinOutcome::kFailed;
-    }
-    piece_name_ = name;
-    read_pieces_.push_back(name);
-    reader_->BeginPiece(&piece_, SetReader::kToEnd);
-    if (index_ == trailer_.piece_count - 1 && !reader_->SkipPaddingCount()) {
-      if (piece_.LastError() != 0) return ReadFailed(name);
-      return Finish(true);
+  bool AwaitPiece(const std::string& name) override {
+    if (WaitForPiece(name, ui_)) return true;
+    Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
+    return false;
+  }
+  void PieceNotOpened(const std::string& name) override {
+    Error(WithPaths(texts::kPieceNotOpened, name));
+  }
+  void PieceReadFailed(const std::string& name) override {
+    Error(WithPaths(texts::kPieceReadFailed, name));
+  }
+  void OutputIsPiece() override { Error(texts::kOutputIsPiece); }
+  void WriteFailed() override { Error(texts::kWriteFailed); }
+  void Written(const SetBlock& block, uint64_t written, uint64_t) override {
+    pacer_.Add(block.n);
+    progress_.Update(written, trailer_.total_size);
+    if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish) &&
+        ctx_.blowfish_pauses) {
+      ctx_.Pause(10);
     }
   }
-  return Finish(false);
+  bool StopAsked() override { return !ctx_.running.load(); }
+  bool stops_within_pieces() const override { return request_.stop_within_piece; }
+  unsigned threads() const override { return ctx_.threads; }
+
+ private:
+  void Show(const std::string& text, const char* caption, MessageIcon icon) {
+    ui_.ShowMessage(text, caption, icon, MessageButtons::kOk);
+  }
+  void Error(const std::string& text) { Show(text, texts::kCaptionError, MessageIcon::kError); }
+
+  const JoinRequest& request_;
+  const RunContext& ctx_;
+  RunUi& ui_;
+  const PieceTrailer& trailer_;
+  ProgressReporter& progress_;
+  Pacer pacer_;
+};
+
+JoinOutcome Joiner::Transfer() {
+  progress_.Begin(trailer_.total_size);
+  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_);
+  SetJoinResult result =
+      JoinSet(trailer_, layout_, *reader_, piece_, output_.file(), output_path_, policy);
+  read_pieces_ = result.pieces_read;
+  crc_ = result.crc;
+  written_ = result.written;
+  switch (result.end) {
+    case SetJoinEnd::kJoined:
+    case SetJoinEnd::kStopped:
+      return Finish(false);
+    case SetJoinEnd::kDamaged:
+      return Finish(true);
+    case SetJoinEnd::kAbandoned:
+      return JoinOutcome::kAbandoned;
+    case SetJoinEnd::kNoMemory:
+      Error(texts::kOutOfMemory);
+      return JoinOutcome::kFailed;
+    case SetJoinEnd::kFailed:
+      break;
+  }
+  return JoinOutcome::kFailed;
 }
 
 JoinOutcome Joiner::Finish(bool damaged) {

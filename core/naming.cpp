@@ -4,6 +4,7 @@
 #include "core/naming.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace kelvaros {
 namespace {
@@ -109,6 +110,20 @@ std::string ContainedOutputName(const std::string& recorded) {
   std::string name = recorded.substr(start);
   if (name == "." || name == "..") return std::string();
   return name;
+}
+
+std::string CharactersUnfitForWindows(const std::string& name) {
+  std::string found;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (platform::IsLeadByte(c) && i + 1 < name.size()) {
+      ++i;
+      continue;
+    }
+    bool unfit = c < 0x20 || std::string_view("<>:\"/\\|?*").find(name[i]) != std::string_view::npos;
+    if (unfit && found.find(name[i]) == std::string::npos) found.push_back(name[i]);
+  }
+  return found;
 }
 
 }  // namespace kelvaros

@@ -52,4 +52,9 @@ std::string IndexText(int index);
 // nothing usable is left ("", ".", "..").
 std::string ContainedOutputName(const std::string& recorded);
 
+// The characters of a file name that a Windows file name cannot hold
+// (control characters and < > : " / \ | ? *), each once, in the order they
+// first appear; empty when there are none.
+std::string CharactersUnfitForWindows(const std::string& name);
+
 }  // namespace kelvaros

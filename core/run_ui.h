@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/pipeline.h"
+
 namespace kelvaros {
 
 enum class MessageIcon { kNone, kError, kWarning, kInformation };
@@ -46,6 +48,12 @@ struct RunContext {
   // Pauses the worker (pacing, the pause after each Blowfish buffer); the
   // platform's sleep when empty.
   std::function<void(uint32_t)> sleep;
+  // The 10 ms pause after each Blowfish buffer, which keeps a window
+  // responsive; a program without a window turns it off.
+  bool blowfish_pauses = true;
+  // Threads that transform buffers at once (ciphers, compression,
+  // checksums); 1 is the one-thread path, which gives the same bytes.
+  unsigned threads = DefaultThreads();
 
   // Pauses the worker for ms milliseconds (0: yields).
   void Pause(uint32_t ms) const;

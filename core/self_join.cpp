@@ -9,6 +9,9 @@
 #include <new>
 
 #include "core/naming.h"
+#include "core/options.h"
+#include "core/pipeline.h"
+#include "core/set_join.h"
 #include "core/set_reader.h"
 #include "core/staged_output.h"
 #include "core/texts.h"
@@ -44,9 +47,8 @@ class SelfJoiner {
     ui_.ShowMessage(WithPaths(format, name), jt::kCaptionError, MessageIcon::kError);
   }
   bool OutputAllowed();
-  bool OpenPiece();
+  bool OpenFirstPiece(uint64_t* limit);
   SelfJoinEnd Transfer();
-  void ShowPercent();
 
   const SelfJoinJob& job_;
   const PieceTrailer& trailer_;
@@ -55,11 +57,63 @@ class SelfJoiner {
   StagedOutput output_;
   bool replace_ = false;
   platform::File piece_;
-  std::string piece_name_;
   uint32_t crc_ = 0;
-  int index_ = 0;
   uint64_t written_ = 0;
+};
+
+// The joiner program's side of the set join: English texts, its boxes, a
+// pause every 50 MB of a piece and after each Blowfish block, the
+// percentage of the input read.
+class JoinerPolicy : public SetJoinPolicy {
+ public:
+  JoinerPolicy(const SelfJoinJob& job, SelfJoinUi& ui) : job_(job), trailer_(job.trailer), ui_(ui) {}
+
+  bool AwaitPiece(const std::string& name) override {
+    if (kelvaros::AwaitPiece(name, ui_)) return true;
+    ui_.ShowMessage(jt::kAborted, jt::kCaptionWarning, MessageIcon::kWarning);
+    return false;
+  }
+  void PieceNotOpened(const std::string& name) override { Error(jt::kPieceNotOpened, name); }
+  void PieceReadFailed(const std::string& name) override { Error(jt::kPieceReadFailed, name); }
+  void OutputIsPiece() override { Error(jt::kOutputIsSetFile, trailer_.output_file_name); }
+  void WriteFailed() override { Error(jt::kWriteFailed, trailer_.output_file_name); }
+  void Written(const SetBlock& block, uint64_t written, uint64_t piece_consumed) override {
+    if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish)) {
+      ui_.Sleep(kBlowfishPauseMs);
+    }
+    progress_ = trailer_.compressed ? progress_ + block.stored_n : written;
+    ShowPercent();
+    if (block.piece != piece_) {
+      piece_ = block.piece;
+      pause_mark_ = kPauseEvery;
+    }
+    if (piece_consumed > pause_mark_) {
+      pause_mark_ += kPauseEvery;
+      ui_.Sleep(kPauseMs);
+    }
+  }
+  bool StopAsked() override { return false; }  // Escape ends the program itself
+  bool stops_within_pieces() const override { return false; }
+  unsigned threads() const override { return DefaultThreads(); }
+
+ private:
+  void Error(const char* format, const std::string& name) {
+    ui_.ShowMessage(WithPaths(format, name), jt::kCaptionError, MessageIcon::kError);
+  }
+  void ShowPercent() {
+    if (trailer_.silent_flag || job_.input_total == 0) return;
+    char text[64];
+    std::snprintf(text, sizeof text, jt::kPercent,
+                  static_cast<int>(100.0L * static_cast<long double>(progress_) /
+                                   static_cast<long double>(job_.input_total)));
+    ui_.SetProgressText(text);
+  }
+
+  const SelfJoinJob& job_;
+  const PieceTrailer& trailer_;
+  SelfJoinUi& ui_;
   uint64_t progress_ = 0;
+  int piece_ = 0;
   uint64_t pause_mark_ = kPauseEvery;
 };
 
@@ -86,83 +140,42 @@ bool SelfJoiner::OutputAllowed() {
   return true;
 }
 
-bool SelfJoiner::OpenPiece() {
-  pause_mark_ = kPauseEvery;
-  bool last = index_ == trailer_.piece_count - 1;
-  if (index_ == 0) {
-    uint64_t size = platform::FileSize(job_.own_path);
-    uint64_t end = trailer_.data_offset + trailer_.Length();
-    if (end > size || !piece_.Open(job_.own_path, platform::File::Mode::kRead) ||
-        !piece_.Seek(trailer_.data_offset)) {
-      Error(jt::kPieceNotOpened, job_.own_path);
-      return false;
-    }
-    reader_->BeginPiece(&piece_, size - end);
-    piece_name_ = job_.own_path;
-  } else {
-    std::string name = SelfJoinPieceName(trailer_, index_);
-    if (!AwaitPiece(name, ui_)) {
-      ui_.ShowMessage(jt::kAborted, jt::kCaptionWarning, MessageIcon::kWarning);
-      return false;
-    }
-    if (!piece_.Open(name, platform::File::Mode::kRead)) {
-      Error(jt::kPieceNotOpened, name);
-      return false;
-    }
-    reader_->BeginPiece(&piece_, SetReader::kToEnd);
-    piece_name_ = name;
-  }
-  // The padding count byte is skipped: the stream ends at the total size.
-  if (last && !reader_->SkipPaddingCount() && piece_.LastError() != 0) {
-    Error(jt::kPieceReadFailed, piece_name_);
+// The executable's own data: from the recorded offset up to its trailer.
+bool SelfJoiner::OpenFirstPiece(uint64_t* limit) {
+  uint64_t size = platform::FileSize(job_.own_path);
+  uint64_t end = trailer_.data_offset + trailer_.Length();
+  if (end > size || !piece_.Open(job_.own_path, platform::File::Mode::kRead) ||
+      !piece_.Seek(trailer_.data_offset)) {
+    Error(jt::kPieceNotOpened, job_.own_path);
     return false;
   }
+  *limit = size - end;
   return true;
 }
 
-void SelfJoiner::ShowPercent() {
-  if (trailer_.silent_flag || job_.input_total == 0) return;
-  char text[64];
-  std::snprintf(text, sizeof text, jt::kPercent,
-                static_cast<int>(100.0L * static_cast<long double>(progress_) /
-                                 static_cast<long double>(job_.input_total)));
-  ui_.SetProgressText(text);
-}
-
 SelfJoinEnd SelfJoiner::Transfer() {
-  const uint64_t total = trailer_.total_size;
-  while (written_ < total) {
-    if (!OpenPiece()) return SelfJoinEnd::kAbandoned;
-    for (;;) {
-      size_t n = 0;
-      uint64_t stored = 0;
-      SetReader::Block block = reader_->Next(written_, &n, &stored);
-      if (block == SetReader::Block::kReadError) {
-        Error(jt::kPieceReadFailed, piece_name_);
-        return SelfJoinEnd::kAbandoned;
-      }
-      if (block == SetReader::Block::kDamaged) return SelfJoinEnd::kDamaged;
-      if (block == SetReader::Block::kPieceEnd) break;
-      if (reader_->deciphers_with_blowfish()) ui_.Sleep(kBlowfishPauseMs);
-      size_t take = static_cast<size_t>(std::min<uint64_t>(n, total - written_));
-      if (!output_.file().Write(reader_->data(), take)) {
-        Error(jt::kWriteFailed, trailer_.output_file_name);
-        return SelfJoinEnd::kAbandoned;
-      }
-      crc_ = Crc32Update(crc_, reader_->data(), take);
-      written_ += take;
-      progress_ = trailer_.compressed ? progress_ + stored : written_;
-      ShowPercent();
-      if (reader_->consumed() > pause_mark_) {
-        pause_mark_ += kPauseEvery;
-        ui_.Sleep(kPauseMs);
-      }
-      if (written_ == total) break;
-    }
-    piece_.Close();
-    ++index_;
+  SetLayout layout;
+  layout.first_piece = job_.own_path;
+  if (!OpenFirstPiece(&layout.first_limit)) return SelfJoinEnd::kAbandoned;
+  // Further pieces: the trailer's base name, in the current folder.
+  layout.self_joining = true;
+  layout.base = trailer_.base_file_name;
+  JoinerPolicy policy(job_, ui_);
+  SetJoinResult result = JoinSet(trailer_, layout, *reader_, piece_, output_.file(),
+                                 trailer_.output_file_name, policy);
+  crc_ = result.crc;
+  written_ = result.written;
+  switch (result.end) {
+    case SetJoinEnd::kJoined:
+      return SelfJoinEnd::kJoined;
+    case SetJoinEnd::kDamaged:
+      return SelfJoinEnd::kDamaged;
+    case SetJoinEnd::kNoMemory:
+      ui_.ShowMessage(jt::kOutOfMemory, jt::kCaptionError, MessageIcon::kError);
+      return SelfJoinEnd::kAbandoned;
+    default:
+      return SelfJoinEnd::kAbandoned;
   }
-  return SelfJoinEnd::kJoined;
 }
 
 SelfJoinEnd SelfJoiner::Run(SelfJoinCheck* check) {

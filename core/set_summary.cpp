@@ -33,7 +33,15 @@ std::string BuildSetSummary(const PieceTrailer& trailer) {
   return summary;
 }
 
-SummaryResult ReadSetSummary(const std::string& path, std::string* summary) {
+std::string BuildSetSummary(const std::string& base_name, const std::string& output_name,
+                            uint64_t total_size, bool encrypted, bool compressed) {
+  std::string summary = Format(texts::kSummaryNames, base_name, output_name);
+  summary = Format(texts::kSummarySizeFull, summary, std::to_string(total_size / 1048576));
+  summary = Format(texts::kSummaryEncrypted, summary, encrypted ? texts::kYes : texts::kNo);
+  return Format(texts::kSummaryCompressed, summary, compressed ? texts::kYes : texts::kNo);
+}
+
+SummaryResult ReadSetDescription(const std::string& path, SetDescription* description) {
   if (path.empty() || platform::FileSize(path) == 0) return SummaryResult::kNotFound;
   platform::File file;
   if (!file.Open(path, platform::File::Mode::kRead)) return SummaryResult::kNotFound;
@@ -43,11 +51,22 @@ SummaryResult ReadSetSummary(const std::string& path, std::string* summary) {
   // A self-joining executable carries its trailer at its end.
   bool self_joining = !valid && trailer.ReadFromEnd(path) && trailer.data_offset > 0;
   if (!valid && !self_joining) return SummaryResult::kNoTrailer;
-  *summary = BuildSetSummary(trailer);
+  description->trailer = trailer;
+  description->self_joining = self_joining;
+  description->recovery.reset();
   if (!self_joining && !ContainsText(path, "-000") && !ContainsText(path, ".000")) {
     return SummaryResult::kUnchanged;
   }
   return SummaryResult::kShown;
+}
+
+SummaryResult ReadSetSummary(const std::string& path, std::string* summary) {
+  SetDescription description;
+  SummaryResult result = ReadSetDescription(path, &description);
+  if (result == SummaryResult::kShown || result == SummaryResult::kUnchanged) {
+    *summary = BuildSetSummary(description.trailer);
+  }
+  return result;
 }
 
 }  // namespace kelvaros

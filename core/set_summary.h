@@ -1,7 +1,10 @@
 // The short summary of what a piece set holds, read from its first piece.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/trailer.h"
 
@@ -11,6 +14,24 @@ namespace kelvaros {
 // code page).
 std::string BuildSetSummary(const PieceTrailer& trailer);
 
+// The four summary lines from names already in UTF-8, with the size in MB
+// as an unsigned 64-bit number, so that any total shows as it is.
+std::string BuildSetSummary(const std::string& base_name, const std::string& output_name,
+                            uint64_t total_size, bool encrypted, bool compressed);
+
+// Recovery files found beside a set.
+struct RecoveryFiles {
+  std::vector<std::string> names;  // file names, system code page
+  uint64_t blocks = 0;             // recovery blocks they hold together
+};
+
+// What a set's first piece records, and what was found beside it.
+struct SetDescription {
+  PieceTrailer trailer;
+  bool self_joining = false;  // the trailer was found at the end of an executable
+  std::optional<RecoveryFiles> recovery;  // empty: none found
+};
+
 enum class SummaryResult {
   kShown,      // *summary holds the text
   kNotFound,   // "没有找到来源文件！放弃：（"
@@ -18,6 +39,10 @@ enum class SummaryResult {
   kUnchanged,  // valid, but the path names no first piece: the view keeps
                // what it showed (*summary is filled all the same)
 };
+
+// Reads the trailer of the set whose first piece (or self-joining
+// executable) is at path; *description is filled for kShown and kUnchanged.
+SummaryResult ReadSetDescription(const std::string& path, SetDescription* description);
 
 SummaryResult ReadSetSummary(const std::string& path, std::string* summary);
 

@@ -76,6 +76,8 @@ inline constexpr char kRemainingFormat[] = "%s\t\t剩余: %02d:%02d:%02d\t\t%dMB
 inline constexpr char kNoSetInformation[] = "无法检索文件信息！";
 inline constexpr char kSummaryNames[] = "基准文件名:\t\t%s\n输出文件名:\t%s\n";
 inline constexpr char kSummarySize[] = "%s大小总计:\t\t%d MBs\n";
+// The same line with the number as a text, for a size of any magnitude.
+inline constexpr char kSummarySizeFull[] = "%s大小总计:\t\t%s MBs\n";
 inline constexpr char kSummaryEncrypted[] = "%s是否加密: \t\t%s\n";
 inline constexpr char kSummaryCompressed[] = "%s是否压缩: \t\t%s\n";
 inline constexpr char kYes[] = "是";

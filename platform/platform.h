@@ -34,6 +34,7 @@ class File {
     kWrite,           // create or truncate
     kAppend,          // open existing or create, position at the end
     kCreateNew,       // create; fails (kErrorFileExists) when the name exists
+    kUpdate,          // existing file, written in place (no truncation)
   };
   // The writing modes never open through a symbolic link at the last
   // component of the path: they fail with kErrorIsLink (kCreateNew with
@@ -119,6 +120,11 @@ uint64_t FileSize(const std::string& path);
 bool FreeSpace(const std::string& folder, uint64_t* bytes);
 
 bool RemoveFile(const std::string& path);
+
+// Creates the folder `path`, whose parent must exist. True when it was made
+// or already is a folder; otherwise false, with *reason set to the system's
+// words for the failure (UTF-8).
+bool CreateFolder(const std::string& path, std::string* reason);
 
 // Renames `from` to `to` on one volume in one step. With replace, a file at
 // `to` (a link itself, never what it points at) is replaced; without, the

@@ -44,7 +44,7 @@ packages=(
   fonts-wqy-microhei fontconfig
   locales
   dpkg-dev
-  lzop openssl hyperfine
+  lzop openssl hyperfine time
   coreutils util-linux mount procps psmisc file python3
   strace clang libclang-rt-dev
 )

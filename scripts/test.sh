@@ -18,7 +18,9 @@
 #      (when it exists) on build/win64/kelvaros.exe. They reuse this run's
 #      Wine set-up: Xvfb, prefix and the exported KELVAROS_* variables
 #      (sourcing scripts/wine-env.sh again only defines its functions)
-#   7. sanitizers (scripts/sanitize.sh; KELVAROS_SKIP_SANITIZERS=1 skips
+#   7. tests/packages/run.sh: completion, cmake --install, scripts/package.sh's
+#      Debian package (installed and removed as root) and Windows zip
+#   8. sanitizers (scripts/sanitize.sh; KELVAROS_SKIP_SANITIZERS=1 skips
 #      them): build/asan (g++, ASan+UBSan) runs the unit tests and
 #      tests/cli/run.sh; build/fuzz (clang, libFuzzer) replays the saved
 #      crashes and fuzzes each target for KELVAROS_FUZZ_SECONDS (default 25)
@@ -182,11 +184,18 @@ if [ -f tests/ui/run.sh ] && [ -n "$wine_ready" ]; then
   run_suite "tests/ui (wine64)" bash tests/ui/run.sh
 fi
 
+# 7. what we ship: bash completion, cmake --install, the Debian package
+# (installed with apt-get and removed again) and the Windows zip, from the
+# flavours built above.
+if [ -n "${built[native]:-}" ] && [ -n "${built[win32]:-}" ]; then
+  run_suite "tests/packages" env KELVAROS_PACKAGE_NO_BUILD=1 bash tests/packages/run.sh
+fi
+
 if [ -n "$wine_ready" ]; then
   kelvaros_wine_cleanup
 fi
 
-# 7. sanitizers: the unit tests and the command-line tests built with ASan
+# 8. sanitizers: the unit tests and the command-line tests built with ASan
 # and UBSan, then each fuzz target (tests/fuzz/run.sh) for a bounded time.
 if [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo

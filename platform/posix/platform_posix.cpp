@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -145,6 +146,9 @@ bool File::Open(const std::string& path, Mode mode) {
       break;
     case Mode::kAppend:
       fd = OpenRetrying(path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_NOFOLLOW, 0666);
+      break;
+    case Mode::kUpdate:
+      fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW);
       break;
     case Mode::kCreateNew:
       // O_EXCL fails on any existing name, a dangling link included.
@@ -407,6 +411,17 @@ bool FreeSpace(const std::string& folder, uint64_t* bytes) {
 
 bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool CreateFolder(const std::string& path, std::string* reason) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  int error = errno;
+  struct stat info;
+  if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return true;
+  }
+  *reason = std::strerror(error);
+  return false;
 }
 
 bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error) {

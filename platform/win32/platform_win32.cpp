@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,8 @@ bool File::Open(const std::string& path, Mode mode) {
   Close();
   last_error_ = 0;
   position_ = 0;
-  if ((mode == Mode::kWrite || mode == Mode::kAppend) && IsReparsePoint(path)) {
+  if ((mode == Mode::kWrite || mode == Mode::kAppend || mode == Mode::kUpdate) &&
+      IsReparsePoint(path)) {
     last_error_ = kErrorIsLink;
     return false;
   }
@@ -125,6 +127,11 @@ bool File::Open(const std::string& path, Mode mode) {
       break;
     case Mode::kReadSequential:
       handle = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
+      break;
+    case Mode::kUpdate:
+      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
       break;
     case Mode::kCreateNew:
       handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
@@ -414,12 +421,52 @@ bool RemoveFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
+bool CreateFolder(const std::string& path, std::string* reason) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  DWORD error = GetLastError();
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return true;
+  }
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string utf8;
+  if (length > 0) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
+                                nullptr);
+    if (n > 0) {
+      utf8.resize(static_cast<size_t>(n));
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &utf8[0], n, nullptr,
+                          nullptr);
+    }
+  }
+  if (text != nullptr) LocalFree(text);
+  // The system's texts end with a full stop and a line break.
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' ||
+                           utf8.back() == '.')) {
+    utf8.pop_back();
+  }
+  *reason = utf8.empty() ? "error " + std::to_string(error) : utf8;
+  return false;
+}
+
 bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error) {
   *error = 0;
   // MOVEFILE_REPLACE_EXISTING replaces a reparse point at `to` itself.
   DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
-  *error = GetLastError();
+  // A file being replaced can be held open for a moment by another program
+  // (a scanner, an indexer, another join): a few tries before giving up.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
+    *error = GetLastError();
+    if (attempt == 20 || (*error != ERROR_ACCESS_DENIED && *error != ERROR_SHARING_VIOLATION)) {
+      break;
+    }
+    Sleep(50);
+  }
   if (*error == ERROR_ALREADY_EXISTS) *error = kErrorFileExists;
   return false;
 }

@@ -10,8 +10,9 @@
 #   KELVAROS_CLI="valgrind -q path/to/kelvaros" tests/cli/run.sh
 #       any command line that ends with the program
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
-#       some groups only (usage roundtrips layouts empty_source info refused
-#       passwords pieces sfx interrupt terminal boundaries durability)
+#       some groups only (usage roundtrips layouts destination empty_source
+#       info names refused passwords pieces sfx interrupt terminal boundaries
+#       durability)
 #
 # Ctrl-C, full disks (a tmpfs of a floppy's size, mounted as root) and the
 # terminal questions (answered through a pseudo-terminal) run natively only.
@@ -235,6 +236,8 @@ value missing|split src.bin -s
 join option on split|split src.bin --delete-pieces
 split option on join|join src.bin -z
 info takes no options|info src.bin -d x
+force is for join|split src.bin -f
+json is for info|join src.bin --json
 EOF
 
   begin "password file unreadable"
@@ -242,6 +245,43 @@ EOF
   run split src.bin -e --password-file no-such-file
   expect_rc 2
   if grep -q '^kelvaros: cannot read the password file' "$err_file"; then pass; else fail "no message"; fi
+
+  # Only the start of a password file is read: a password, its line end,
+  # and a byte to know that it is too long. Each row: the file (python), the
+  # split's exit status and its message.
+  local name make want message
+  while IFS='|' read -r name make want message; do
+    begin "password file: $name"
+    mkfile 1000 random src.bin
+    mkdir pieces
+    python3 -c "open('pw', 'wb').write($make)"
+    run split src.bin -d pieces -e --password-file pw -q
+    expect_rc "$want"
+    if [ -n "$message" ]; then expect_err "错误: $message"; else expect_no_err "错误"; fi
+    if [ "$want" = 0 ]; then
+      printf '%099d' 0 | tr 0 p > typed
+      mkdir out
+      run join "$(wp pieces/S_src.000)" -d out --password-file typed -q
+      expect_rc 0
+      expect_same src.bin out/src.bin
+    fi
+  done << 'EOF'
+99 bytes and LF|b'p' * 99 + b'\n'|0|
+99 bytes and CR LF, more lines|b'p' * 99 + b'\r\n' + b'x' * 10**6|0|
+99 bytes and CR LF|b'p' * 99 + b'\r\n'|0|
+100 bytes and LF|b'p' * 100 + b'\n'|2|密码太长！
+100 bytes and CR LF|b'p' * 100 + b'\r\n'|2|密码太长！
+99 bytes, CR and more on the line|b'p' * 99 + b'\rx\n'|2|密码太长！
+a long file of one line|b'p' * 10**7|2|密码太长！
+EOF
+  if [ "$windows" = 0 ]; then
+    begin "password file: /dev/zero is not read to its end"
+    mkfile 1000 random src.bin
+    timeout 20 "${CLI[@]}" split src.bin -e --password-file /dev/zero > "$out_file" 2> "$err_file"
+    rc=$?
+    expect_rc 2
+    expect_err "错误: 密码太长！"
+  fi
 }
 
 # ---------------------------------------------------------------- round trips
@@ -398,6 +438,7 @@ default is the floppy preset||$((644 + 1382400)) 1382400 $((1 + 235200))
 -p zip100|-p zip100|$((644 + 1 + 3000000))
 -p cd650|--preset cd650|$((644 + 1 + 3000000))
 -p dvd|-p dvd|$((644 + 1 + 3000000))
+-p fat32|-p fat32|$((644 + 1 + 3000000))
 -s -5 (negative: one piece)|-s -5|$((644 + 1 + 3000000))
 buffer 1349 below floppy pieces|--buffer 1349|$((644 + 1382400)) 1382400 $((1 + 235200))
 rate 2|--rate 2|$((644 + 1382400)) 1382400 $((1 + 235200))
@@ -436,14 +477,33 @@ EOF
   expect_rc 0
   expect_same clip.tar.gz out/clip.tar.gz
 
-  begin "an existing output file is replaced"
-  mkfile 5000 random src.bin
-  mkdir pieces out
-  run split src.bin -d pieces
-  mkfile 90000 text out/src.bin
-  run join "$(wp pieces/S_src.000)" -d out
-  expect_rc 0
-  expect_same src.bin out/src.bin
+  # An existing output file is replaced only with -f; refused, it is kept
+  # as it was and nothing else is written.
+  local force want
+  while IFS='|' read -r force want; do
+    begin "an existing output file, join ${force:-without -f}"
+    mkfile 5000 random src.bin
+    mkdir pieces out
+    run split src.bin -d pieces
+    mkfile 90000 text out/src.bin
+    cp out/src.bin kept.bin
+    # shellcheck disable=SC2086
+    run join "$(wp pieces/S_src.000)" -d out $force
+    expect_rc "$want"
+    if [ "$want" = 0 ]; then
+      expect_same src.bin out/src.bin
+    else
+      expect_err "kelvaros: '$(wp out/src.bin)' exists; give -f to replace it"
+      expect_no_err "$join_done"
+      expect_same kept.bin out/src.bin
+      expect_sizes out 90000
+    fi
+  done << 'EOF'
+|2
+-f|0
+--force|0
+-qf|0
+EOF
 
   begin "quiet: nothing on stderr after success"
   mkfile 5000 random src.bin
@@ -556,6 +616,230 @@ EOF
     expect_rc 1
     expect_err "错误: 没有找到来源文件！放弃：（"
   done
+}
+
+# ---------------------------------------------------------------- destination
+
+test_destination() {
+  # A missing destination folder is made with its missing parents.
+  local folder folders=(new new/a/b "new dir/sub")
+  # A missing folder followed by "..": made as mkdir -p makes it (Windows
+  # reads the path without looking at the disk).
+  [ "$windows" = 0 ] && folders+=(./x/../y)
+  for folder in "${folders[@]}"; do
+    begin "split and join into the missing folder '$folder'"
+    mkfile 3000000 random src.bin
+    run split src.bin -d "$(wp "$folder/pieces")"
+    expect_rc 0
+    expect_err "$split_done"
+    expect_file "$folder/pieces/S_src.002"
+    run join "$(wp "$folder/pieces/S_src.000")" -d "$(wp "$folder/out/more")"
+    expect_rc 0
+    expect_err "$join_done"
+    expect_same src.bin "$folder/out/more/src.bin"
+  done
+
+  # A folder that cannot be made: exit 1, its path and the system's reason.
+  local command
+  for command in split join; do
+    begin "$command: a folder that cannot be made"
+    mkfile 5000 random src.bin
+    mkdir pieces
+    run split src.bin -d pieces
+    printf 'a file' > blocker
+    if [ "$command" = split ]; then
+      run split src.bin -d "$(wp blocker/sub/pieces)"
+    else
+      run join "$(wp pieces/S_src.000)" -d "$(wp blocker/sub)"
+    fi
+    expect_rc 1
+    if grep -qF "kelvaros: cannot create the folder '$(wp blocker/sub)': " "$err_file"; then
+      pass
+    else
+      fail "no message naming the folder and the reason"
+    fi
+    expect_no_err "成功"
+    expect_no_err "磁盘空间不足"
+  done
+
+  # A refused run makes no folder.
+  local name args
+  while IFS='|' read -r name args; do
+    begin "refused: $name makes no folder"
+    mkfile 5000 random src.bin
+    mkdir pieces
+    run split src.bin -d pieces
+    # shellcheck disable=SC2086
+    run $args
+    expect_rc 2
+    expect_no_file new
+  done << 'EOF'
+split, bad size|split src.bin -d new/sub -s abc
+split, bad buffer|split src.bin -d new --buffer 399
+join, bad buffer|join pieces/S_src.000 -d new --buffer abc
+join, not a set|join src.bin -d new
+EOF
+
+  # Every preset that -p takes is listed by --help and the README, and cuts.
+  begin "presets: listed and taken"
+  run split src.bin -p no-such-preset
+  local presets preset
+  presets=$(sed -n "s/.*unknown preset 'no-such-preset' (\(.*\))/\1/p" "$err_file" | tr -d ',')
+  if [ "$(wc -w <<< "$presets")" -ge 12 ]; then pass; else fail "presets named: $presets"; fi
+  for preset in $presets; do
+    begin "preset $preset"
+    mkfile 1000 random src.bin
+    run split src.bin -p "$preset" -q
+    expect_rc 0
+    expect_file S_src.000
+    run --help
+    if grep -qE -- "(^|[ ,(])$preset \(" "$out_file"; then pass; else fail "--help does not list $preset"; fi
+    if grep -qF -- "\`$preset\`" "$repo/README.md"; then pass; else fail "README does not list $preset"; fi
+  done
+
+  if [ "$windows" = 0 ]; then
+    begin "preset email: 18M pieces"
+    mkfile $((18 * 1048576 + 5)) zero src.bin
+    mkdir pieces
+    run split src.bin -d pieces -p email
+    expect_rc 0
+    expect_sizes pieces $((644 + 18 * 1048576)) $((1 + 5 + 3))
+  fi
+}
+
+# ---------------------------------------------------------------- names
+
+# set_field PIECE OFFSET FORMAT VALUE: overwrites one trailer field of a
+# plain set's first piece (struct FORMAT, little-endian).
+set_field() {
+  python3 - "$@" << 'EOF'
+import struct, sys
+path, at, fmt, value = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+with open(path, "r+b") as f:
+    f.seek(at)
+    f.write(struct.pack("<" + fmt, value))
+EOF
+}
+
+# expect_json KEY PYTHON_VALUE...: info --json's object has these members.
+expect_json() {
+  local verdict
+  verdict=$(python3 - "$out_file" "$@" << 'EOF'
+import json, sys
+text = open(sys.argv[1], "rb").read().decode("utf-8")
+try:
+    got = json.loads(text)
+except ValueError as e:
+    print("not JSON: %s: %r" % (e, text))
+    sys.exit()
+args = sys.argv[2:]
+for key, want in zip(args[0::2], args[1::2]):
+    want = eval(want)
+    if got.get(key, "<absent>") != want:
+        print("%s is %r, wanted %r" % (key, got.get(key, "<absent>"), want))
+EOF
+)
+  if [ -z "$verdict" ]; then pass; else fail "info --json: $verdict"; fi
+}
+
+test_names() {
+  begin "info --json: a plain set"
+  mkfile 3000000 random data.bin
+  mkdir pieces
+  run split data.bin -d pieces -n backup
+  run info --json "$(wp pieces/backup.000)"
+  expect_rc 0
+  expect_json base_name "'backup'" output_name "'data.bin'" joins_as "'data.bin'" size 3000000 \
+    pieces 3 encrypted False cipher None compressed False checksum True \
+    crc32 "'%08x' % __import__('zlib').crc32(open('data.bin', 'rb').read())" \
+    self_joining False recovery None
+  if [ -s "$err_file" ]; then fail "stderr not empty"; else pass; fi
+
+  begin "info --json: compressed, Blowfish, no checksum"
+  mkfile 3000000 text data.bin
+  mkdir pieces
+  run split data.bin -d pieces -z -e --cipher blowfish --no-crc --password-file ../pw
+  run info "$(wp pieces/S_data.000)" --json
+  expect_rc 0
+  expect_json encrypted True cipher "'blowfish'" compressed True checksum False crc32 None
+
+  begin "info --json: not a set"
+  mkfile 3000 random data.000
+  run info --json data.000
+  expect_rc 1
+  if [ -s "$out_file" ]; then fail "stdout not empty"; else pass; fi
+
+  if [ -f "$joiner_file" ]; then
+    begin "info --json: a self-joining set"
+    mkfile 3000 random data.bin
+    run split data.bin --sfx --sfx-path 'C:\Out\data.bin' -q
+    run info --json S_data.exe
+    expect_rc 0
+    expect_json self_joining True output_name "r'C:\\Out\\data.bin'" joins_as "'data.bin'" pieces 1
+  fi
+
+  # Totals beyond 32 bits in the MB line and in bytes.
+  local total mb
+  while read -r total mb; do
+    begin "info: a total of $total bytes is $mb MBs"
+    mkfile 3000 random data.bin
+    mkdir pieces
+    run split data.bin -d pieces
+    set_field pieces/S_data.000 275 Q "$total"
+    run info "$(wp pieces/S_data.000)"
+    expect_rc 0
+    expect_info S_data data.bin "$mb" 否 否
+    run info --json "$(wp pieces/S_data.000)"
+    expect_json size "$total"
+  done << 'EOF'
+2147483648 2048
+2251799813685248 2147483648
+9223372036854775808 8796093022208
+18446744073709551615 17592186044415
+EOF
+
+  [ "$windows" = 1 ] && return  # the names below cannot be made there
+
+  # Names as recorded, shown safely. Each row: the source's name (printf
+  # escapes), its info line, the name the join writes (as shown), and the
+  # characters the split warns about.
+  local raw shown joined warn name hex
+  while IFS='|' read -r raw shown joined warn; do
+    name=$(printf "$raw")
+    begin "names: $raw"
+    mkfile 3000 random "$name"
+    mkdir pieces out
+    run split "$name" -d pieces -n set
+    expect_rc 0
+    if [ -n "$warn" ]; then
+      expect_err "kelvaros: warning: the name '$shown' holds characters that a Windows file name cannot hold ($warn); a join writes it as '$joined'"
+    else
+      expect_no_err "warning"
+    fi
+    run info pieces/set.000
+    expect_rc 0
+    expect_info set "$shown" 0 否 否
+    if grep -q $'\x1b' "$out_file"; then fail "an escape character reached the terminal"; else pass; fi
+    # JSON gives the recorded bytes back through surrogateescape.
+    hex=$(printf '%s' "$name" | od -An -tx1 | tr -d ' \n')
+    run info --json pieces/set.000
+    expect_json output_name "__import__('os').fsdecode(bytes.fromhex('$hex'))"
+    run join pieces/set.000 -d out
+    expect_rc 0
+    if [ "$joined" = "$shown" ]; then
+      expect_no_err "is written as"
+    else
+      expect_err "kelvaros: the set's recorded name '$shown' is written as '$joined'"
+    fi
+    expect_same "$name" "out/${name##*[:\\]}"
+  done << 'EOF'
+plain.bin|plain.bin|plain.bin|
+report:v2.txt|report:v2.txt|v2.txt|:
+电影\\.bin|电影\.bin|.bin|\
+a<b>c?.txt|a<b>c?.txt|a<b>c?.txt|<>?
+red\033[31m.txt|red\x1b[31m.txt|red\x1b[31m.txt|\x1b
+\377\376name.bin|\xff\xfename.bin|\xff\xfename.bin|
+EOF
 }
 
 # ---------------------------------------------------------------- refused input
@@ -800,13 +1084,13 @@ test_pieces() {
     expect_err "错误: 无法创建目标文件！放弃：（"
     expect_file src.bin
 
-    begin "a missing destination folder: asked for, given up, source kept"
+    begin "a missing destination folder is made, not taken for a full disk"
     mkfile 3000000 random src.bin
     run split src.bin -d no-such-folder --delete-source
-    expect_rc 3
-    expect_err "错误: 在您的目标文件夹磁盘空间不足，请插入一张有足够空间的磁盘！"
-    expect_err "警告: 已放弃"
-    expect_file src.bin
+    expect_rc 0
+    expect_no_err "磁盘空间不足"
+    expect_file no-such-folder/S_src.002
+    expect_no_file src.bin
   fi
 }
 
@@ -935,6 +1219,40 @@ test_terminal() {
   # The progress line was drawn on the terminal.
   expect_transcript "] 100%"
 
+  # The status text changes once a second, the bar at every step: each
+  # drawn line's done figure must agree with its percentage all the same.
+  local command
+  for command in split join; do
+    begin "terminal: the progress line's done figure, $command"
+    mkfile 120000000 zero big.bin
+    mkdir pieces out
+    if [ "$command" = split ]; then
+      on_terminal -- split big.bin -d pieces -s 40M --buffer 400
+    else
+      run split big.bin -d pieces -s 40M
+      on_terminal -- join pieces/S_big.000 -d out --buffer 400
+    fi
+    expect_rc 0
+    local verdict
+    verdict=$(python3 - "$err_file" << 'EOF'
+import re, sys
+text = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
+seen = 0
+# Each drawing of the line starts with the bar's "[".
+for m in re.finditer(r"\] +(\d+)%  [^\[]*?(\d+)MB/(\d+)MB", text):
+    seen += 1
+    percent, done, total = map(int, m.groups())
+    if abs(done * 100 // total - percent) > 1:
+        print("drawn: %r" % m.group(0))
+        break
+else:
+    if seen == 0:
+        print("no progress line with a done figure")
+EOF
+)
+    if [ -z "$verdict" ]; then pass; else fail "$verdict"; fi
+  done
+
   begin "terminal: a wrong password typed"
   mkfile 1000000 random src.bin
   mkdir pieces out
@@ -944,7 +1262,7 @@ test_terminal() {
   expect_transcript "$failed_encrypted" 1
 
   case_name="terminal: an empty password cancels the join"
-  on_terminal p: -- join pieces/S_src.000 -d out
+  on_terminal p: -- join pieces/S_src.000 -d out -f
   expect_rc 3
   expect_transcript "$join_done" 0
 
@@ -1242,7 +1560,7 @@ sys.exit(0 if ico[22:] in exe else 1)'; then pass; else fail "the icon image is 
 # ---------------------------------------------------------------- main
 
 # KELVAROS_CLI_GROUPS picks groups (default: all that the program can run).
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts empty_source info refused passwords pieces sfx interrupt terminal boundaries durability}
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx interrupt terminal boundaries durability}
 for group in $groups; do
   case $group in
     interrupt | terminal | durability)

@@ -29,8 +29,11 @@ struct Session {
   FakeUi ui;
   RunningFlag running{1};
   bool delete_after = false;
+  unsigned threads = DefaultThreads();
   RunContext Context() {
-    return RunContext{ui, running, [this] { return delete_after; }, [](uint32_t) {}};
+    RunContext ctx{ui, running, [this] { return delete_after; }, [](uint32_t) {}};
+    ctx.threads = threads;
+    return ctx;
   }
 };
 
@@ -162,9 +165,22 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
       // Pieces by count must stay larger than the buffer.
       if (layout.mode == SplitMode::kByCount && size < 3 * 409600) continue;
       Session split;
+      split.threads = 3;
       SplitJob job;
       ASSERT_TRUE(ReadSplitJob(r, split.ui, &job)) << split.ui.Last();
       ASSERT_EQ(RunSplit(job, split.Context()), SplitOutcome::kCompleted) << split.ui.Last();
+      // The one-thread path writes the same bytes.
+      std::string one = dir / "one";
+      std::filesystem::create_directories(one);
+      r.destination_folder = one;
+      Session single;
+      single.threads = 1;
+      ASSERT_TRUE(ReadSplitJob(r, single.ui, &job)) << single.ui.Last();
+      ASSERT_EQ(RunSplit(job, single.Context()), SplitOutcome::kCompleted) << single.ui.Last();
+      for (const auto& entry : std::filesystem::directory_iterator(one)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(ReadAll(entry.path().string()) == ReadAll(dir / name)) << name;
+      }
 
       std::string first = dir / (layout.keep_extension ? "movie-000.part.avi" : "movie.000");
       std::string out = dir / "out";
@@ -179,6 +195,16 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
       EXPECT_EQ(join.ui.Messages(), std::vector<std::string>{texts::kJoined});
       EXPECT_EQ(join.ui.password_asked, layout.encrypt ? 1 : 0);
       EXPECT_TRUE(ReadAll(out + platform::kPathSeparator + "movie.part.avi") == data);
+      // And by the one-thread path, with another block size.
+      std::string out1 = dir / "out1";
+      std::filesystem::create_directories(out1);
+      Session single_join;
+      single_join.threads = 1;
+      single_join.ui.password = r.password;
+      j.destination_folder = out1;
+      j.options.buffer_kb = "400";
+      ASSERT_EQ(RunJoin(j, single_join.Context()), JoinOutcome::kCompleted) << single_join.ui.Last();
+      EXPECT_TRUE(ReadAll(out1 + platform::kPathSeparator + "movie.part.avi") == data);
     }
   }
 }
@@ -299,7 +325,11 @@ TEST_F(EngineTest, StopKeepsWhatWasWrittenAndTheSource) {
   run.delete_after = true;
   ASSERT_EQ(Split(run), SplitOutcome::kStopped);
   EXPECT_TRUE(run.ui.shown.empty());
-  EXPECT_EQ(ReadAll(dir_ / "film.000").size(), 644u);
+  std::string p0 = ReadAll(dir_ / "film.000");
+  EXPECT_EQ(p0.size(), 644u);
+  // The checksum, taken as the source is read, was never reached: the
+  // trailer claims none.
+  EXPECT_EQ(p0.substr(kTrailerChecksumAt, 5), std::string(5, '\0'));
   EXPECT_TRUE(std::filesystem::exists(source));
 }
 
@@ -616,7 +646,8 @@ TEST_F(JoinTest, StopWithinAPieceWhenAsked) {
   r.destination_folder = out_;
   r.options.buffer_kb = "400";
   r.stop_within_piece = true;
-  // Stopped at the first progress report: one buffer written, no more.
+  // Stopped at the first progress report: the blocks already read (one per
+  // thread and one more) are written, no more.
   struct StoppingUi : FakeUi {
     RunningFlag* running = nullptr;
     void SetProgressPosition(uint32_t position) override {
@@ -626,9 +657,10 @@ TEST_F(JoinTest, StopWithinAPieceWhenAsked) {
   } ui;
   ui.running = &run.running;
   RunContext ctx{ui, run.running, [] { return false; }, [](uint32_t) {}};
+  ctx.threads = 2;
   EXPECT_EQ(RunJoin(r, ctx), JoinOutcome::kStopped);
   EXPECT_LE(std::filesystem::file_size(out_ + platform::kPathSeparator + "source.bin.incomplete"),
-            2 * 409600u);
+            4 * 409600u);
 }
 
 TEST_F(JoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
@@ -825,16 +857,24 @@ TEST_F(EngineTest, ASourceChangedDuringTheSplitIsNeverDeleted) {
   ASSERT_TRUE(ReadSplitJob(request_, check_ui, &job));
   ChangingSourceUi ui;
   // Rewritten in place, same size, while the split reads it.
+  bool changed = false;
   ui.on_progress = [&] {
-    std::string changed = data;
-    changed[2500000] ^= 0x55;
     std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(2500000);
-    f.put(changed[2500000]);
+    f.put(static_cast<char>(data[2500000] ^ 0x55));
+    f.close();
+    changed = !f.fail();
   };
   RunningFlag running{1};
   RunContext ctx{ui, running, [] { return true; }, [](uint32_t) {}};
-  EXPECT_EQ(RunSplit(job, ctx), SplitOutcome::kFailed);
+  SplitOutcome outcome = RunSplit(job, ctx);
+  if (!changed) {
+    // Windows shares a source being split for reading only: it cannot
+    // change.
+    EXPECT_EQ(outcome, SplitOutcome::kCompleted);
+    return;
+  }
+  EXPECT_EQ(outcome, SplitOutcome::kFailed);
   EXPECT_EQ(ui.Last(), texts::kSourceReadFailed);
   EXPECT_TRUE(std::filesystem::exists(source));
 }

@@ -96,6 +96,26 @@ TEST(Naming, ContainedOutputNameNeverLeavesTheFolder) {
   for (const Case& c : cases) EXPECT_EQ(ContainedOutputName(c.recorded), c.name) << c.recorded;
 }
 
+TEST(Naming, CharactersUnfitForWindowsAreFoundOnceEach) {
+  struct Case {
+    std::string name;
+    std::string unfit;
+  };
+  const std::vector<Case> cases = {
+      {"film.avi", ""},
+      {"report:v2.txt", ":"},
+      {"\xe7\x94\xb5\xe5\xbd\xb1\\.bin", "\\"},  // 电影\.bin in UTF-8
+      {"a<b>c\"d|e?f*g/h", "<>\"|?*/"},
+      {"a::b:c", ":"},
+      {"tab\there\x1b[31m", "\t\x1b"},
+      {"\x7f and \xff are fine", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CharactersUnfitForWindows(c.name), c.unfit) << c.name;
+  }
+}
+
 TEST(Naming, ContainsTextFindsPieceMarkers) {
   EXPECT_TRUE(ContainsText("D:\\out\\film.000", ".000"));
   EXPECT_TRUE(ContainsText("D:\\out\\film-000.avi", "-000"));

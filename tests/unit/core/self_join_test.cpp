@@ -400,6 +400,41 @@ TEST_F(SelfJoinTest, CommandIsCutIntoFileAndParameters) {
 
 // The tool's join and information view take a self-joining executable as
 // the first piece.
+// Both programs join through one engine and judge a set alike: an
+// executable whose data lack the padding count byte is damaged, for the
+// tool's join and for the joiner program.
+TEST_F(SelfJoinTest, BothProgramsTakeAMissingPaddingByteForDamage) {
+  for (bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    MakeSet(Random(5000), "1350", compress);
+    std::string exe = ReadAll(dir_ / "film.exe");
+    PieceTrailer trailer;
+    ASSERT_TRUE(trailer.ReadFromEnd(dir_ / "film.exe"));
+    ASSERT_EQ(trailer.piece_count, 1);
+    // The joiner program and the trailer, nothing between them.
+    std::string empty = exe.substr(0, static_cast<size_t>(trailer.data_offset)) +
+                        exe.substr(exe.size() - trailer.Length());
+    WriteAll(dir_ / "film.exe", empty);
+
+    ScriptedUi ui;
+    SelfJoinJob job = Job();
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kDamaged);
+    EXPECT_EQ(check_, SelfJoinCheck::kDifferent);
+    EXPECT_TRUE(ui.prompts.empty());
+
+    FakeUi tool;
+    RunningFlag running{1};
+    RunContext ctx{tool, running, [] { return false; }, [](uint32_t) {}};
+    JoinRequest request;
+    request.first_piece = dir_ / "film.exe";
+    request.destination_folder = dir_ / "out";
+    std::filesystem::create_directories(dir_ / "out");
+    EXPECT_EQ(RunJoin(request, ctx), JoinOutcome::kChecksumFailed);
+    EXPECT_EQ(tool.Last(), texts::kJoinFailed);
+    std::filesystem::remove(dir_ / "source.bin.incomplete");
+  }
+}
+
 TEST_F(SelfJoinTest, ToolJoinsAndDescribesAnExecutable) {
   std::string data = Compressible(1500000) + Random(1500003);
   SfxOptions sfx;

@@ -48,6 +48,35 @@ TEST(FileSizeTest, ListsTheSizeAndZeroForAnythingElse) {
   }
 }
 
+TEST(CreateFolderTest, MakesOneFolderAndTellsWhyNot) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  WriteBytes(dir / "file", "1");
+  std::filesystem::create_directory(dir / "there");
+  struct Case {
+    std::string path;
+    bool made;
+  };
+  const Case cases[] = {
+      {dir / "new", true},
+      {dir / "there", true},                    // a folder already: fine
+      {Join(dir / "missing", "inner"), false},  // its parent must exist
+      {dir / "file", false},                    // a file in the way
+      {Join(dir / "file", "inner"), false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_EQ(CreateFolder(c.path, &reason), c.made) << c.path;
+    if (c.made) {
+      EXPECT_TRUE(std::filesystem::is_directory(c.path)) << c.path;
+    } else {
+      EXPECT_FALSE(reason.empty()) << c.path;  // the system's words
+      EXPECT_FALSE(std::filesystem::is_directory(c.path)) << c.path;
+    }
+  }
+}
+
 TEST(FileSizeTest, SeesWrittenAndTruncatedFiles) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());

@@ -1,0 +1,50 @@
+// info --json: the set's description as one JSON object.
+#include "cli/set_json.h"
+
+#include <cstdio>
+
+#include "cli/text_escape.h"
+#include "core/naming.h"
+#include "platform/platform.h"
+
+namespace kelvaros::cli {
+namespace {
+
+std::string Name(const std::string& native) { return JsonString(platform::NativeToUtf8(native)); }
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+std::string SetDescriptionJson(const SetDescription& set) {
+  const PieceTrailer& t = set.trailer;
+  std::string joins_as = ContainedOutputName(t.output_file_name);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "\"%08x\"", static_cast<unsigned>(t.crc32));
+  std::string out = "{";
+  out += "\"base_name\": " + Name(t.base_file_name);
+  out += ", \"output_name\": " + Name(t.output_file_name);
+  out += ", \"joins_as\": " + (joins_as.empty() ? std::string("null") : Name(joins_as));
+  out += ", \"size\": " + std::to_string(t.total_size);
+  out += ", \"pieces\": " + std::to_string(t.piece_count);
+  out += std::string(", \"encrypted\": ") + Bool(t.encrypted != 0);
+  out += std::string(", \"cipher\": ") +
+         (t.encrypted == 0 ? "null" : t.cipher == 0 ? "\"blowfish\"" : "\"simple\"");
+  out += std::string(", \"compressed\": ") + Bool(t.compressed != 0);
+  out += std::string(", \"checksum\": ") + Bool(t.checksum != 0);
+  out += std::string(", \"crc32\": ") + (t.checksum != 0 ? crc : "null");
+  out += std::string(", \"self_joining\": ") + Bool(set.self_joining);
+  out += ", \"recovery\": ";
+  if (!set.recovery) {
+    out += "null";
+  } else {
+    out += "{\"files\": [";
+    for (size_t i = 0; i < set.recovery->names.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + Name(set.recovery->names[i]);
+    }
+    out += "], \"blocks\": " + std::to_string(set.recovery->blocks) + "}";
+  }
+  return out + "}\n";
+}
+
+}  // namespace kelvaros::cli

@@ -1,0 +1,16 @@
+// The description of a set as JSON, for scripts (info --json).
+#pragma once
+
+#include <string>
+
+#include "core/set_summary.h"
+
+namespace kelvaros::cli {
+
+// One JSON object and a line end. Names are the recorded bytes (system code
+// page, converted to UTF-8) as JSON strings (see JsonString); sizes are
+// bytes; "recovery" is null when no recovery files were found, else
+// {"files": [names...], "blocks": N}.
+std::string SetDescriptionJson(const SetDescription& set);
+
+}  // namespace kelvaros::cli

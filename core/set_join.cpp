@@ -1,0 +1,174 @@
+// The set join: pieces opened in order as the reader needs them, blocks
+// through the ordered pipeline, the output written up to the total size.
+#include "core/set_join.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/naming.h"
+#include "core/pipeline.h"
+#include "transforms/crc32.h"
+
+namespace kelvaros {
+
+std::string SetLayout::PieceName(int index) const {
+  if (index == 0) return first_piece;
+  if (!self_joining) return PieceNameFromFirst(first_piece, index);
+  std::string name = base + "." + IndexText(index);
+  return folder.empty() ? name : JoinPath(folder, name);
+}
+
+namespace {
+
+class SetJoiner {
+ public:
+  SetJoiner(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
+            platform::File& first, platform::File& output, const std::string& output_path,
+            SetJoinPolicy& policy)
+      : trailer_(trailer), layout_(layout), reader_(reader), piece_(first), output_(output),
+        output_path_(output_path), policy_(policy) {}
+
+  SetJoinResult Run();
+
+ private:
+  bool ReadBlock(SetBlock& block);
+  bool WriteBlock(const SetBlock& block);
+  // Reads the padding count byte in front of the last counted piece.
+  bool SkipPaddingCount();
+
+  const PieceTrailer& trailer_;
+  const SetLayout& layout_;
+  SetReader& reader_;
+  platform::File& piece_;  // piece 0 first; further pieces reopen it
+  platform::File& output_;
+  const std::string& output_path_;
+  SetJoinPolicy& policy_;
+
+  SetJoinResult result_;
+  int index_ = 0;
+  std::string piece_name_;
+  uint64_t read_ = 0;  // source bytes read, ahead of those written
+  bool ended_ = false;  // result_.end is set
+};
+
+bool SetJoiner::SkipPaddingCount() {
+  if (reader_.SkipPaddingCount()) return true;
+  if (piece_.LastError() != 0) {
+    policy_.PieceReadFailed(piece_name_);
+    result_.end = SetJoinEnd::kFailed;
+  } else {
+    result_.end = SetJoinEnd::kDamaged;
+  }
+  ended_ = true;
+  return false;
+}
+
+bool SetJoiner::ReadBlock(SetBlock& block) {
+  const uint64_t total = trailer_.total_size;
+  for (;;) {
+    if (ended_ || read_ == total) return false;
+    if (policy_.stops_within_pieces() && policy_.StopAsked()) return false;
+    switch (reader_.Read(read_, &block)) {
+      case SetReader::Block::kData:
+        read_ += std::min<uint64_t>(block.n, total - read_);
+        block.piece = index_;
+        block.piece_consumed = reader_.consumed();
+        return true;
+      case SetReader::Block::kReadError:
+        policy_.PieceReadFailed(piece_name_);
+        result_.end = SetJoinEnd::kFailed;
+        ended_ = true;
+        return false;
+      case SetReader::Block::kDamaged:
+        result_.end = SetJoinEnd::kDamaged;
+        ended_ = true;
+        return false;
+      case SetReader::Block::kPieceEnd:
+        break;
+    }
+    piece_.Close();
+    if (policy_.StopAsked()) return false;
+    ++index_;
+    std::string name = layout_.PieceName(index_);
+    if (!policy_.AwaitPiece(name)) {
+      result_.end = SetJoinEnd::kAbandoned;
+      ended_ = true;
+      return false;
+    }
+    if (platform::SameFile(name, output_path_)) {
+      policy_.OutputIsPiece();
+      result_.end = SetJoinEnd::kFailed;
+      ended_ = true;
+      return false;
+    }
+    // A present piece that cannot be read must not end as a success.
+    if (!piece_.Open(name, platform::File::Mode::kRead)) {
+      policy_.PieceNotOpened(name);
+      result_.end = SetJoinEnd::kFailed;
+      ended_ = true;
+      return false;
+    }
+    piece_name_ = name;
+    result_.pieces_read.push_back(name);
+    reader_.BeginPiece(&piece_, SetReader::kToEnd);
+    if (index_ == trailer_.piece_count - 1 && !SkipPaddingCount()) return false;
+  }
+}
+
+bool SetJoiner::WriteBlock(const SetBlock& block) {
+  if (block.damaged) {
+    result_.end = SetJoinEnd::kDamaged;
+    ended_ = true;
+    return false;
+  }
+  size_t take = static_cast<size_t>(std::min<uint64_t>(block.n, trailer_.total_size - result_.written));
+  if (!output_.Write(block.decoded(), take)) {
+    policy_.WriteFailed();
+    result_.end = SetJoinEnd::kFailed;
+    ended_ = true;
+    return false;
+  }
+  result_.crc = Crc32Combine(result_.crc, block.crc, take);
+  result_.written += take;
+  policy_.Written(block, result_.written, block.piece_consumed);
+  return true;
+}
+
+SetJoinResult SetJoiner::Run() {
+  piece_name_ = layout_.first_piece;
+  result_.pieces_read.push_back(piece_name_);
+  reader_.BeginPiece(&piece_, layout_.first_limit);
+  // The padding count byte is skipped, not trusted: padding is dropped by
+  // never writing past the total size, which also holds for compressed sets
+  // with more or fewer pieces than their piece count.
+  if (trailer_.piece_count == 1 && !SkipPaddingCount()) return result_;
+  if (trailer_.total_size == 0) return result_;
+  if (policy_.StopAsked()) {
+    result_.end = SetJoinEnd::kStopped;
+    return result_;
+  }
+  try {
+    OrderedPipeline<SetBlock> pipeline(policy_.threads(),
+                                       [this](SetBlock& block) { reader_.MakeBlock(&block); });
+    pipeline.Run([this](SetBlock& block) { return ReadBlock(block); },
+                 [this](SetBlock& block) { reader_.Decode(&block); },
+                 [this](SetBlock& block) { return WriteBlock(block); });
+  } catch (const std::bad_alloc&) {
+    result_.end = SetJoinEnd::kNoMemory;
+    return result_;
+  }
+  piece_.Close();
+  if (!ended_ && result_.written != trailer_.total_size) result_.end = SetJoinEnd::kStopped;
+  return result_;
+}
+
+}  // namespace
+
+SetJoinResult JoinSet(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
+                      platform::File& first, platform::File& output,
+                      const std::string& output_path, SetJoinPolicy& policy) {
+  SetJoiner joiner(trailer, layout, reader, first, output, output_path, policy);
+  return joiner.Run();
+}
+
+}  // namespace kelvaros

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Makes the release packages in build/packages/:
+#   kelvaros_<version>_<arch>.deb        the Linux program, its manual page and
+#                                        bash completion (cpack -G DEB in
+#                                        build/native; dependencies computed
+#                                        by dpkg-shlibdeps)
+#   kelvaros-<version>-windows-i686.zip  the shipped Windows programs
+#                                        (build/win32: kelvaros.exe,
+#                                        kelvaros-cli.exe), README.md (the
+#                                        README's Windows part with its
+#                                        screenshots) and LICENSE
+# Builds the win32 and native flavours first (scripts/build.sh, which also
+# takes its environment: KELVAROS_SKIP_DEPS=1 and the like);
+# KELVAROS_PACKAGE_NO_BUILD=1 packages what is built.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo"
+
+if [ "${KELVAROS_PACKAGE_NO_BUILD:-0}" != 1 ]; then
+  bash scripts/build.sh win32 native
+fi
+
+version=$(sed -n 's/^project(Kelvaros VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+out=$repo/build/packages
+rm -rf "$out"
+mkdir -p "$out"
+
+# The Debian package.
+(cd build/native && cpack -G DEB -B "$out/deb")
+mv "$out"/deb/*.deb "$out"/
+rm -rf "$out/deb"
+
+# The zip of the Windows programs.
+name=kelvaros-$version-windows-i686
+stage=$out/$name
+mkdir -p "$stage/docs/screenshots"
+for program in kelvaros.exe kelvaros-cli.exe; do
+  if [ ! -f "build/win32/$program" ]; then
+    echo "package.sh: no build/win32/$program (build the win32 flavour)" >&2
+    exit 1
+  fi
+  cp "build/win32/$program" "$stage/"
+done
+cp LICENSE "$stage/"
+# The README's Windows part: its introduction and the sections on the window
+# program, self-joining sets and the command line, with the screenshots
+# they show.
+awk '
+  /^## / { keep = ($0 == "## The window program" || $0 == "## Self-joining sets" ||
+                   $0 == "## Command line"); intro = 0 }
+  NR == 1 { intro = 1 }
+  intro || keep
+' README.md > "$stage/README.md"
+grep -o 'docs/screenshots/[A-Za-z0-9_.-]*\.png' "$stage/README.md" | sort -u |
+  while read -r shot; do cp "$shot" "$stage/$shot"; done
+(cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name")
+rm -rf "$stage"
+
+ls -l "$out"
