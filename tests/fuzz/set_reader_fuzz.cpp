@@ -1,6 +1,7 @@
 // Fuzz target: one piece's data through the set reader, under a trailer
 // whose flags (cipher, compression, checksum) and total come from the
-// input's first bytes; every block it gives must fit its buffer.
+// input's first bytes; each block read and decoded as a join's pipeline
+// does, and every block it gives must fit its buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t total = 0;
   std::memcpy(&total, data + 2, 8);
   trailer.total_size = total;
-  size_t block = 64 + (data[0] >> 2) * 97;
+  size_t block_size = 64 + (data[0] >> 2) * 97;
   fuzz::WriteFile(path, std::string(reinterpret_cast<const char*>(data) + kHead, size - kHead));
 
   std::unique_ptr<SetReader> reader;
   try {
-    reader = std::make_unique<SetReader>(trailer, "password", block);
+    reader = std::make_unique<SetReader>(trailer, "password", block_size);
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -42,18 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!piece.Open(path, platform::File::Mode::kRead)) return 0;
   reader->BeginPiece(&piece, (data[1] & 0x10) ? (size - kHead) / 2 : SetReader::kToEnd);
   if ((data[1] & 0x20) && !reader->SkipPaddingCount()) return 0;
+  SetBlock block;
+  reader->MakeBlock(&block);
   uint64_t written = 0;
   for (int i = 0; i < 100000; ++i) {
-    size_t n = 0;
-    uint64_t stored = 0;
-    SetReader::Block b = reader->Next(written, &n, &stored);
+    SetReader::Block b = reader->Read(written, &block);
     if (b != SetReader::Block::kData) break;
     if (reader->consumed() > size) std::abort();
-    // Touch every byte given: a block past its buffer shows here.
+    reader->Decode(&block);
+    if (block.damaged) break;
+    // Every byte a block stands for lies in its buffer: touched here, a
+    // block past its buffer shows.
+    size_t room = block.data.empty() ? block.stored.size() : block.data.size();
+    if (block.n > room) std::abort();
     volatile uint8_t sink = 0;
-    for (size_t j = 0; j < n; ++j) sink ^= reader->data()[j];
+    for (size_t j = 0; j < block.n; ++j) sink ^= block.decoded()[j];
     (void)sink;
-    written += n;
+    written += block.n;
   }
   return 0;
 }
