@@ -3,9 +3,9 @@
 # order of the system calls that put a split's pieces and a join's output on
 # the disk before anything is deleted (strace; natively only).
 
-# set_field PIECE OFFSET WIDTH VALUE: writes VALUE (little endian) into a
+# put_trailer_field PIECE OFFSET WIDTH VALUE: writes VALUE (little endian) into a
 # trailer field of PIECE: piece count at 263 (4 bytes), total at 275 (8).
-set_field() {
+put_trailer_field() {
   python3 - "$@" << 'EOF2'
 import sys
 path, offset, width, value = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4], 0)
@@ -46,13 +46,13 @@ test_boundaries() {
                0xFFFFFFFFFFFFFFF8 0xFFFFFFFFFFFFFFFF; do
     begin "boundaries: total $total through info"
     three_pieces
-    set_field pieces/S_src.000 275 8 "$total"
+    put_trailer_field pieces/S_src.000 275 8 "$total"
     run info "$(wp pieces/S_src.000)"
     expect_no_crash
 
     begin "boundaries: total $total through join --delete-pieces"
     three_pieces
-    set_field pieces/S_src.000 275 8 "$total"
+    put_trailer_field pieces/S_src.000 275 8 "$total"
     run join "$(wp pieces/S_src.000)" -d out --delete-pieces
     expect_no_crash
     if [ "$rc" -ne 0 ]; then pass; else fail "a join of more bytes than the set holds succeeded"; fi
@@ -68,7 +68,7 @@ test_boundaries() {
     three_pieces --no-crc
     # A fourth file of the set's names that the join never needs.
     printf 'not read' > pieces/S_src.003
-    set_field pieces/S_src.000 263 4 "$count"
+    put_trailer_field pieces/S_src.000 263 4 "$count"
     run join "$(wp pieces/S_src.000)" -d out --delete-pieces
     expect_no_crash
     if [ "$((count))" -ge "$((0x80000000))" ]; then
@@ -88,15 +88,15 @@ test_boundaries() {
 
     begin "boundaries: piece count $count through info"
     three_pieces
-    set_field pieces/S_src.000 263 4 "$count"
+    put_trailer_field pieces/S_src.000 263 4 "$count"
     run info "$(wp pieces/S_src.000)"
     expect_no_crash
   done
 
   begin "boundaries: piece count 2^31-1 and a total past the pieces, --delete-pieces"
   three_pieces
-  set_field pieces/S_src.000 263 4 0x7FFFFFFF
-  set_field pieces/S_src.000 275 8 0x7FFFFFFFFFFFFFFF
+  put_trailer_field pieces/S_src.000 263 4 0x7FFFFFFF
+  put_trailer_field pieces/S_src.000 275 8 0x7FFFFFFFFFFFFFFF
   run join "$(wp pieces/S_src.000)" -d out --delete-pieces
   expect_no_crash
   if [ "$rc" -ne 0 ]; then pass; else fail "the join succeeded"; fi
