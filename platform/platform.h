@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelvaros::platform {
 
@@ -107,6 +108,14 @@ uint64_t FileSize(const std::string& path);
 bool FreeSpace(const std::string& folder, uint64_t* bytes);
 
 bool RemoveFile(const std::string& path);
+
+// Gives `from` the name `to`, replacing a file of that name (both in one
+// folder). False when the system refuses.
+bool RenameFile(const std::string& from, const std::string& to);
+
+// Names of the plain files in `folder` (no folders, no "." or ".."), in no
+// particular order. False when the folder cannot be read.
+bool ListFiles(const std::string& folder, std::vector<std::string>* names);
 
 // True when both paths name one existing file (same volume and file id).
 bool SameFile(const std::string& a, const std::string& b);

@@ -6,7 +6,9 @@
 
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -354,6 +356,25 @@ bool FreeSpace(const std::string& folder, uint64_t* bytes) {
 
 bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ListFiles(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return false;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names->push_back(name);
+  }
+  ::closedir(dir);
+  return true;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
