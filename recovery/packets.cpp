@@ -383,7 +383,7 @@ LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* s
       return LoadResult::kUnusable;
     }
     uint64_t count = set->SliceCount(file.length);
-    if (count > kMaxInputSlicesPerSet) {
+    if (count > kMaxInputSlices) {
       set->notes.push_back("'" + file.name + "' has too many slices for a recovery set");
       return LoadResult::kUnusable;
     }
@@ -400,7 +400,7 @@ LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* s
       set->notes.push_back("'" + file.name + "' has no intact slice checksums");
     }
   }
-  if (total_slices > kMaxInputSlicesPerSet) {
+  if (total_slices > kMaxInputSlices) {
     set->notes.push_back("the recovery set has more than 32768 slices");
     return LoadResult::kUnusable;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recovery/gf16.h"
 #include "transforms/md5.h"
 
 namespace kelvaros::recovery {
@@ -15,7 +16,6 @@ namespace kelvaros::recovery {
 inline constexpr size_t kHeaderLength = 64;
 inline constexpr size_t kHashedFrom = 32;  // the packet MD5 starts at the set id
 inline constexpr size_t k16kLength = 16384;
-inline constexpr uint64_t kMaxInputSlicesPerSet = 32768;
 
 // Packet types (16 bytes each).
 extern const char kTypeMain[16];
