@@ -2,8 +2,10 @@
 #include "core/set_recovery.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/naming.h"
+#include "core/texts.h"
 #include "core/trailer.h"
 #include "platform/platform.h"
 
@@ -124,6 +126,21 @@ PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t
   plan->recovery_blocks = RecoveryBlockCount(plan->source_blocks, percent);
   plan->prefix = JoinPath(FolderOf(first_piece), RecoveryBaseFromFirst(first_piece));
   return PlanResult::kReady;
+}
+
+std::string RecoverySummary(const std::string& first_piece) {
+  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  if (files.empty()) return std::string();
+  recovery::RecoverySet set;
+  if (recovery::LoadRecoverySet(files, &set) != recovery::LoadResult::kLoaded) {
+    return texts::kSummaryRecoveryUnusable;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, texts::kSummaryRecovery,
+                static_cast<unsigned long long>(set.recovery.size()),
+                static_cast<unsigned long long>(set.SourceSliceCount()),
+                static_cast<unsigned long long>(set.slice_size));
+  return line;
 }
 
 std::string RecoveryCreator() { return "Kelvaros file splitter (PAR 2.0 recovery files)"; }

@@ -53,6 +53,10 @@ enum class PlanResult { kReady, kNoSet, kTooManyBlocks, kBadBlockSize };
 PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
                            SetRecoveryPlan* plan);
 
+// The line of the set's summary about its recovery files ("" when there
+// are none beside the first piece, or none usable).
+std::string RecoverySummary(const std::string& first_piece);
+
 // The creator text written into the recovery files.
 std::string RecoveryCreator();
 
