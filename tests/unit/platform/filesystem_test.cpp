@@ -1,10 +1,13 @@
-// Directory lookups: FileSize, FreeSpace, RemoveFile and SameFile.
+// Directory lookups: FileSize, FreeSpace, RemoveFile, RenameFile, ListFiles
+// and SameFile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/platform.h"
 #include "temp_folder.h"
@@ -107,6 +110,31 @@ TEST(RemoveFileTest, RemovesFilesOnly) {
   EXPECT_FALSE(RemoveFile(dir / "doomed"));
   EXPECT_FALSE(RemoveFile(dir / "folder"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+}
+
+TEST(RenameFileTest, ReplacesTheTargetAndLeavesNoSource) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  WriteBytes(folder / "new", "rebuilt");
+  WriteBytes(folder / "old", "damaged piece");
+  EXPECT_TRUE(RenameFile(folder / "new", folder / "old"));
+  EXPECT_EQ(ReadBytes(folder / "old"), "rebuilt");
+  EXPECT_FALSE(std::filesystem::exists(folder / "new"));
+  EXPECT_FALSE(RenameFile(folder / "missing", folder / "other"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "other"));
+}
+
+TEST(ListFilesTest, PlainFilesOnly) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  WriteBytes(folder / "b.par2", "x");
+  WriteBytes(folder / "a.000", "");
+  std::filesystem::create_directory(folder / "sub.par2");
+  std::vector<std::string> names;
+  ASSERT_TRUE(ListFiles(folder.path(), &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.000", "b.par2"}));
+  EXPECT_FALSE(ListFiles(folder / "no-such-folder", &names));
 }
 
 TEST(SameFileTest, OneFileUnderDifferentSpellings) {
