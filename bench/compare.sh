@@ -8,6 +8,11 @@
 #   compressed split  kelvaros split -z            lzop -1
 #   Blowfish split    kelvaros split -e --cipher blowfish
 #                                                  openssl enc -bf-ecb
+#   recovery files    kelvaros split --recovery 10, less the plain split
+#                                                  par2 create (same block
+#                                                  size and block counts)
+#   recovery split    kelvaros split --recovery 10  kelvaros split
+#   repair one piece  kelvaros repair              par2 repair
 #
 # Usage: bench/compare.sh [SIZE_MIB]      (default 1024: a 1 GiB file)
 #
@@ -35,7 +40,7 @@ if [ ! -x "$kelvaros" ]; then
   echo "compare.sh: no program at $kelvaros (build it first)" >&2
   exit 1
 fi
-for tool in split cat lzop openssl python3; do
+for tool in split cat lzop openssl python3 par2; do
   if ! command -v "$tool" > /dev/null; then
     echo "compare.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
@@ -149,8 +154,34 @@ if [ $((64 * 1024 * 1024)) -lt "$(numfmt --from=iec "${piece}")" ]; then
     "$(measure openssl-bf-again "$fresh" "${openssl_bf[*]} -K $key -in source.bin -out out/source.bf")"
 fi
 
+# Recovery files: kelvaros's own (split --recovery 10, the block size it
+# chooses) against par2 create with the same block size, number of blocks
+# and number of recovery blocks, over the same pieces.
+"$k" split source.bin -d rec-set -s "$piece" --recovery 10 -q
+read -r rec_blocks src_blocks block_size < <("$k" info rec-set/S_source.000 | python3 -c '
+import re, sys
+m = re.search(r"(\d+) \S+（(\d+) \S+，\S+ (\d+) ", sys.stdin.read())
+print(m.group(1), m.group(2), m.group(3))')
+mkdir par2-set
+cp kelvaros-set/S_source.* par2-set/
+par2_create="cd par2-set && rm -f S_source*.par2 && par2 create -q -q -s$block_size -c$rec_blocks S_source.par2 S_source.[0-9]*"
+split_s=$(measure kelvaros-split-again "$fresh" "'$k' split source.bin -d out -s $piece -q")
+recovery_s=$(measure kelvaros-recovery "$fresh" "'$k' split source.bin -d out -s $piece --recovery 10 -q")
+row "recovery files ($src_blocks blocks, $rec_blocks recovery) vs par2 create" \
+  "$(python3 -c "print('%.3f' % max(0.001, $recovery_s - $split_s))")" \
+  "$(measure par2-create true "$par2_create")"
+row "split --recovery 10 vs plain split" "$recovery_s" "$split_s"
+bash -c "$par2_create"
+pieces=$(find kelvaros-set -name 'S_source.*' | wc -l)
+lost=S_source.$(printf '%03d' $((pieces / 2)))
+row "repair of one lost piece vs par2 repair" \
+  "$(measure kelvaros-repair "rm -f rec-set/$lost" "'$k' repair rec-set/S_source.000 -q")" \
+  "$(measure par2-repair "rm -f par2-set/$lost par2-set/$lost.1" "cd par2-set && par2 repair -q -q S_source.par2")"
+
 echo
 echo "Notes: the Blowfish split pauses 10 ms after each buffer by design"
 echo "(about 2,100 pauses per GiB with 500 KB buffers). lzop writes one"
 echo "compressed file and openssl one enciphered file; kelvaros also cuts"
-echo "them into pieces and computes the CRC-32."
+echo "them into pieces and computes the CRC-32. Recovery files: kelvaros reads"
+echo "the pieces back after the split; the making time is the difference of the"
+echo "two splits. The repair rows rebuild piece $lost (deleted before each run)."
