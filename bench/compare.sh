@@ -157,6 +157,7 @@ fi
 # Recovery files: kelvaros's own (split --recovery 10, the block size it
 # chooses) against par2 create with the same block size, number of blocks
 # and number of recovery blocks, over the same pieces.
+mkdir rec-set
 "$k" split source.bin -d rec-set -s "$piece" --recovery 10 -q
 read -r rec_blocks src_blocks block_size < <("$k" info rec-set/S_source.000 | python3 -c '
 import re, sys

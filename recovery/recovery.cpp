@@ -435,7 +435,14 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
         if (hash_inline) {
           whole[f].Absorb(slot, static_cast<size_t>(have));
           Md5Digest slice_md5;
-          slice_md5.Absorb(slot, length);
+          if (d.slices.size() == 1) {
+            // A file of one slice: the slice is the file and its padding,
+            // so the file's digest so far serves both.
+            slice_md5 = whole[f];
+            slice_md5.Absorb(slot + have, static_cast<size_t>(length - have));
+          } else {
+            slice_md5.Absorb(slot, length);
+          }
           slice_md5.Finish(d.slices[s].md5.data());
           d.slices[s].crc32 = Crc32Update(0, slot, length);
         }
@@ -535,6 +542,7 @@ Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Prog
           try {
             buffer.resize(static_cast<size_t>(set.slice_size));
           } catch (const std::bad_alloc&) {
+            *path = file_path;
             return Status::kNoMemory;
           }
           for (uint64_t s = 0; s < check.slice_count; ++s) {
@@ -558,7 +566,6 @@ Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Prog
     report->missing_slices += check.slice_count - check.good_count;
     report->files.push_back(std::move(check));
   }
-  (void)path;
   return Status::kDone;
 }
 
@@ -675,7 +682,6 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
   }
   const uint64_t work = passes * (present.size() + m) * slice_size;
   uint64_t done = 0;
-  std::vector<uint16_t> row_powers(m);
   for (uint64_t pass = 0; pass < passes; ++pass) {
     const uint64_t w0 = pass * window;
     const size_t length = static_cast<size_t>(std::min<uint64_t>(window, slice_size - w0));
@@ -748,7 +754,6 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
       }
     }
   }
-  (void)row_powers;
 
   // Each rebuilt file must match its MD5 before it takes its name.
   for (size_t f = 0; f < report.files.size(); ++f) {
