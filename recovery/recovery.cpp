@@ -6,7 +6,9 @@
 #include "recovery/recovery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <thread>
@@ -46,8 +48,10 @@ class Accumulator {
 
   // Starts adding factors[k * n + i] * inputs[i] into every output k over
   // `length` bytes; Wait() ends it. Inputs and factors must stay put.
+  // `jobs` (optional) run first, spread over the threads: work on the inputs
+  // that needs no order, such as the checksums of whole files.
   void Start(const std::vector<const uint8_t*>* inputs, const std::vector<uint16_t>* factors,
-             size_t length) {
+             size_t length, const std::vector<std::function<void()>>* jobs = nullptr) {
     Wait();
     // Each thread owns a column range of every output, so no two threads
     // write the same bytes.
@@ -55,8 +59,12 @@ class Accumulator {
     for (unsigned t = 0; t < threads_; ++t) {
       size_t from = std::min(length, t * share);
       size_t to = t + 1 == threads_ ? length : std::min(length, from + share);
-      if (from >= to) continue;
-      workers_.emplace_back([this, inputs, factors, from, to] { Work(*inputs, *factors, from, to); });
+      workers_.emplace_back([this, inputs, factors, from, to, jobs, t] {
+        if (jobs != nullptr) {
+          for (size_t j = t; j < jobs->size(); j += threads_) (*jobs)[j]();
+        }
+        if (from < to) Work(*inputs, *factors, from, to);
+      });
     }
   }
   void Wait() {
@@ -92,6 +100,7 @@ struct Batch {
   std::vector<const uint8_t*> inputs;
   std::vector<uint32_t> slices;  // global slice index of each input
   std::vector<uint16_t> factors;
+  std::vector<std::function<void()>> jobs;
   size_t capacity = 0;
   size_t count = 0;
   uint8_t* slot(size_t i, size_t window) { return data.data() + i * window; }
@@ -146,9 +155,10 @@ std::string DescriptionPackets(const Md5Value& set_id, const std::string& main_b
 
 // The whole-file MD5 and, when asked, the slice checksums of one file, by
 // one sequential read.
+// `advanced` hears of every block read; false when stopped or unreadable.
 bool HashFile(platform::File& file, uint64_t length, uint64_t slice_size, Md5Value* md5,
-              std::vector<SliceChecksum>* slices, const Progress& progress, uint64_t* done,
-              uint64_t total) {
+              std::vector<SliceChecksum>* slices, const Progress& progress,
+              const std::function<void(uint64_t)>& advanced) {
   Md5Digest whole;
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(slice_size, kReadBlock)));
   const uint64_t count = slice_size == 0 ? 0 : (length + slice_size - 1) / slice_size;
@@ -168,8 +178,7 @@ bool HashFile(platform::File& file, uint64_t length, uint64_t slice_size, Md5Val
         slice_md5.Absorb(buffer.data(), n);
         crc = Crc32Update(crc, buffer.data(), n);
       }
-      *done += have;
-      if (progress.report) progress.report(*done, total);
+      if (advanced) advanced(have);
       if (progress.Stopped()) return false;
     }
     if (slices != nullptr) {
@@ -344,7 +353,8 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   try {
     acc = std::make_unique<Accumulator>(rc, window, request.threads);
     for (Batch& batch : batches) {
-      batch.capacity = std::max<size_t>(1, kBatchBytes / window);
+      // Two slices at least, so that both threads hash a file each.
+      batch.capacity = std::max<size_t>(2, kBatchBytes / window);
       batch.capacity = static_cast<size_t>(std::min<uint64_t>(batch.capacity, total_slices));
       batch.data.resize(batch.capacity * window);
     }
@@ -389,8 +399,12 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   }
   if (!hash_inline) {
     for (size_t f = 0; f < files.size(); ++f) {
+      auto advanced = [&](uint64_t n) {
+        done += n;
+        if (progress.report) progress.report(done, work);
+      };
       if (!HashFile(inputs[f], files[f].length, slice_size, &files[f].md5, &files[f].slices,
-                    progress, &done, work)) {
+                    progress, advanced)) {
         return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, paths[f]);
       }
     }
@@ -412,7 +426,7 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
         f = GfMultiply(f, c);
       }
     }
-    acc->Start(&batch.inputs, &batch.factors, length);
+    acc->Start(&batch.inputs, &batch.factors, length, &batch.jobs);
   };
   for (uint64_t pass = 0; pass < passes; ++pass) {
     const uint64_t w0 = pass * window;
@@ -422,6 +436,7 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
     Batch* spare = &batches[1];
     filling->count = 0;
     filling->slices.clear();
+    filling->jobs.clear();
     uint32_t global = 0;
     for (size_t f : order) {
       FileDescription& d = files[f];
@@ -433,18 +448,27 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
         }
         const uint64_t have = offset >= d.length ? 0 : std::min<uint64_t>(length, d.length - offset);
         if (hash_inline) {
-          whole[f].Absorb(slot, static_cast<size_t>(have));
-          Md5Digest slice_md5;
+          auto hash = [&whole, &d, f, s, slot, have, length] {
+            whole[f].Absorb(slot, static_cast<size_t>(have));
+            Md5Digest slice_md5;
+            if (d.slices.size() == 1) {
+              // A file of one slice: the slice is the file and its padding,
+              // so the file's digest so far serves both.
+              slice_md5 = whole[f];
+              slice_md5.Absorb(slot + have, static_cast<size_t>(length - have));
+            } else {
+              slice_md5.Absorb(slot, length);
+            }
+            slice_md5.Finish(d.slices[s].md5.data());
+            d.slices[s].crc32 = Crc32Update(0, slot, length);
+          };
+          // A file of one slice is hashed by a worker beside the others;
+          // slices of longer files must enter the file's digest in order.
           if (d.slices.size() == 1) {
-            // A file of one slice: the slice is the file and its padding,
-            // so the file's digest so far serves both.
-            slice_md5 = whole[f];
-            slice_md5.Absorb(slot + have, static_cast<size_t>(length - have));
+            filling->jobs.push_back(hash);
           } else {
-            slice_md5.Absorb(slot, length);
+            hash();
           }
-          slice_md5.Finish(d.slices[s].md5.data());
-          d.slices[s].crc32 = Crc32Update(0, slot, length);
         }
         done += have;
         if (progress.report) progress.report(done, work);
@@ -452,9 +476,10 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
         filling->slices.push_back(global);
         if (++filling->count == filling->capacity) {
           prepare(*filling, length);
-          std::swap(filling, spare);
+          std::swap(filling, spare);  // Start waited for the spare's work
           filling->count = 0;
           filling->slices.clear();
+          filling->jobs.clear();
         }
       }
     }
@@ -505,66 +530,100 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   return result;
 }
 
+namespace {
+
+// One file of the set: intact, damaged (with its good slices) or missing.
+// False when memory for a slice is lacking.
+bool CheckFile(const RecoverySet& set, const FileDescription& d, const std::string& folder,
+               const Progress& progress, const std::function<void(uint64_t)>& advanced,
+               FileCheck* check) {
+  check->name = d.name;
+  check->slice_count = set.SliceCount(d.length);
+  check->good.assign(check->slice_count, false);
+  check->good_count = 0;
+  const std::string file_path = InFolder(folder, d.name);
+  platform::File file;
+  uint64_t size = 0;
+  if (!file.Open(file_path, platform::File::Mode::kReadSequential) || !file.Size(&size)) {
+    check->state = FileState::kMissing;
+    return true;
+  }
+  Md5Value md5;
+  bool read = HashFile(file, size, set.slice_size, &md5, nullptr, progress, advanced);
+  if (progress.Stopped()) return true;
+  if (read && size == d.length && md5 == d.md5) {
+    check->state = FileState::kIntact;
+    check->good.assign(check->slice_count, true);
+    check->good_count = check->slice_count;
+    return true;
+  }
+  check->state = FileState::kDamaged;
+  if (!d.checksums) return true;
+  // The slices at their own places, by their checksums; a slice cut short
+  // by the end of the file counts only if the file's recorded end falls
+  // inside it as well.
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(static_cast<size_t>(set.slice_size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (uint64_t s = 0; s < check->slice_count; ++s) {
+    const uint64_t offset = s * set.slice_size;
+    const uint64_t want = std::min<uint64_t>(set.slice_size, d.length - offset);
+    if (offset + want > size) break;
+    if (!ReadPadded(file, offset + want, offset, buffer.data(), buffer.size())) break;
+    if (Crc32Update(0, buffer.data(), buffer.size()) != d.slices[s].crc32) continue;
+    Md5Value slice_md5;
+    Md5Digest digest;
+    digest.Absorb(buffer.data(), buffer.size());
+    digest.Finish(slice_md5.data());
+    if (slice_md5 == d.slices[s].md5) {
+      check->good[s] = true;
+      ++check->good_count;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Progress& progress,
-                   VerifyReport* report, std::string* path) {
+                   VerifyReport* report, std::string* path, unsigned threads) {
   *report = VerifyReport();
   report->recovery_slices = set.recovery.size();
+  const size_t n = set.file_ids.size();
   uint64_t total = 0;
   for (const Md5Value& id : set.file_ids) total += set.files.at(id).length;
-  uint64_t done = 0;
-  for (const Md5Value& id : set.file_ids) {
-    const FileDescription& d = set.files.at(id);
-    FileCheck check;
-    check.name = d.name;
-    check.slice_count = set.SliceCount(d.length);
-    const std::string file_path = InFolder(folder, d.name);
-    platform::File file;
-    uint64_t size = 0;
-    if (!file.Open(file_path, platform::File::Mode::kReadSequential) || !file.Size(&size)) {
-      check.state = FileState::kMissing;
-      check.good.assign(check.slice_count, false);
-    } else {
-      Md5Value md5;
-      bool read = HashFile(file, size, set.slice_size, &md5, nullptr, progress, &done, total);
-      if (progress.Stopped()) return Status::kStopped;
-      if (read && size == d.length && md5 == d.md5) {
-        check.state = FileState::kIntact;
-        check.good.assign(check.slice_count, true);
-        check.good_count = check.slice_count;
-      } else {
-        check.state = FileState::kDamaged;
-        check.good.assign(check.slice_count, false);
-        if (d.checksums) {
-          // The slices at their own places, by their checksums; a slice cut
-          // short by the end of the file counts only if the file's recorded
-          // end falls inside it as well.
-          std::vector<uint8_t> buffer;
-          try {
-            buffer.resize(static_cast<size_t>(set.slice_size));
-          } catch (const std::bad_alloc&) {
-            *path = file_path;
-            return Status::kNoMemory;
-          }
-          for (uint64_t s = 0; s < check.slice_count; ++s) {
-            const uint64_t offset = s * set.slice_size;
-            const uint64_t want = std::min<uint64_t>(set.slice_size, d.length - offset);
-            if (offset + want > size) break;
-            if (!ReadPadded(file, offset + want, offset, buffer.data(), buffer.size())) break;
-            if (Crc32Update(0, buffer.data(), buffer.size()) != d.slices[s].crc32) continue;
-            Md5Value slice_md5;
-            Md5Digest digest;
-            digest.Absorb(buffer.data(), buffer.size());
-            digest.Finish(slice_md5.data());
-            if (slice_md5 == d.slices[s].md5) {
-              check.good[s] = true;
-              ++check.good_count;
-            }
-          }
-        }
+  report->files.resize(n);
+  // Files are independent: each thread takes the next one; only the first
+  // thread tells the progress.
+  std::atomic<size_t> next{0};
+  std::atomic<uint64_t> done{0};
+  std::atomic<bool> no_memory{false};
+  auto work = [&](unsigned t) {
+    auto advanced = [&, t](uint64_t bytes) {
+      uint64_t now = done.fetch_add(bytes) + bytes;
+      if (t == 0 && progress.report) progress.report(now, total);
+    };
+    for (size_t i = next++; i < n && !progress.Stopped(); i = next++) {
+      if (!CheckFile(set, set.files.at(set.file_ids[i]), folder, progress, advanced,
+                     &report->files[i])) {
+        no_memory = true;
       }
     }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < std::max(1u, threads); ++t) helpers.emplace_back(work, t);
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+  if (progress.Stopped()) return Status::kStopped;
+  if (no_memory) {
+    *path = folder;
+    return Status::kNoMemory;
+  }
+  for (const FileCheck& check : report->files) {
     report->missing_slices += check.slice_count - check.good_count;
-    report->files.push_back(std::move(check));
   }
   return Status::kDone;
 }
@@ -764,9 +823,8 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
     }
     platform::File check;
     Md5Value md5;
-    uint64_t ignored = 0;
     if (!check.Open(temporary[f], platform::File::Mode::kReadSequential) ||
-        !HashFile(check, lengths[f], slice_size, &md5, nullptr, Progress(), &ignored, 0)) {
+        !HashFile(check, lengths[f], slice_size, &md5, nullptr, Progress(), nullptr)) {
       *path = temporary[f];
       return Status::kReadFailed;
     }

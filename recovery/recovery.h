@@ -95,9 +95,10 @@ struct VerifyReport {
 };
 
 // Checks the files of the set in `folder`: whole-file MD5, and for a file
-// that fails it, the slices at their places by their checksums.
+// that fails it, the slices at their places by their checksums. Files are
+// checked on `threads` threads at once.
 Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Progress& progress,
-                   VerifyReport* report, std::string* path);
+                   VerifyReport* report, std::string* path, unsigned threads = 2);
 
 // Rebuilds the damaged and missing files of a verified folder. Each is
 // written under a temporary name beside it and renamed over its own name
