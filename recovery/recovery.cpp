@@ -41,10 +41,10 @@ class Accumulator {
  public:
   Accumulator(size_t outputs, size_t window, unsigned threads)
       : outputs_(outputs), window_(window), threads_(std::max(1u, threads)),
-        data_(outputs * window) {}
+        size_(outputs * window), data_(new uint8_t[outputs * window]) {}
 
-  uint8_t* output(size_t k) { return data_.data() + k * window_; }
-  void Clear() { std::fill(data_.begin(), data_.end(), 0); }
+  uint8_t* output(size_t k) { return data_.get() + k * window_; }
+  void Clear() { std::memset(data_.get(), 0, size_); }
 
   // Starts adding factors[k * n + i] * inputs[i] into every output k over
   // `length` bytes; Wait() ends it. Inputs and factors must stay put.
@@ -90,20 +90,21 @@ class Accumulator {
   size_t outputs_;
   size_t window_;
   unsigned threads_;
-  std::vector<uint8_t> data_;
+  size_t size_;
+  std::unique_ptr<uint8_t[]> data_;  // left unset until Clear or a read
   std::vector<std::thread> workers_;
 };
 
 // Two input buffers: one is read while the workers use the other.
 struct Batch {
-  std::vector<uint8_t> data;
+  std::unique_ptr<uint8_t[]> data;  // capacity slots, filled by reads
   std::vector<const uint8_t*> inputs;
   std::vector<uint32_t> slices;  // global slice index of each input
   std::vector<uint16_t> factors;
   std::vector<std::function<void()>> jobs;
   size_t capacity = 0;
   size_t count = 0;
-  uint8_t* slot(size_t i, size_t window) { return data.data() + i * window; }
+  uint8_t* slot(size_t i, size_t window) { return data.get() + i * window; }
 };
 
 // Reads [offset, offset + n) of an open file into `to`, zero-filling what
@@ -356,7 +357,7 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
       // Two slices at least, so that both threads hash a file each.
       batch.capacity = std::max<size_t>(2, kBatchBytes / window);
       batch.capacity = static_cast<size_t>(std::min<uint64_t>(batch.capacity, total_slices));
-      batch.data.resize(batch.capacity * window);
+      batch.data.reset(new uint8_t[batch.capacity * window]);
     }
   } catch (const std::bad_alloc&) {
     result.status = Status::kNoMemory;
@@ -676,7 +677,7 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
       for (Batch& batch : batches) {
         batch.capacity = std::max<size_t>(1, kBatchBytes / window);
         batch.capacity = std::min(batch.capacity, std::max<size_t>(1, present.size()));
-        batch.data.resize(batch.capacity * window);
+        batch.data.reset(new uint8_t[batch.capacity * window]);
       }
     }
   } catch (const std::bad_alloc&) {
