@@ -400,6 +400,13 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fol
   }
   if (report.AllIntact()) return RepairOutcome::kNothing;
   TellReport(report, list);
+  // Recovery files left from another set of the same name find no piece
+  // intact: they must not turn these pieces into that set's.
+  if (report.files.size() > 1 && report.Damaged() == report.files.size()) {
+    Say("the recovery files describe no piece that is here intact; they seem to belong to "
+        "another set; nothing was changed");
+    return RepairOutcome::kCannot;
+  }
   if (!report.Repairable()) {
     Say("cannot repair: " + std::to_string(report.Shortfall()) +
         " more recovery blocks needed; nothing was changed");

@@ -90,7 +90,12 @@ struct Found {
   std::vector<SliceCandidate> slices;
   std::vector<std::pair<Md5Value, std::string>> creators;
   std::vector<std::pair<Md5Value, std::string>> set_of_file;  // first set id seen per file
+  uint64_t kept_bytes = 0;  // bodies held, bounded against crafted files
 };
+
+// Bodies held at most while reading: far more than the packets of the
+// largest set (32768 slices) take, far less than memory.
+constexpr uint64_t kMaxKeptBytes = 256u << 20;
 
 class PacketReader {
  public:
@@ -186,6 +191,12 @@ class PacketReader {
     if (computed != packet_md5) return false;
     *length_out = length;
     NoteSet(set_id);
+    if (found_->kept_bytes + body.size() > kMaxKeptBytes) {
+      if (!told_too_many_) notes_->push_back(name_ + ": too many packets; the rest skipped");
+      told_too_many_ = true;
+      return true;
+    }
+    found_->kept_bytes += body.size();
     Take(set_id, type, body);
     return true;
   }
@@ -252,6 +263,7 @@ class PacketReader {
   uint64_t size_ = 0;
   uint64_t damaged_ = 0;
   bool set_seen_ = false;
+  bool told_too_many_ = false;
 };
 
 }  // namespace

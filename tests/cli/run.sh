@@ -1315,6 +1315,19 @@ EOF
   expect_rc 1
   expect_err "kelvaros: 5 pieces missing or damaged (5 blocks); the recovery files cannot rebuild them: 1 more recovery blocks needed"
 
+  begin "recovery: files left from another split of the same name change nothing"
+  # Enough recovery data to turn every piece back into the first split's.
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 100 -q
+  mkfile 4000000 text src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  damage "x:S_src.002"
+  before=$(snapshot)
+  run repair S_src.000
+  expect_rc 1
+  expect_err "kelvaros: the recovery files describe no piece that is here intact; they seem to belong to another set; nothing was changed"
+  if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
+
   begin "recovery: a self-joining set's executable is protected"
   mkfile 1000000 random src.bin
   run split src.bin -s 401 --buffer 400 --sfx --recovery 50 -q
