@@ -132,7 +132,9 @@ std::string RecoverySummary(const std::string& first_piece) {
   std::vector<std::string> files = FindRecoveryFiles(first_piece);
   if (files.empty()) return std::string();
   recovery::RecoverySet set;
-  if (recovery::LoadRecoverySet(files, &set) != recovery::LoadResult::kLoaded) {
+  // A summary counts the recovery slices by their headers: reading all of
+  // their data would make it as slow as a verify.
+  if (recovery::LoadRecoverySet(files, &set, false) != recovery::LoadResult::kLoaded) {
     return texts::kSummaryRecoveryUnusable;
   }
   char line[256];

@@ -99,8 +99,10 @@ constexpr uint64_t kMaxKeptBytes = 256u << 20;
 
 class PacketReader {
  public:
-  PacketReader(const std::string& path, Found* found, std::vector<std::string>* notes)
-      : path_(path), name_(path), found_(found), notes_(notes) {}
+  PacketReader(const std::string& path, Found* found, std::vector<std::string>* notes,
+               bool check_slice_data)
+      : path_(path), name_(path), found_(found), notes_(notes),
+        check_slice_data_(check_slice_data) {}
 
   void ReadAll() {
     if (!file_.Open(path_, platform::File::Mode::kRead) || !file_.Size(&size_)) {
@@ -161,6 +163,10 @@ class PacketReader {
       std::vector<uint8_t> chunk(std::min<uint64_t>(body_length, 1u << 20));
       uint64_t done = 0;
       uint8_t exponent_bytes[4] = {};
+      if (!check_slice_data_) {
+        if (!ReadAt(position + kHeaderLength, exponent_bytes, 4)) return false;
+        done = body_length;
+      }
       while (done < body_length) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), body_length - done));
         if (!ReadAt(position + kHeaderLength + done, chunk.data(), n)) return false;
@@ -168,9 +174,11 @@ class PacketReader {
         digest.Absorb(chunk.data(), n);
         done += n;
       }
-      Md5Value computed;
-      digest.Finish(computed.data());
-      if (computed != packet_md5) return false;
+      if (check_slice_data_) {
+        Md5Value computed;
+        digest.Finish(computed.data());
+        if (computed != packet_md5) return false;
+      }
       SliceCandidate candidate;
       candidate.set_id = set_id;
       candidate.location.exponent = static_cast<uint32_t>(GetLe(exponent_bytes, 4));
@@ -264,6 +272,7 @@ class PacketReader {
   uint64_t damaged_ = 0;
   bool set_seen_ = false;
   bool told_too_many_ = false;
+  bool check_slice_data_;
 };
 
 }  // namespace
@@ -339,10 +348,13 @@ uint64_t RecoverySet::SourceSliceCount() const {
   return total;
 }
 
-LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* set) {
+LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* set,
+                           bool check_slice_data) {
   *set = RecoverySet();
   Found found;
-  for (const std::string& path : paths) PacketReader(path, &found, &set->notes).ReadAll();
+  for (const std::string& path : paths) {
+    PacketReader(path, &found, &set->notes, check_slice_data).ReadAll();
+  }
   if (found.mains.empty()) {
     set->notes.push_back("no intact main packet in the recovery files");
     return LoadResult::kNoMainPacket;

@@ -95,6 +95,9 @@ enum class LoadResult {
 // first intact main packet found (files in the given order); packets of
 // other sets, damaged packets, truncated files and absurd values are
 // skipped, each with a note.
-LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* set);
+// check_slice_data false trusts recovery slice packets by their headers
+// (no MD5 over their data): enough to count them, quickly.
+LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* set,
+                           bool check_slice_data = true);
 
 }  // namespace kelvaros::recovery

@@ -322,6 +322,22 @@ TEST(Recovery, BadRecoveryFilesAreSkippedWithANote) {
             LoadResult::kNoMainPacket);
 }
 
+// Counting without the slices' data (a summary) trusts their headers; a
+// verify or repair checks every slice's MD5.
+TEST(Recovery, SlicesAreCountedByHeaderOnlyWhenAsked) {
+  Files files({9000});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(1024, 3), Progress()).status, Status::kDone);
+  std::vector<std::string> paths = files.RecoveryPaths();
+  std::string volume = ReadBytes(paths[1]);  // set.vol0+1.par2
+  volume[68 + 10] ^= 1;                       // inside the slice's data
+  WriteBytes(paths[1], volume);
+  RecoverySet set;
+  ASSERT_EQ(LoadRecoverySet(paths, &set), LoadResult::kLoaded);
+  EXPECT_EQ(set.recovery.size(), 2u);
+  ASSERT_EQ(LoadRecoverySet(paths, &set, false), LoadResult::kLoaded);
+  EXPECT_EQ(set.recovery.size(), 3u);
+}
+
 // Names that would leave the folder are refused before anything is read.
 TEST(Recovery, NamesOutsideTheFolderAreRefused) {
   for (const char* name : {"../evil", "/etc/passwd", "a\\b", "c:d", "..", ""}) {
