@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Whole-process timings of the kelvaros program against standard tools on
 # the same file, with a hot cache, printed as ratios (kelvaros time divided
-# by the reference time; below 1 means kelvaros is faster):
+# by the reference time; below 1 means kelvaros is faster), then the peak
+# memory of each kelvaros run:
 #
-#   plain split       kelvaros split -s PIECE      GNU split -b PIECE
-#   plain join        kelvaros join                cat of the pieces
-#   compressed split  kelvaros split -z            lzop -1
-#   Blowfish split    kelvaros split -e --cipher blowfish
+#   split (checksum on)  kelvaros split -s PIECE   kelvaros split --no-crc,
+#                                                  GNU split -b PIECE, cp
+#   join (checksum)      kelvaros join             cat of the pieces
+#   join (no checksum)   kelvaros join             cat of the pieces
+#   compressed split     kelvaros split -z         lzop -1
+#   compressed join      kelvaros join             lzop -d
+#   Blowfish split       kelvaros split -e --cipher blowfish
 #                                                  openssl enc -bf-ecb
-#   recovery files    kelvaros split --recovery 10, less the plain split
+#   recovery files       kelvaros split --recovery 10, less the split
 #                                                  par2 create (same block
 #                                                  size and block counts)
-#   recovery split    kelvaros split --recovery 10  kelvaros split
-#   repair one piece  kelvaros repair              par2 repair
+#   recovery split       kelvaros split --recovery 10
+#                                                  kelvaros split
+#   repair one piece     kelvaros repair           par2 repair
 #
 # Usage: bench/compare.sh [SIZE_MIB]      (default 1024: a 1 GiB file)
 #
@@ -85,74 +90,86 @@ fi
 cat source.bin > /dev/null  # hot cache
 
 # Pieces to join, made once by each splitter.
-mkdir kelvaros-set gnu-set
+mkdir kelvaros-set nocrc-set z-set gnu-set
 "$kelvaros" split source.bin -d kelvaros-set -s "$piece" -q
+"$kelvaros" split source.bin -d nocrc-set -s "$piece" --no-crc -q
+"$kelvaros" split source.bin -d z-set -s "$piece" -z -q
 split -b "$piece" source.bin gnu-set/source.
+lzop -1 -f -o source.lzo source.bin
 
-# measure NAME PREPARE COMMAND: prints the mean wall time in seconds.
+# measure NAME PREPARE COMMAND: prints the median wall time in seconds.
 measure() {
   local name=$1 prepare=$2 command=$3
   if command -v hyperfine > /dev/null; then
     hyperfine --style none --warmup 1 --runs "$runs" --prepare "$prepare" \
       --export-json "$tmp/$name.json" --command-name "$name" "$command" > /dev/null
-    python3 -c 'import json, sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["mean"])' \
+    python3 -c 'import json, sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["median"])' \
       "$tmp/$name.json"
   else
-    local i total=0 t
+    local i t times=()
     bash -c "$prepare"
     bash -c "$command" > /dev/null
     for ((i = 0; i < runs; i++)); do
       bash -c "$prepare"
       TIMEFORMAT=%R
       t=$( { time bash -c "$command" > /dev/null 2>&1; } 2>&1)
-      total=$(python3 -c "print($total + $t)")
+      times+=("$t")
     done
-    python3 -c "print('%.3f' % ($total / $runs))"
+    python3 -c 'import statistics, sys; print("%.3f" % statistics.median(map(float, sys.argv[1:])))' "${times[@]}"
   fi
+}
+
+# peak NAME PREPARE COMMAND: the peak resident memory of one run, in MiB.
+peak() {
+  bash -c "$2"
+  /usr/bin/time -f '%M' -o "$tmp/$1.rss" bash -c "exec $3" > /dev/null 2>&1
+  python3 -c 'import sys; print("%.1f" % (int(open(sys.argv[1]).read().split()[-1]) / 1024))' "$tmp/$1.rss"
 }
 
 fresh='rm -rf out && mkdir out'
 k=$kelvaros
 pw=$tmp/password
+threads=$(nproc)
 
 echo "kelvaros whole-process comparison: ${size_mib} MiB file, ${piece} pieces, hot cache,"
-echo "mean of $runs runs ($(command -v hyperfine > /dev/null && echo hyperfine || echo 'bash time'))."
-echo "kelvaros runs with its defaults: buffer 500 KB, rate 25 MB/s, and the CRC-32"
-echo "on (no --no-crc): a split reads the source twice (checksum, then data), a"
-echo "join reads its output back to verify it."
+echo "median of $runs runs ($(command -v hyperfine > /dev/null && echo hyperfine || echo 'bash time')),"
+echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)."
+echo "kelvaros runs with its defaults: buffer 500 KB, rate 25 MB/s, $threads threads,"
+echo "the CRC-32 on unless said."
 echo
 
 rows=()
 row() {  # row LABEL KELVAROS_SECONDS REFERENCE_SECONDS
-  rows+=("$(printf '%-38s %10s %10s %8s' "$1" "$2" "$3" \
+  rows+=("$(printf '%-44s %10s %10s %8s' "$1" "$2" "$3" \
     "$(python3 -c "print('%.2f' % ($2 / $3) if $3 > 0 else 'n/a')")")")
   printf '%s\n' "${rows[-1]}"
 }
-printf '%-38s %10s %10s %8s\n' "comparison" "kelvaros s" "ref s" "ratio"
+printf '%-44s %10s %10s %8s\n' "comparison" "kelvaros s" "ref s" "ratio"
 
-row "plain split vs split -b" \
-  "$(measure kelvaros-split "$fresh" "'$k' split source.bin -d out -s $piece -q")" \
+split_crc=$(measure kelvaros-split "$fresh" "'$k' split source.bin -d out -s $piece -q")
+row "split vs split --no-crc" "$split_crc" \
+  "$(measure kelvaros-split-nocrc "$fresh" "'$k' split source.bin -d out -s $piece --no-crc -q")"
+row "split vs GNU split -b" "$split_crc" \
   "$(measure gnu-split "$fresh" "split -b $piece source.bin out/source.")"
+row "split vs cp (the copy limit)" "$split_crc" \
+  "$(measure cp "$fresh" "cp source.bin out/source.bin")"
 
-row "plain join vs cat" \
-  "$(measure kelvaros-join "$fresh" "'$k' join kelvaros-set/S_source.000 -d out -q")" \
-  "$(measure cat "$fresh" "cat gnu-set/source.* > out/source.bin")"
+cat_time=$(measure cat "$fresh" "cat gnu-set/source.* > out/source.bin")
+row "join (checksum) vs cat of the pieces" \
+  "$(measure kelvaros-join "$fresh" "'$k' join kelvaros-set/S_source.000 -d out -q")" "$cat_time"
+row "join (no checksum) vs cat of the pieces" \
+  "$(measure kelvaros-join-nocrc "$fresh" "'$k' join nocrc-set/S_source.000 -d out -q")" "$cat_time"
 
-row "compressed split vs lzop -1" \
+row "split -z vs lzop -1" \
   "$(measure kelvaros-z "$fresh" "'$k' split source.bin -d out -s $piece -z -q")" \
   "$(measure lzop "$fresh" "lzop -1 -f -o out/source.lzo source.bin")"
+row "join -z vs lzop -d" \
+  "$(measure kelvaros-unz "$fresh" "'$k' join z-set/S_source.000 -d out -q")" \
+  "$(measure unlzop "$fresh" "lzop -d -f -o out/source.bin source.lzo")"
 
-row "Blowfish split vs openssl bf-ecb" \
+row "Blowfish split vs openssl enc -bf-ecb" \
   "$(measure kelvaros-bf "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher blowfish --password-file '$pw' -q")" \
   "$(measure openssl-bf "$fresh" "${openssl_bf[*]} -K $key -in source.bin -out out/source.bf")"
-
-# The split pauses 10 ms after every Blowfish buffer; with 64 MiB buffers
-# the pauses shrink to a few, which shows the cipher's own speed.
-if [ $((64 * 1024 * 1024)) -lt "$(numfmt --from=iec "${piece}")" ]; then
-  row "Blowfish split, --buffer 65536 (info)" \
-    "$(measure kelvaros-bf-64m "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher blowfish --buffer 65536 --password-file '$pw' -q")" \
-    "$(measure openssl-bf-again "$fresh" "${openssl_bf[*]} -K $key -in source.bin -out out/source.bf")"
-fi
 
 # Recovery files: kelvaros's own (split --recovery 10, the block size it
 # chooses) against par2 create with the same block size, number of blocks
@@ -166,7 +183,7 @@ print(m.group(1), m.group(2), m.group(3))')
 mkdir par2-set
 cp kelvaros-set/S_source.* par2-set/
 par2_create="cd par2-set && rm -f S_source*.par2 && par2 create -q -q -s$block_size -c$rec_blocks S_source.par2 S_source.[0-9]*"
-split_s=$(measure kelvaros-split-again "$fresh" "'$k' split source.bin -d out -s $piece -q")
+split_s=$split_crc
 recovery_s=$(measure kelvaros-recovery "$fresh" "'$k' split source.bin -d out -s $piece --recovery 10 -q")
 row "recovery files ($src_blocks blocks, $rec_blocks recovery) vs par2 create" \
   "$(python3 -c "print('%.3f' % max(0.001, $recovery_s - $split_s))")" \
@@ -180,9 +197,19 @@ row "repair of one lost piece vs par2 repair" \
   "$(measure par2-repair "rm -f par2-set/$lost par2-set/$lost.1" "cd par2-set && par2 repair -q -q S_source.par2")"
 
 echo
-echo "Notes: the Blowfish split pauses 10 ms after each buffer by design"
-echo "(about 2,100 pauses per GiB with 500 KB buffers). lzop writes one"
-echo "compressed file and openssl one enciphered file; kelvaros also cuts"
-echo "them into pieces and computes the CRC-32. Recovery files: kelvaros reads"
-echo "the pieces back after the split; the making time is the difference of the"
-echo "two splits. The repair rows rebuild piece $lost (deleted before each run)."
+echo "Peak resident memory (one run each); bound: (threads + 2) x buffer + 8 MiB ="
+echo "$(python3 -c "print('%.1f' % (($threads + 2) * 500 / 1024 + 8))") MiB"
+printf '  %-30s %8s MiB\n' "split" "$(peak m-split "$fresh" "'$k' split source.bin -d out -s $piece -q")"
+printf '  %-30s %8s MiB\n' "split -z" "$(peak m-z "$fresh" "'$k' split source.bin -d out -s $piece -z -q")"
+printf '  %-30s %8s MiB\n' "split Blowfish" "$(peak m-bf "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher blowfish --password-file '$pw' -q")"
+printf '  %-30s %8s MiB\n' "join" "$(peak m-join "$fresh" "'$k' join kelvaros-set/S_source.000 -d out -q")"
+printf '  %-30s %8s MiB\n' "join -z" "$(peak m-unz "$fresh" "'$k' join z-set/S_source.000 -d out -q")"
+
+
+echo
+echo "Notes: the command line does not pause after Blowfish buffers (the"
+echo "window programs do). lzop writes one compressed file and openssl one"
+echo "enciphered file; kelvaros also cuts them into pieces and computes the"
+echo "CRC-32. Recovery files: kelvaros reads the pieces back after the split;"
+echo "the making time is the difference of the two splits. The repair rows"
+echo "rebuild piece $lost (deleted before each run)."

@@ -11,7 +11,7 @@ enum class Option {
   kCipher, kNoCrc, kBuffer, kRate, kDeleteSource, kDeletePieces, kQuiet,
   kPasswordFile, kHelp, kSfx, kSfxCommentTitle, kSfxComment,
   kSfxLicenseTitle, kSfxLicense, kSfxSilent, kSfxPath, kSfxOverwrite, kSfxRun,
-  kSfxIcon, kRecovery, kBlockSize,
+  kSfxIcon, kThreads, kRecovery, kBlockSize,
 };
 
 struct OptionSpec {
@@ -36,6 +36,7 @@ constexpr OptionSpec kOptions[] = {
     {Option::kNoCrc, 0, "no-crc", false, true, false, false},
     {Option::kBuffer, 0, "buffer", true, true, true, false},
     {Option::kRate, 0, "rate", true, true, true, false},
+    {Option::kThreads, 0, "threads", true, true, true, false},
     {Option::kDeleteSource, 0, "delete-source", false, true, false, false},
     {Option::kDeletePieces, 0, "delete-pieces", false, false, true, false},
     {Option::kQuiet, 'q', "quiet", false, true, true, false, true, true},
@@ -132,6 +133,22 @@ bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
     case Option::kNoCrc: line->no_crc = true; return true;
     case Option::kBuffer: line->buffer_kb = value; return true;
     case Option::kRate: line->rate = value; return true;
+    case Option::kThreads: {
+      // 1 to 64 threads; the checks of the other numbers live in the core,
+      // but this one is the command line's own.
+      size_t digits = 0;
+      while (digits < value.size() && std::isdigit(static_cast<unsigned char>(value[digits]))) {
+        ++digits;
+      }
+      unsigned long count = digits == value.size() && digits > 0 && digits <= 3
+                                ? std::stoul(value) : 0;
+      if (count < 1 || count > 64) {
+        *error = "--threads takes a number from 1 to 64, not '" + value + "'";
+        return false;
+      }
+      line->threads = static_cast<unsigned>(count);
+      return true;
+    }
     case Option::kDeleteSource:
     case Option::kDeletePieces: line->delete_after = true; return true;
     case Option::kQuiet: line->quiet = true; return true;
@@ -430,6 +447,8 @@ Split and join:
                          split needs it below the piece size
       --rate MBPS        disk transfer rate that paces long runs, 2 to 199
                          (default 25)
+      --threads N        threads that encipher, compress and checksum at
+                         once, 1 to 64 (default: the number of cores)
       --password-file F  the password is the first line of F
   -q, --quiet            no progress line and no success message
   -h, --help             this help

@@ -28,6 +28,7 @@ struct CommandLine {
   bool no_crc = false;
   std::string buffer_kb = "500";
   std::string rate = "25";
+  unsigned threads = 0;        // --threads; 0 = the number of cores
   bool delete_after = false;   // --delete-source / --delete-pieces
   bool quiet = false;
   std::string password_file;   // empty = not given

@@ -523,6 +523,8 @@ int RunSplitCommand(const CommandLine& line) {
   const bool delete_source = line.delete_after;
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
+  context.blowfish_pauses = false;  // no window to keep responsive
+  if (line.threads != 0) context.threads = line.threads;
   const uint8_t* joiner_data = nullptr;
   size_t joiner_size = 0;
   EmbeddedJoiner(&joiner_data, &joiner_size);
@@ -558,9 +560,13 @@ int RunJoinCommand(const CommandLine& line) {
                                                  : FolderOf(line.path);
   request.options.buffer_kb = line.buffer_kb;
   request.options.rate = line.rate;
+  // No window to keep in step with: Ctrl-C is seen within one buffer.
+  request.stop_within_piece = true;
   const bool delete_pieces = line.delete_after;
   RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
                      nullptr};
+  context.blowfish_pauses = false;  // no window to keep responsive
+  if (line.threads != 0) context.threads = line.threads;
   JoinOutcome outcome = RunJoin(request, context);
   ui.FinishProgress();
   if (outcome == JoinOutcome::kAbandoned || outcome == JoinOutcome::kChecksumFailed) {

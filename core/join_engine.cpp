@@ -1,7 +1,8 @@
 // The join engine: reads the trailer of the first piece (or from the end of a
 // self-joining executable), then the pieces in order, expanding and
-// deciphering block by block, writes the source file back and verifies it
-// against the recorded checksum.
+// deciphering block by block, writes the source file back under an
+// incomplete name while computing its checksum, compares it with the
+// recorded one and only then puts the file in place.
 #include "core/join_engine.h"
 
 #include <algorithm>
@@ -12,8 +13,11 @@
 
 #include "core/bytes.h"
 #include "core/naming.h"
+#include "core/options.h"
+#include "core/pipeline.h"
 #include "core/progress.h"
 #include "core/set_reader.h"
+#include "core/staged_output.h"
 #include "core/texts.h"
 #include "core/trailer.h"
 #include "platform/platform.h"
@@ -25,15 +29,6 @@ namespace {
 // Pieces looked at when making sure the output does not replace one of
 // them; a set has far fewer in practice.
 constexpr int kPiecesCheckedAgainstOutput = 100000;
-
-std::string FormatPath(const char* format, const std::string& path) {
-  std::string shown = platform::NativeToUtf8(path);
-  int n = std::snprintf(nullptr, 0, format, shown.c_str());
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(&out[0], out.size(), format, shown.c_str());
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
 
 class Joiner {
  public:
@@ -55,8 +50,14 @@ class Joiner {
   bool ReadTrailer();
   std::string PieceName(int index) const;
   JoinOutcome Check();
+  bool ReadBlock(SetBlock& block);
+  bool WriteBlock(const SetBlock& block, Pacer& pacer);
   JoinOutcome Transfer();
   JoinOutcome Finish(bool damaged);
+  JoinOutcome ReadFailed(const std::string& piece) {
+    Error(WithPaths(texts::kPieceReadFailed, piece));
+    return JoinOutcome::kFailed;
+  }
 
   const JoinRequest& request_;
   const RunContext& ctx_;
@@ -66,8 +67,16 @@ class Joiner {
   ProgramOptions options_;
   PieceTrailer trailer_;
   platform::File piece_;
-  platform::File output_;
+  StagedOutput output_;
   std::string output_path_;
+  std::string piece_name_;
+  // The pieces read, in order: the only ones the delete option removes.
+  std::vector<std::string> read_pieces_;
+  uint32_t crc_ = 0;
+  bool verified_ = false;
+  uint64_t read_ = 0;  // source bytes read (ahead of those written)
+  bool damaged_ = false;
+  JoinOutcome read_end_ = JoinOutcome::kCompleted;  // an early end, told
   std::string password_;
   std::unique_ptr<SetReader> reader_;
   // A self-joining executable: its data end where its trailer begins, and
@@ -77,7 +86,6 @@ class Joiner {
   std::string piece_folder_;
   std::string piece_base_;
   int index_ = 0;
-  int last_index_ = 0;
   uint64_t written_ = 0;
 };
 
@@ -141,6 +149,7 @@ JoinOutcome Joiner::Check() {
     return JoinOutcome::kFailed;
   }
   if (!ReadTrailer()) {
+    if (piece_.LastError() != 0) return ReadFailed(request_.first_piece);
     Error(texts::kBadInputFile);
     return JoinOutcome::kRefused;
   }
@@ -160,10 +169,6 @@ JoinOutcome Joiner::Check() {
     Error(texts::kOutputIsPiece);
     return JoinOutcome::kFailed;
   }
-  if (!output_.Open(output_path_, platform::File::Mode::kWrite)) {
-    Error(texts::kOutputNotCreated);
-    return JoinOutcome::kFailed;
-  }
   if (trailer_.encrypted) {
     password_ = ui_.AskPassword();
     if (password_.empty()) return JoinOutcome::kCancelled;
@@ -174,7 +179,93 @@ JoinOutcome Joiner::Check() {
     Error(texts::kOutOfMemory);
     return JoinOutcome::kFailed;
   }
+  // Only now, with everything known, is a file made: beside the output,
+  // never over it.
+  uint32_t error = 0;
+  if (!output_.Create(output_path_, &error)) {
+    Error(texts::kOutputNotCreated);
+    return JoinOutcome::kFailed;
+  }
+  piece_name_ = request_.first_piece;
+  read_pieces_.push_back(piece_name_);
   return JoinOutcome::kCompleted;
+}
+
+// On the run's thread: the next block of the set, stored as it is, opening
+// the pieces as they are needed. False at the end of the data, or when the
+// run ends early (read_end_ says why; every message has been shown).
+bool Joiner::ReadBlock(SetBlock& block) {
+  const uint64_t total = trailer_.total_size;
+  for (;;) {
+    if (read_ == total) return false;
+    if (request_.stop_within_piece && !ctx_.running.load()) return false;
+    switch (reader_->Read(read_, &block)) {
+      case SetReader::Block::kData:
+        read_ += std::min<uint64_t>(block.n, total - read_);
+        return true;
+      case SetReader::Block::kReadError:
+        read_end_ = ReadFailed(piece_name_);
+        return false;
+      case SetReader::Block::kDamaged:
+        damaged_ = true;
+        return false;
+      case SetReader::Block::kPieceEnd:
+        break;
+    }
+    piece_.Close();
+    // The window program sees its stop between pieces.
+    if (!ctx_.running.load()) return false;
+    ++index_;
+    std::string name = PieceName(index_);
+    if (!WaitForPiece(name, ui_)) {
+      Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
+      read_end_ = JoinOutcome::kAbandoned;
+      return false;
+    }
+    if (platform::SameFile(name, output_path_)) {
+      Error(texts::kOutputIsPiece);
+      read_end_ = JoinOutcome::kFailed;
+      return false;
+    }
+    // A present piece that cannot be read must not end as a success.
+    if (!piece_.Open(name, platform::File::Mode::kRead)) {
+      Error(WithPaths(texts::kPieceNotOpened, name));
+      read_end_ = JoinOutcome::kFailed;
+      return false;
+    }
+    piece_name_ = name;
+    read_pieces_.push_back(name);
+    reader_->BeginPiece(&piece_, SetReader::kToEnd);
+    if (index_ == trailer_.piece_count - 1 && !reader_->SkipPaddingCount()) {
+      if (piece_.LastError() != 0) {
+        read_end_ = ReadFailed(name);
+      } else {
+        damaged_ = true;
+      }
+      return false;
+    }
+  }
+}
+
+// On the run's thread, in order: the decoded block into the output.
+bool Joiner::WriteBlock(const SetBlock& block, Pacer& pacer) {
+  if (block.damaged) {
+    damaged_ = true;
+    return false;
+  }
+  const uint64_t total = trailer_.total_size;
+  pacer.Add(block.n);
+  progress_.Update(written_, total);
+  if (reader_->deciphers_with_blowfish() && ctx_.blowfish_pauses) ctx_.Pause(10);
+  size_t take = static_cast<size_t>(std::min<uint64_t>(block.n, total - written_));
+  if (!output_.file().Write(block.decoded(), take)) {
+    Error(texts::kWriteFailed);
+    read_end_ = JoinOutcome::kFailed;
+    return false;
+  }
+  crc_ = Crc32Combine(crc_, block.crc, take);
+  written_ += take;
+  return true;
 }
 
 JoinOutcome Joiner::Transfer() {
@@ -186,59 +277,28 @@ JoinOutcome Joiner::Transfer() {
   // The padding count byte is skipped, not trusted: padding is dropped by
   // never writing past the total size, which also holds for compressed sets
   // with more or fewer pieces than their piece count.
-  if (trailer_.piece_count == 1 && !reader_->SkipPaddingCount()) return Finish(true);
-  if (total == 0) return Finish(false);
-
-  for (;;) {
-    if (!ctx_.running.load()) break;
-    for (;;) {
-      size_t n = 0;
-      uint64_t stored = 0;
-      SetReader::Block block = reader_->Next(written_, &n, &stored);
-      if (block == SetReader::Block::kDamaged) return Finish(true);
-      if (block == SetReader::Block::kPieceEnd) break;
-      pacer.Add(n);
-      progress_.Update(written_, total);
-      if (reader_->deciphers_with_blowfish()) ctx_.Pause(10);
-      size_t take = static_cast<size_t>(std::min<uint64_t>(n, total - written_));
-      if (!output_.Write(reader_->data(), take)) {
-        Error(texts::kWriteFailed);
-        return JoinOutcome::kFailed;
-      }
-      written_ += take;
-      if (written_ == total) break;
-    }
-    piece_.Close();
-    if (written_ == total) break;
-    ++index_;
-    std::string name = PieceName(index_);
-    if (!WaitForPiece(name, ui_)) {
-      output_.Close();
-      Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
-      return JoinOutcome::kAbandoned;
-    }
-    if (platform::SameFile(name, output_path_)) {
-      Error(texts::kOutputIsPiece);
-      return JoinOutcome::kFailed;
-    }
-    // A present piece that cannot be read must not end as a success.
-    if (!piece_.Open(name, platform::File::Mode::kRead)) {
-      Error(FormatPath(texts::kPieceNotOpened, name));
-      return JoinOutcome::kFailed;
-    }
-    last_index_ = index_;
-    reader_->BeginPiece(&piece_, SetReader::kToEnd);
-    if (index_ == trailer_.piece_count - 1 && !reader_->SkipPaddingCount()) return Finish(true);
+  if (trailer_.piece_count == 1 && !reader_->SkipPaddingCount()) {
+    if (piece_.LastError() != 0) return ReadFailed(piece_name_);
+    return Finish(true);
   }
-  return Finish(false);
+  if (total == 0) return Finish(false);
+  if (!ctx_.running.load()) return Finish(false);
+  try {
+    OrderedPipeline<SetBlock> pipeline(ctx_.threads,
+                                       [this](SetBlock& block) { reader_->MakeBlock(&block); });
+    pipeline.Run([this](SetBlock& block) { return ReadBlock(block); },
+                 [this](SetBlock& block) { reader_->Decode(&block); },
+                 [&](SetBlock& block) { return WriteBlock(block, pacer); });
+  } catch (const std::bad_alloc&) {
+    Error(texts::kOutOfMemory);
+    return JoinOutcome::kFailed;
+  }
+  if (read_end_ != JoinOutcome::kCompleted) return read_end_;
+  return Finish(damaged_);
 }
 
 JoinOutcome Joiner::Finish(bool damaged) {
   piece_.Close();
-  if (!output_.Close()) {
-    Error(texts::kWriteFailed);
-    return JoinOutcome::kFailed;
-  }
   reader_.reset();
   if (damaged) {
     ShowFailure();
@@ -247,25 +307,32 @@ JoinOutcome Joiner::Finish(bool damaged) {
   if (!ctx_.running.load()) return JoinOutcome::kStopped;
   progress_.Update(trailer_.total_size, trailer_.total_size);
   if (trailer_.checksum) {
+    // The checksum was taken as the bytes were written; only the comparison
+    // is left.
     ui_.SetStatus(texts::kVerifying);
-    FileCrc32 checksum;
-    checksum.SetRunningFlag(&ctx_.running);
-    checksum.Init();
-    uint32_t crc = 0;
-    checksum.CrcByReading(output_path_, &crc);
-    checksum.Free();
-    if (crc != trailer_.crc32) {
+    if (crc_ != trailer_.crc32) {
       ShowFailure();
       return JoinOutcome::kChecksumFailed;
     }
   }
-  if (ctx_.delete_when_done && ctx_.delete_when_done()) {
-    // Every piece of the set: the counted ones, and any a compressed set
-    // needed beyond its count.
-    int last = std::max(trailer_.piece_count - 1, last_index_);
-    for (int i = 0; i <= last; ++i) {
-      platform::RemoveFile(PieceName(i));
+  // An encrypted set without a checksum joins garbage under a wrong
+  // password and nothing can tell: its pieces are the only good copy.
+  bool deleting = ctx_.delete_when_done && ctx_.delete_when_done();
+  bool unverifiable = deleting && trailer_.encrypted && !trailer_.checksum;
+  if (unverifiable) deleting = false;
+  uint32_t error = 0;
+  verified_ = true;  // complete: kept even when it cannot be put in place
+  if (!output_.Commit(request_.replace_existing, deleting, &error)) {
+    if (error == platform::kErrorFileExists) {
+      Error(WithPaths(texts::kOutputExists, output_path_, output_.path()));
+    } else {
+      Error(texts::kWriteFailed);
     }
+    return JoinOutcome::kFailed;
+  }
+  if (unverifiable) Show(texts::kPiecesKeptUnverified, texts::kCaptionWarning, MessageIcon::kWarning);
+  if (deleting) {
+    for (const std::string& piece : read_pieces_) platform::RemoveFile(piece);
   }
   Show(texts::kJoined, texts::kCaptionSuccess, MessageIcon::kInformation);
   return JoinOutcome::kCompleted;
@@ -273,14 +340,14 @@ JoinOutcome Joiner::Finish(bool damaged) {
 
 JoinOutcome Joiner::Run() {
   JoinOutcome outcome = Check();
-  if (outcome != JoinOutcome::kCompleted) {
-    piece_.Close();
-    output_.Close();
-    return outcome;
-  }
-  outcome = Transfer();
+  if (outcome == JoinOutcome::kCompleted) outcome = Transfer();
   piece_.Close();
-  output_.Close();
+  // What a stopped or given-up join, or one that failed its checksum, has
+  // written stays under its incomplete name; other failures leave nothing.
+  bool keep = written_ > 0 && (outcome == JoinOutcome::kStopped ||
+                               outcome == JoinOutcome::kAbandoned ||
+                               outcome == JoinOutcome::kChecksumFailed);
+  output_.Abandon(keep || verified_);
   return outcome;
 }
 
@@ -289,7 +356,7 @@ JoinOutcome Joiner::Run() {
 bool WaitForPiece(const std::string& path, RunUi& ui) {
   while (platform::FileSize(path) == 0) {
     MessageAnswer answer =
-        ui.ShowMessage(FormatPath(texts::kMissingPiece, path), texts::kCaptionError,
+        ui.ShowMessage(WithPaths(texts::kMissingPiece, path), texts::kCaptionError,
                        MessageIcon::kNone, MessageButtons::kYesNo);
     if (answer != MessageAnswer::kYes) return false;
   }

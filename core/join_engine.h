@@ -13,6 +13,12 @@ struct JoinRequest {
   std::string first_piece;
   std::string destination_folder;
   OptionsInput options;
+  // An existing file of the output's name is replaced at the end of a
+  // successful join (never before); without, the join keeps its output
+  // under its incomplete name and says so.
+  bool replace_existing = true;
+  // The stop flag is looked at after every block, not only between pieces.
+  bool stop_within_piece = false;
 };
 
 enum class JoinOutcome {
@@ -31,7 +37,13 @@ bool WaitForPiece(const std::string& path, RunUi& ui);
 
 // Runs on the calling (worker) thread; every outcome has been told through
 // ctx.ui when this returns. The output is written only inside the
-// destination folder.
+// destination folder, under its name + ".incomplete" until the join has
+// succeeded; a run that does not succeed never changes a file of the
+// output's name. What a stopped or abandoned join, or one whose checksum
+// fails, has written stays under the incomplete name; other failures remove
+// it. Pieces are deleted (when asked) only after the output is on the disk,
+// exactly those the join read, and never for an encrypted set without a
+// checksum, where a wrong password cannot be told.
 JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx);
 
 }  // namespace kelvaros

@@ -12,8 +12,8 @@ namespace kelvaros {
 ProgressReporter::ProgressReporter(RunUi& ui, std::function<int64_t()> clock)
     : ui_(ui), clock_(clock ? std::move(clock) : platform::NowSeconds) {}
 
-uint32_t ProgressReporter::DivisorFor(uint64_t total) {
-  uint32_t divisor = 1;
+uint64_t ProgressReporter::DivisorFor(uint64_t total) {
+  uint64_t divisor = 1;
   while (total > 0x7FFFFFFD) {
     total >>= 1;
     divisor <<= 1;

@@ -16,16 +16,16 @@ class ProgressReporter {
   void Begin(uint64_t total);
   void Update(uint64_t done, uint64_t total);
 
-  // Power of two that 64-bit counts are divided by for the bar.
-  static uint32_t DivisorFor(uint64_t total);
+  // Power of two that 64-bit counts are divided by for the bar (up to 2^33
+  // for the largest totals).
+  static uint64_t DivisorFor(uint64_t total);
   // The running status text for the given times and counts.
   static std::string StatusText(int64_t elapsed, int64_t remaining, uint64_t done, uint64_t total);
-  uint32_t divisor() const { return divisor_; }
 
  private:
   RunUi& ui_;
   std::function<int64_t()> clock_;
-  uint32_t divisor_ = 1;
+  uint64_t divisor_ = 1;
   int64_t start_ = 0;
   int64_t last_shown_ = 1;
 };

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/pipeline.h"
+
 namespace kelvaros {
 
 enum class MessageIcon { kNone, kError, kWarning, kInformation };
@@ -29,6 +31,11 @@ class RunUi {
   virtual void SetProgressPosition(uint32_t position) = 0;
 };
 
+// A fixed text with its "%s" fields filled, in order, by paths in the
+// system code page (shown as UTF-8).
+std::string WithPaths(const char* format, const std::string& first,
+                      const std::string& second = std::string());
+
 // Nonzero while a run may go on; the owner clears it to stop the run.
 using RunningFlag = std::atomic<uint8_t>;
 
@@ -41,6 +48,12 @@ struct RunContext {
   // Pauses the worker (pacing, the pause after each Blowfish buffer); the
   // platform's sleep when empty.
   std::function<void(uint32_t)> sleep;
+  // The 10 ms pause after each Blowfish buffer, which keeps a window
+  // responsive; a program without a window turns it off.
+  bool blowfish_pauses = true;
+  // Threads that transform buffers at once (ciphers, compression,
+  // checksums); 1 is the one-thread path, which gives the same bytes.
+  unsigned threads = DefaultThreads();
 
   // Pauses the worker for ms milliseconds (0: yields).
   void Pause(uint32_t ms) const;

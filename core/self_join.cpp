@@ -10,6 +10,7 @@
 
 #include "core/naming.h"
 #include "core/set_reader.h"
+#include "core/staged_output.h"
 #include "core/texts.h"
 #include "platform/platform.h"
 #include "transforms/crc32.h"
@@ -28,15 +29,6 @@ constexpr size_t kCommandLimit = 1000;  // bytes, with the terminator
 // real set, and a damaged count cannot keep the program busy for hours.
 constexpr int kPiecesLookedAt = 100000;
 
-std::string WithName(const char* format, const std::string& name) {
-  std::string shown = platform::NativeToUtf8(name);
-  int n = std::snprintf(nullptr, 0, format, shown.c_str());
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(&out[0], out.size(), format, shown.c_str());
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 int PiecesToLookAt(const PieceTrailer& trailer) {
   return std::min(trailer.piece_count, kPiecesLookedAt);
 }
@@ -45,11 +37,11 @@ class SelfJoiner {
  public:
   SelfJoiner(const SelfJoinJob& job, SelfJoinUi& ui)
       : job_(job), trailer_(job.trailer), ui_(ui) {}
-  SelfJoinEnd Run();
+  SelfJoinEnd Run(SelfJoinCheck* check);
 
  private:
   void Error(const char* format, const std::string& name) {
-    ui_.ShowMessage(WithName(format, name), jt::kCaptionError, MessageIcon::kError);
+    ui_.ShowMessage(WithPaths(format, name), jt::kCaptionError, MessageIcon::kError);
   }
   bool OutputAllowed();
   bool OpenPiece();
@@ -60,8 +52,11 @@ class SelfJoiner {
   const PieceTrailer& trailer_;
   SelfJoinUi& ui_;
   std::unique_ptr<SetReader> reader_;
-  platform::File output_;
+  StagedOutput output_;
+  bool replace_ = false;
   platform::File piece_;
+  std::string piece_name_;
+  uint32_t crc_ = 0;
   int index_ = 0;
   uint64_t written_ = 0;
   uint64_t progress_ = 0;
@@ -81,10 +76,12 @@ bool SelfJoiner::OutputAllowed() {
       Error(jt::kOutputIsSetFile, output);
       return false;
     }
-    platform::RemoveFile(output);  // a failure shows when it is created
+    replace_ = true;  // at the end, and only after a good join
   } else if (platform::FileSize(output) > 0) {
     if (!trailer_.silent_flag) Error(jt::kOutputExists, output);
     return false;
+  } else {
+    replace_ = true;  // nothing there, or an empty file
   }
   return true;
 }
@@ -101,10 +98,10 @@ bool SelfJoiner::OpenPiece() {
       return false;
     }
     reader_->BeginPiece(&piece_, size - end);
+    piece_name_ = job_.own_path;
   } else {
     std::string name = SelfJoinPieceName(trailer_, index_);
     if (!AwaitPiece(name, ui_)) {
-      output_.Close();
       ui_.ShowMessage(jt::kAborted, jt::kCaptionWarning, MessageIcon::kWarning);
       return false;
     }
@@ -113,9 +110,13 @@ bool SelfJoiner::OpenPiece() {
       return false;
     }
     reader_->BeginPiece(&piece_, SetReader::kToEnd);
+    piece_name_ = name;
   }
   // The padding count byte is skipped: the stream ends at the total size.
-  if (last) reader_->SkipPaddingCount();
+  if (last && !reader_->SkipPaddingCount() && piece_.LastError() != 0) {
+    Error(jt::kPieceReadFailed, piece_name_);
+    return false;
+  }
   return true;
 }
 
@@ -136,14 +137,19 @@ SelfJoinEnd SelfJoiner::Transfer() {
       size_t n = 0;
       uint64_t stored = 0;
       SetReader::Block block = reader_->Next(written_, &n, &stored);
+      if (block == SetReader::Block::kReadError) {
+        Error(jt::kPieceReadFailed, piece_name_);
+        return SelfJoinEnd::kAbandoned;
+      }
       if (block == SetReader::Block::kDamaged) return SelfJoinEnd::kDamaged;
       if (block == SetReader::Block::kPieceEnd) break;
       if (reader_->deciphers_with_blowfish()) ui_.Sleep(kBlowfishPauseMs);
       size_t take = static_cast<size_t>(std::min<uint64_t>(n, total - written_));
-      if (!output_.Write(reader_->data(), take)) {
+      if (!output_.file().Write(reader_->data(), take)) {
         Error(jt::kWriteFailed, trailer_.output_file_name);
         return SelfJoinEnd::kAbandoned;
       }
+      crc_ = Crc32Update(crc_, reader_->data(), take);
       written_ += take;
       progress_ = trailer_.compressed ? progress_ + stored : written_;
       ShowPercent();
@@ -159,25 +165,43 @@ SelfJoinEnd SelfJoiner::Transfer() {
   return SelfJoinEnd::kJoined;
 }
 
-SelfJoinEnd SelfJoiner::Run() {
+SelfJoinEnd SelfJoiner::Run(SelfJoinCheck* check) {
+  *check = SelfJoinCheck::kNone;
   if (!OutputAllowed()) return SelfJoinEnd::kAbandoned;
-  if (!output_.Open(trailer_.output_file_name, platform::File::Mode::kWrite)) {
-    Error(jt::kOutputNotCreated, trailer_.output_file_name);
-    return SelfJoinEnd::kAbandoned;
-  }
   try {
     reader_ = std::make_unique<SetReader>(trailer_, job_.password, kBlockSize);
   } catch (const std::bad_alloc&) {
     ui_.ShowMessage(jt::kOutOfMemory, jt::kCaptionError, MessageIcon::kError);
     return SelfJoinEnd::kAbandoned;
   }
+  // Written beside the output and put in its place only after a good join.
+  uint32_t error = 0;
+  if (!output_.Create(trailer_.output_file_name, &error)) {
+    Error(jt::kOutputNotCreated, trailer_.output_file_name);
+    return SelfJoinEnd::kAbandoned;
+  }
   SelfJoinEnd end = Transfer();
   piece_.Close();
   reader_.reset();
-  if (end == SelfJoinEnd::kAbandoned) return end;
+  if (end == SelfJoinEnd::kAbandoned) {
+    output_.Abandon(written_ > 0);
+    return end;
+  }
   ui_.SetProgressText(jt::kVerifying);
-  if (!output_.Close()) {
-    Error(jt::kWriteFailed, trailer_.output_file_name);
+  // The checksum was taken as the bytes were written.
+  if (end == SelfJoinEnd::kDamaged) {
+    *check = SelfJoinCheck::kDifferent;
+  } else if (trailer_.checksum) {
+    *check = crc_ == trailer_.crc32 ? SelfJoinCheck::kEqual : SelfJoinCheck::kDifferent;
+  }
+  if (*check == SelfJoinCheck::kDifferent) {
+    output_.Abandon(true);  // kept under its incomplete name
+    return end;
+  }
+  if (!output_.Commit(replace_, false, &error)) {
+    ui_.ShowMessage(WithPaths(jt::kOutputReplaceFailed, trailer_.output_file_name, output_.path()),
+                    jt::kCaptionError, MessageIcon::kError);
+    output_.Abandon(true);
     return SelfJoinEnd::kAbandoned;
   }
   return end;
@@ -205,27 +229,14 @@ uint64_t InputTotal(const PieceTrailer& trailer, const std::string& own_path) {
 
 bool AwaitPiece(const std::string& name, SelfJoinUi& ui) {
   while (platform::FileSize(name) == 0) {
-    if (!ui.AskForPiece(WithName(jt::kMissingPiece, name), jt::kCaptionError)) return false;
+    if (!ui.AskForPiece(WithPaths(jt::kMissingPiece, name), jt::kCaptionError)) return false;
   }
   return true;
 }
 
-SelfJoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui) {
+SelfJoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui, SelfJoinCheck* check) {
   SelfJoiner joiner(job, ui);
-  return joiner.Run();
-}
-
-SelfJoinCheck CheckJoinedFile(const PieceTrailer& trailer, SelfJoinEnd end) {
-  if (end == SelfJoinEnd::kDamaged) return SelfJoinCheck::kDifferent;
-  if (!trailer.checksum) return SelfJoinCheck::kNone;
-  RunningFlag running{1};
-  FileCrc32 checksum;
-  checksum.SetRunningFlag(&running);
-  checksum.Init();
-  uint32_t crc = 0;
-  uint32_t status = checksum.CrcByReading(trailer.output_file_name, &crc);
-  checksum.Free();
-  return status == 0 && crc == trailer.crc32 ? SelfJoinCheck::kEqual : SelfJoinCheck::kDifferent;
+  return joiner.Run(check);
 }
 
 bool CheckMessage(const PieceTrailer& trailer, SelfJoinCheck check, std::string* text,

@@ -51,14 +51,18 @@ uint64_t InputTotal(const PieceTrailer& trailer, const std::string& own_path);
 // until it is, or false when the end user answers No.
 bool AwaitPiece(const std::string& name, SelfJoinUi& ui);
 
-// Rebuilds the output file (the trailer's output file name). Runs on the
-// worker thread; every refusal has been told when it returns.
-SelfJoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui);
-
-// The verdict after the join: no checksum recorded, or the output file's
-// CRC-32 equal to the recorded one or not. A damaged stream is different.
+// The verdict after the join: no checksum recorded, or the rebuilt file's
+// CRC-32 (taken as it was written) equal to the recorded one or not. A
+// damaged stream is different.
 enum class SelfJoinCheck { kNone, kEqual, kDifferent };
-SelfJoinCheck CheckJoinedFile(const PieceTrailer& trailer, SelfJoinEnd end);
+
+// Rebuilds the output file (the trailer's output file name): written as
+// that name + ".incomplete" and renamed into place only when the checksum
+// holds (or none is recorded); replacing an existing file only under the
+// overwrite option. A join whose checksum fails keeps its file under the
+// incomplete name. Runs on the worker thread; every refusal has been told
+// when it returns; *check is the verdict of a join that was not abandoned.
+SelfJoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui, SelfJoinCheck* check);
 
 // The box that tells the verdict; false when none is shown (no checksum,
 // or a silent set).

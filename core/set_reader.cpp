@@ -8,6 +8,7 @@
 #include "core/options.h"
 #include "transforms/lzo_glue.h"
 #include "transforms/md5.h"
+#include "transforms/crc32.h"
 #include "transforms/simple_cipher.h"
 
 namespace kelvaros {
@@ -52,12 +53,14 @@ SetReader::Block SetReader::Next(uint64_t written, size_t* n, uint64_t* stored) 
   if (!trailer_.compressed) {
     *n = ReadPiece(buffer_.data(), block_size_);
     *stored = *n;
+    if (piece_->LastError() != 0) return Block::kReadError;
     if (*n == 0) return Block::kPieceEnd;
     Decipher(written, *n);
     return Block::kData;
   }
   uint8_t header[8];
   size_t got = ReadPiece(header, sizeof header);
+  if (piece_->LastError() != 0) return Block::kReadError;
   if (got == 0) return Block::kPieceEnd;
   uint32_t c = GetU32(header);
   uint32_t u = GetU32(header + 4);
@@ -66,7 +69,9 @@ SetReader::Block SetReader::Next(uint64_t written, size_t* n, uint64_t* stored) 
   if (got < sizeof header || c == 0 || c > kLzoMaxRecord || u == 0 || u > kLzoChunk) {
     return Block::kDamaged;
   }
-  if (ReadPiece(buffer_.data(), c) != c) return Block::kDamaged;
+  if (ReadPiece(buffer_.data(), c) != c) {
+    return piece_->LastError() != 0 ? Block::kReadError : Block::kDamaged;
+  }
   size_t expanded = 0;
   if (!LzoDecompress(buffer_.data(), c, expanded_.data(), expanded_.size() - 8, &expanded) ||
       expanded != u) {
@@ -75,12 +80,12 @@ SetReader::Block SetReader::Next(uint64_t written, size_t* n, uint64_t* stored) 
   buffer_.swap(expanded_);
   *n = expanded;
   *stored = c;
-  Decipher(written, *n);
+  if (!Decipher(written, *n)) return Block::kReadError;
   return Block::kData;
 }
 
-void SetReader::Decipher(uint64_t written, size_t n) {
-  if (!trailer_.encrypted) return;
+bool SetReader::Decipher(uint64_t written, size_t n) {
+  if (!trailer_.encrypted) return true;
   if (blowfish_) {
     size_t length = n;
     // A compressed set keeps the tail of its last cipher block unframed
@@ -91,11 +96,89 @@ void SetReader::Decipher(uint64_t written, size_t n) {
       std::fill(buffer_.begin() + static_cast<ptrdiff_t>(n),
                 buffer_.begin() + static_cast<ptrdiff_t>(n + 8), 0);
       length += ReadPiece(buffer_.data() + n, tail);
+      if (piece_->LastError() != 0) return false;
     }
     blowfish_->DecryptPadded(buffer_.data(), length);
   } else if (trailer_.cipher == static_cast<uint8_t>(CipherKind::kSimple)) {
     key_position_ = SimpleCipher::Apply(key_position_, password_, buffer_.data(), n);
   }
+  return true;
+}
+
+void SetReader::MakeBlock(SetBlock* block) const {
+  size_t size = std::max(block_size_, kLzoMaxRecord) + 8;
+  block->stored.assign(size, 0);
+  if (trailer_.compressed) block->data.assign(size, 0);
+}
+
+SetReader::Block SetReader::Read(uint64_t written, SetBlock* block) {
+  block->offset = written;
+  block->tail = 0;
+  block->damaged = false;
+  if (!trailer_.compressed) {
+    size_t n = ReadPiece(block->stored.data(), block_size_);
+    if (piece_->LastError() != 0) return Block::kReadError;
+    if (n == 0) return Block::kPieceEnd;
+    block->stored_n = block->n = n;
+    return Block::kData;
+  }
+  uint8_t header[8];
+  size_t got = ReadPiece(header, sizeof header);
+  if (piece_->LastError() != 0) return Block::kReadError;
+  if (got == 0) return Block::kPieceEnd;
+  uint32_t c = GetU32(header);
+  uint32_t u = GetU32(header + 4);
+  if (got < sizeof header || c == 0 || c > kLzoMaxRecord || u == 0 || u > kLzoChunk) {
+    return Block::kDamaged;
+  }
+  if (ReadPiece(block->stored.data(), c) != c) {
+    return piece_->LastError() != 0 ? Block::kReadError : Block::kDamaged;
+  }
+  block->stored_n = c;
+  block->n = u;
+  // The tail of the last cipher block stands unframed behind the last
+  // record: read it now, in order, for Decode.
+  if (blowfish_ && trailer_.encrypted && written + u >= trailer_.total_size && u % 8 != 0) {
+    uint8_t padding = static_cast<uint8_t>((8 - trailer_.total_size % 8) % 8);
+    size_t want = std::min<size_t>(padding, 8 - u % 8);
+    block->tail = ReadPiece(block->stored.data() + c, want);
+    if (piece_->LastError() != 0) return Block::kReadError;
+  }
+  return Block::kData;
+}
+
+void SetReader::Decode(SetBlock* block) const {
+  uint8_t* out = block->stored.data();
+  size_t n = block->n;
+  if (trailer_.compressed) {
+    size_t expanded = 0;
+    if (!LzoDecompress(block->stored.data(), block->stored_n, block->data.data(),
+                       block->data.size() - 8, &expanded) ||
+        expanded != n) {
+      block->damaged = true;
+      return;
+    }
+    out = block->data.data();
+  }
+  if (trailer_.encrypted) {
+    if (blowfish_) {
+      size_t length = n;
+      if (trailer_.compressed && n % 8 != 0 && block->offset + n >= trailer_.total_size) {
+        std::fill(out + n, out + n + 8, 0);
+        std::copy(block->stored.data() + block->stored_n,
+                  block->stored.data() + block->stored_n + block->tail, out + n);
+        length += block->tail;
+      }
+      blowfish_->DecryptPadded(out, length);
+    } else if (trailer_.cipher == static_cast<uint8_t>(CipherKind::kSimple)) {
+      if (!password_.empty()) {
+        SimpleCipher::Apply(static_cast<size_t>(block->offset % password_.size()), password_, out,
+                            n);
+      }
+    }
+  }
+  uint64_t left = trailer_.total_size > block->offset ? trailer_.total_size - block->offset : 0;
+  block->crc = Crc32Update(0, out, static_cast<size_t>(std::min<uint64_t>(n, left)));
 }
 
 }  // namespace kelvaros

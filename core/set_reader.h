@@ -15,12 +15,27 @@
 
 namespace kelvaros {
 
+// One block of a set on its way through a pipeline: read as stored (the
+// run's thread), then decoded (any thread).
+struct SetBlock {
+  std::vector<uint8_t> stored;  // as read: plain bytes, or a record's compressed bytes
+  std::vector<uint8_t> data;    // decoded (compressed sets; plain ones decode in place)
+  size_t stored_n = 0;          // bytes in `stored`, the cipher tail excluded
+  size_t tail = 0;              // cipher tail bytes read behind the last record
+  size_t n = 0;                 // source bytes the block stands for
+  uint64_t offset = 0;          // of its first byte in the source
+  bool damaged = false;         // set by Decode
+  uint32_t crc = 0;             // of its first `take` bytes, set by Decode
+  const uint8_t* decoded() const { return data.empty() ? stored.data() : data.data(); }
+};
+
 class SetReader {
  public:
   enum class Block {
     kData,      // *n bytes of the source at data()
     kPieceEnd,  // the piece holds no more data
     kDamaged,   // a compressed record the writer cannot have made
+    kReadError, // the piece could not be read (its LastError() says why)
   };
 
   // Data bytes of a piece when it is read to its end.
@@ -35,7 +50,8 @@ class SetReader {
   // owned by the caller and open until the next BeginPiece.
   void BeginPiece(platform::File* piece, uint64_t limit);
   // Reads and skips the padding count byte that stands in front of the
-  // last piece's data; false when it is not there.
+  // last piece's data; false when it is not there (or cannot be read: the
+  // piece's LastError() is then nonzero).
   bool SkipPaddingCount();
 
   // The next block of the current piece, deciphered. `written`: bytes of
@@ -45,6 +61,16 @@ class SetReader {
   Block Next(uint64_t written, size_t* n, uint64_t* stored);
   uint8_t* data() { return buffer_.data(); }
 
+  // The same work in two halves, for a pipeline. MakeBlock sizes a block's
+  // buffers once. Read (the run's thread, in order) fills `block` with the
+  // next block of the current piece, stored as it is, and its place in the
+  // source (`written`: source bytes before it). Decode (any thread) expands
+  // and deciphers it, checks it, and takes the CRC-32 of the bytes up to
+  // the total size. Read returns kData, kPieceEnd, kDamaged or kReadError.
+  void MakeBlock(SetBlock* block) const;
+  Block Read(uint64_t written, SetBlock* block);
+  void Decode(SetBlock* block) const;
+
   // Blowfish sets pause after each block (the caller's pacing).
   bool deciphers_with_blowfish() const { return blowfish_ != nullptr; }
   // Bytes read from the current piece since BeginPiece.
@@ -52,7 +78,8 @@ class SetReader {
 
  private:
   size_t ReadPiece(uint8_t* to, size_t n);
-  void Decipher(uint64_t written, size_t n);
+  // False when the cipher tail behind the last record cannot be read.
+  bool Decipher(uint64_t written, size_t n);
 
   const PieceTrailer& trailer_;
   std::string password_;

@@ -59,6 +59,11 @@ inline constexpr char kJoinFailedEncrypted[] =
 inline constexpr char kJoinFailed[] =
     "合并文件失败，一个或多个分割文件已损坏。\n要合并的文件与来源文件不相同！";
 inline constexpr char kJoined[] = "文件已合并";
+inline constexpr char kPieceReadFailed[] = "读取分割文件失败: %s 放弃：（";
+inline constexpr char kOutputExists[] = "文件: %s 已存在，没有替换它！合并的文件保存为: %s";
+inline constexpr char kPiecesKeptUnverified[] =
+    "此文件集已加密但没有校验和，无法确认密码是否正确，因此没有删除分割文件。";
+inline constexpr char kOutputIsLink[] = "文件: %s 是一个链接，不会写入它！放弃：（";
 
 // Status line.
 inline constexpr char kReady[] = "就绪";
@@ -107,6 +112,9 @@ inline constexpr char kOutputIsSetFile[] =
     "File: %s is one of the files being joined, can not overwrite";
 inline constexpr char kOutputNotCreated[] = "File: %s can not be created, Aborting";
 inline constexpr char kPieceNotOpened[] = "File: %s can not be opened, Aborting";
+inline constexpr char kPieceReadFailed[] = "File: %s could not be read, Aborting";
+inline constexpr char kOutputReplaceFailed[] =
+    "File: %s could not be put in place, the joined file is kept as %s";
 inline constexpr char kWriteFailed[] = "File: %s could not be written completely, Aborting";
 inline constexpr char kOutOfMemory[] = "Not enough memory to join the files, Aborting";
 }  // namespace joiner

@@ -120,6 +120,18 @@ bool PieceTrailer::AppendTo(const std::string& path) const {
   return file.Close() && written;
 }
 
+bool PieceTrailer::WriteChecksumInto(const std::string& path, uint64_t record_at,
+                                     bool flush) const {
+  std::string field;
+  PutU32(&field, crc32);
+  PutU8(&field, checksum);
+  platform::File file;
+  if (!file.Open(path, platform::File::Mode::kUpdate)) return false;
+  bool written = file.Seek(record_at + kTrailerChecksumAt) && file.Write(field.data(), field.size()) &&
+                 (!flush || file.Flush());
+  return file.Close() && written;
+}
+
 void PieceTrailer::Invalidate() {
   *this = PieceTrailer();
   piece_count = -1;

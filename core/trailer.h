@@ -17,6 +17,9 @@ inline constexpr uint32_t kTrailerFixedLength = 644;
 // Offset of the byte after the signature field: a read that fails the
 // signature test has consumed exactly this many bytes.
 inline constexpr size_t kTrailerSignatureEnd = 334;
+// Offset of the CRC-32, which the checksum flag follows: the five bytes a
+// split that checksums as it goes sets at its end, together.
+inline constexpr size_t kTrailerChecksumAt = kTrailerSignatureEnd + kNameField;
 
 struct PieceTrailer {
   uint8_t lead1 = 3;
@@ -55,6 +58,10 @@ struct PieceTrailer {
   bool WriteTo(platform::File& file) const;
   // Opens path for appending, writes the record at its end, closes it.
   bool AppendTo(const std::string& path) const;
+  // Writes the CRC-32 and the checksum flag into the record that starts at
+  // `record_at` in the file at path (the rest of the file unchanged); with
+  // `flush`, on the disk before it returns.
+  bool WriteChecksumInto(const std::string& path, uint64_t record_at, bool flush) const;
   // Reads from the file's position. On any failure (wrong signature, piece
   // count below 1, end of file, a counted text running past the end of the
   // file) the record is cleared, piece_count becomes -1 and the result is

@@ -19,6 +19,10 @@ constexpr uint32_t kErrorFileNotFound = 2;    // ERROR_FILE_NOT_FOUND
 constexpr uint32_t kErrorAccessDenied = 5;    // ERROR_ACCESS_DENIED
 constexpr uint32_t kErrorNotEnoughMemory = 8; // ERROR_NOT_ENOUGH_MEMORY
 constexpr uint32_t kErrorDiskFull = 112;      // ERROR_DISK_FULL
+constexpr uint32_t kErrorFileExists = 80;     // ERROR_FILE_EXISTS
+// A symbolic link (a reparse point on Windows) stands at the name of a file
+// to be created or replaced; it is never followed.
+constexpr uint32_t kErrorIsLink = 1921;       // ERROR_CANT_RESOLVE_FILENAME
 
 // A binary file handle (HANDLE on Windows, descriptor on POSIX) with 64-bit
 // positions. Reads and writes are unbuffered and move whole requests: Read
@@ -30,7 +34,12 @@ class File {
     kReadSequential,  // as kRead, with a sequential-scan hint
     kWrite,           // create or truncate
     kAppend,          // open existing or create, position at the end
+    kCreateNew,       // create; fails (kErrorFileExists) when the name exists
+    kUpdate,          // existing file, written in place (no truncation)
   };
+  // The writing modes never open through a symbolic link at the last
+  // component of the path: they fail with kErrorIsLink (kCreateNew with
+  // kErrorFileExists), so a planted link cannot send the data elsewhere.
 
   File() = default;
   ~File();
@@ -48,6 +57,9 @@ class File {
   bool Write(const void* buffer, size_t n);
   bool Seek(uint64_t position);
   uint64_t Position() const;
+  // Puts the written data and the file's size on the disk (fsync,
+  // FlushFileBuffers); false when the system reports a failure.
+  bool Flush();
   // Size of the open file; false when it cannot be read.
   bool Size(uint64_t* size) const;
   // Closes once; false when the close itself reported an error. Closing a
@@ -109,9 +121,35 @@ bool FreeSpace(const std::string& folder, uint64_t* bytes);
 
 bool RemoveFile(const std::string& path);
 
-// Gives `from` the name `to`, replacing a file of that name (both in one
-// folder). False when the system refuses.
-bool RenameFile(const std::string& from, const std::string& to);
+// Renames `from` to `to` on one volume in one step. With replace, a file at
+// `to` (a link itself, never what it points at) is replaced; without, the
+// rename fails with kErrorFileExists when `to` exists. *error is the
+// system's reason on failure.
+bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error);
+
+// Puts a closed file's data on the disk; false when it cannot be opened or
+// flushed.
+bool SyncFile(const std::string& path);
+// Puts a folder's entries (names created, renamed or removed) on the disk.
+// Always true where the system keeps them with the files (Windows).
+bool SyncFolder(const std::string& folder);
+
+// What tells whether a file changed: its identity on its volume, size,
+// modification time and (where the system has one) change time.
+struct FileStamp {
+  uint64_t volume = 0;
+  uint64_t id = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // system units, compared only
+  int64_t changed = 0;
+  bool operator==(const FileStamp& o) const {
+    return volume == o.volume && id == o.id && size == o.size && modified == o.modified &&
+           changed == o.changed;
+  }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+// False when the file cannot be looked up.
+bool StampOf(const std::string& path, FileStamp* stamp);
 
 // Names of the plain files in `folder` (no folders, no "." or ".."), in no
 // particular order. False when the folder cannot be read.

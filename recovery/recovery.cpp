@@ -706,12 +706,22 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
   for (size_t f = 0; f < report.files.size(); ++f) {
     const FileCheck& check = report.files[f];
     if (check.state == FileState::kIntact) continue;
-    temporary[f] = InFolder(folder, check.name + ".kvr-tmp");
-    made.paths.push_back(temporary[f]);
-    if (!targets[f].Open(temporary[f], platform::File::Mode::kWrite)) {
-      *path = temporary[f];
+    // A new file of its own beside the piece (created exclusively: nothing
+    // existing is truncated or followed), a free name among a few.
+    for (int attempt = 0; attempt < 10 && temporary[f].empty(); ++attempt) {
+      std::string candidate = InFolder(folder, check.name + ".kvr-tmp" +
+                                                   (attempt == 0 ? "" : std::to_string(attempt)));
+      if (targets[f].Open(candidate, platform::File::Mode::kCreateNew)) {
+        temporary[f] = candidate;
+      } else if (targets[f].LastError() != platform::kErrorFileExists) {
+        break;
+      }
+    }
+    if (temporary[f].empty()) {
+      *path = InFolder(folder, check.name + ".kvr-tmp");
       return Status::kWriteFailed;
     }
+    made.paths.push_back(temporary[f]);
     for (uint64_t s = 0; s < check.slice_count; ++s) {
       const uint64_t offset = s * slice_size;
       const uint64_t want = std::min<uint64_t>(slice_size, lengths[f] - offset);
@@ -818,7 +828,7 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
   // Each rebuilt file must match its MD5 before it takes its name.
   for (size_t f = 0; f < report.files.size(); ++f) {
     if (temporary[f].empty()) continue;
-    if (!targets[f].Close()) {
+    if (!targets[f].Flush() || !targets[f].Close()) {
       *path = temporary[f];
       return Status::kWriteFailed;
     }
@@ -838,7 +848,8 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
     if (temporary[f].empty()) continue;
     sources[f].Close();
     const std::string final_path = InFolder(folder, report.files[f].name);
-    if (!platform::RenameFile(temporary[f], final_path)) {
+    uint32_t error = 0;
+    if (!platform::RenameFile(temporary[f], final_path, true, &error)) {
       *path = final_path;
       return Status::kWriteFailed;
     }

@@ -43,7 +43,7 @@ packages=(
   fonts-wqy-microhei fontconfig
   locales
   dpkg-dev
-  lzop openssl hyperfine par2
+  lzop openssl hyperfine time par2
   coreutils util-linux mount procps psmisc file python3
 )
 

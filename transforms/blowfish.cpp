@@ -111,34 +111,69 @@ void BlowfishCipher::DecryptBlock(uint32_t* left, uint32_t* right) const {
 
 #undef KELVAROS_BLOWFISH_F
 
-namespace {
+template <bool kEncrypt>
+void BlowfishCipher::FourBlocks(uint32_t left[4], uint32_t right[4]) const {
+  uint32_t l[4] = {left[0], left[1], left[2], left[3]};
+  uint32_t r[4] = {right[0], right[1], right[2], right[3]};
+  auto f = [this](uint32_t x) {
+    return ((s_[0][x >> 24] + s_[1][(x >> 16) & 0xFFu]) ^ s_[2][(x >> 8) & 0xFFu]) +
+           s_[3][x & 0xFFu];
+  };
+  for (size_t round = 0; round < 16; round += 2) {
+    uint32_t a = kEncrypt ? p_[round] : p_[17 - round];
+    uint32_t b = kEncrypt ? p_[round + 1] : p_[16 - round];
+    for (int k = 0; k < 4; ++k) l[k] ^= a;
+    for (int k = 0; k < 4; ++k) r[k] ^= f(l[k]) ^ b;
+    for (int k = 0; k < 4; ++k) l[k] ^= f(r[k]);
+  }
+  uint32_t last_l = kEncrypt ? p_[17] : p_[0];
+  uint32_t last_r = kEncrypt ? p_[16] : p_[1];
+  for (int k = 0; k < 4; ++k) {
+    left[k] = r[k] ^ last_l;
+    right[k] = l[k] ^ last_r;
+  }
+}
 
-// ECB: every 8-byte block on its own, through the given block operation.
-template <void (BlowfishCipher::*kBlock)(uint32_t*, uint32_t*) const>
-void ProcessBlocks(const BlowfishCipher& cipher, const uint8_t* in, uint8_t* out,
-                   size_t length) {
+// ECB: every 8-byte block on its own, four at a time while they last.
+template <bool kEncrypt>
+void BlowfishCipher::Process(const uint8_t* in, uint8_t* out, size_t length) const {
   if (length == 0 || length % kBlockBytes != 0) {
     throw BlowfishError(kBufferLengthMessage);
   }
-  for (size_t i = 0; i < length; i += kBlockBytes) {
+  size_t i = 0;
+  for (; i + 4 * kBlockBytes <= length; i += 4 * kBlockBytes) {
+    uint32_t l[4], r[4];
+    for (int k = 0; k < 4; ++k) {
+      l[k] = LoadBigEndian(in + i + 8 * k);
+      r[k] = LoadBigEndian(in + i + 8 * k + 4);
+    }
+    FourBlocks<kEncrypt>(l, r);
+    for (int k = 0; k < 4; ++k) {
+      StoreBigEndian(l[k], out + i + 8 * k);
+      StoreBigEndian(r[k], out + i + 8 * k + 4);
+    }
+  }
+  for (; i < length; i += kBlockBytes) {
     uint32_t l = LoadBigEndian(in + i);
     uint32_t r = LoadBigEndian(in + i + 4);
-    (cipher.*kBlock)(&l, &r);
+    if (kEncrypt) {
+      EncryptBlock(&l, &r);
+    } else {
+      DecryptBlock(&l, &r);
+    }
     StoreBigEndian(l, out + i);
     StoreBigEndian(r, out + i + 4);
   }
 }
 
-}  // namespace
-
 void BlowfishCipher::Encrypt(const uint8_t* in, uint8_t* out,
                              size_t length) const {
-  ProcessBlocks<&BlowfishCipher::EncryptBlock>(*this, in, out, length);
+  Process<true>(in, out, length);
 }
 
 void BlowfishCipher::Decrypt(const uint8_t* in, uint8_t* out,
                              size_t length) const {
-  ProcessBlocks<&BlowfishCipher::DecryptBlock>(*this, in, out, length);
+  Process<false>(in, out, length);
 }
 
 namespace {

@@ -34,6 +34,13 @@ class BlowfishCipher {
   void DecryptPadded(uint8_t* buffer, size_t n) const;
 
  private:
+  // Four independent blocks at once: their rounds interleave, which keeps
+  // the processor busy while each waits on its S-box loads.
+  template <bool kEncrypt>
+  void FourBlocks(uint32_t left[4], uint32_t right[4]) const;
+  template <bool kEncrypt>
+  void Process(const uint8_t* in, uint8_t* out, size_t length) const;
+
   uint32_t p_[18];
   uint32_t s_[4][256];
 };

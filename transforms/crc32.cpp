@@ -9,6 +9,8 @@
 // build serves every processor.
 #include "transforms/crc32.h"
 
+#include <array>
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -350,6 +352,43 @@ uint32_t FileCrc32::CrcByMapping(const std::string& path, uint32_t* crc) {
   }
   *crc = reg ^ 0xFFFFFFFFu;
   return status;
+}
+
+namespace {
+
+// Polynomials over GF(2) modulo the CRC-32 polynomial, in the reflected bit
+// order of the checksum (bit 31 is x^0).
+constexpr uint32_t kReflectedPolynomial = 0xEDB88320u;
+
+uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+    if (a & bit) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ kReflectedPolynomial : b >> 1;
+  }
+  return product;
+}
+
+// x^(8 * bytes) modulo the polynomial, by squaring: powers[k] is x^(2^k),
+// and x^(8n) the product of x^(2^(k+3)) over the set bits k of n.
+uint32_t ShiftByBytes(uint64_t bytes) {
+  static const auto powers = [] {
+    std::array<uint32_t, 64 + 3> p{};
+    p[0] = 1u << 30;  // x^1
+    for (size_t k = 1; k < p.size(); ++k) p[k] = MultiplyModP(p[k - 1], p[k - 1]);
+    return p;
+  }();
+  uint32_t result = 1u << 31;  // x^0
+  for (unsigned k = 0; bytes != 0; ++k, bytes >>= 1) {
+    if (bytes & 1) result = MultiplyModP(powers[k + 3], result);
+  }
+  return result;
+}
+
+}  // namespace
+
+uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b) {
+  return MultiplyModP(ShiftByBytes(length_b), crc_a) ^ crc_b;
 }
 
 }  // namespace kelvaros

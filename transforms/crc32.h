@@ -13,6 +13,10 @@ namespace kelvaros {
 // all bytes fed so far (the same contract as zlib's crc32()).
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t length);
 
+// The CRC-32 of A followed by B from crc_a, crc_b and B's length: blocks
+// checksummed apart (on several threads) give the checksum of the whole.
+uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b);
+
 // The two methods behind Crc32Update, reachable for tests and benchmarks.
 // Both give the same values as Crc32Update.
 namespace crc32_methods {

@@ -54,6 +54,14 @@ size_t LzoCompress(const uint8_t* in, size_t u, uint8_t* out) {
   return static_cast<size_t>(out_length);
 }
 
+size_t LzoWorkMemorySize() { return WorkMemory::BlockUnits() * sizeof(lzo_align_t); }
+
+size_t LzoCompressWith(const uint8_t* in, size_t u, uint8_t* out, void* work) {
+  lzo_uint out_length = 0;
+  lzo1x_1_compress(in, static_cast<lzo_uint>(u), out, &out_length, work);
+  return static_cast<size_t>(out_length);
+}
+
 bool LzoDecompress(const uint8_t* in, size_t c, uint8_t* out, size_t capacity,
                    size_t* out_length) {
   lzo_uint produced = static_cast<lzo_uint>(capacity);

@@ -20,6 +20,11 @@ bool LzoInit();
 // LzoWorstCase(u) bytes; returns the compressed length c. The work memory
 // is allocated on first use and kept until the program ends.
 size_t LzoCompress(const uint8_t* in, size_t u, uint8_t* out);
+// Bytes of work memory a compression needs; LzoCompressWith compresses
+// with the caller's block of that size (aligned for any type), so that
+// threads compressing at once each use their own.
+size_t LzoWorkMemorySize();
+size_t LzoCompressWith(const uint8_t* in, size_t u, uint8_t* out, void* work);
 
 // Expands c bytes into out (capacity bytes at most, never more);
 // *out_length gets the number of bytes produced. False when the data are

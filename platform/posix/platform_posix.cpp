@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -50,7 +51,8 @@ uint32_t MapErrno(int error) {
     case EROFS: return 19;                  // ERROR_WRITE_PROTECT
     case EBUSY:
     case ETXTBSY: return 32;                // ERROR_SHARING_VIOLATION
-    case EEXIST: return 80;                 // ERROR_FILE_EXISTS
+    case EEXIST: return kErrorFileExists;
+    case ELOOP: return kErrorIsLink;
     case EINVAL: return kErrorInvalidParameter;
     case ENOSPC:
 #ifdef EDQUOT
@@ -138,10 +140,17 @@ bool File::Open(const std::string& path, Mode mode) {
       break;
     }
     case Mode::kWrite:
-      fd = OpenRetrying(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0666);
+      fd = OpenRetrying(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW, 0666);
       break;
     case Mode::kAppend:
-      fd = OpenRetrying(path.c_str(), O_CREAT | O_WRONLY | O_APPEND, 0666);
+      fd = OpenRetrying(path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_NOFOLLOW, 0666);
+      break;
+    case Mode::kUpdate:
+      fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW);
+      break;
+    case Mode::kCreateNew:
+      // O_EXCL fails on any existing name, a dangling link included.
+      fd = OpenRetrying(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
       break;
   }
   if (fd < 0) {
@@ -231,6 +240,23 @@ bool File::Seek(uint64_t position) {
 }
 
 uint64_t File::Position() const { return position_; }
+
+bool File::Flush() {
+  last_error_ = 0;
+  if (fd_ < 0) {
+    last_error_ = kErrorInvalidHandle;
+    return false;
+  }
+  int result;
+  do {
+    result = ::fsync(fd_);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    last_error_ = LastErrno();
+    return false;
+  }
+  return true;
+}
 
 bool File::Size(uint64_t* size) const {
   // Size() is const but still records why it failed.
@@ -358,8 +384,60 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error) {
+  *error = 0;
+  // rename() replaces a link at `to` itself and never follows it.
+  if (replace) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    *error = LastErrno();
+    return false;
+  }
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    *error = LastErrno();
+    return false;
+  }
+#endif
+  // Without an atomic no-replace rename: a new hard link fails on any
+  // existing name, then the old name goes.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    *error = LastErrno();
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+namespace {
+bool SyncPath(const std::string& path, int flags) {
+  int fd = OpenRetrying(path.c_str(), flags);
+  if (fd < 0) return false;
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return ::close(fd) == 0 && result == 0;
+}
+}  // namespace
+
+bool SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY | O_NOFOLLOW); }
+
+bool SyncFolder(const std::string& folder) {
+  return SyncPath(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY);
+}
+
+bool StampOf(const std::string& path, FileStamp* stamp) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  stamp->volume = static_cast<uint64_t>(info.st_dev);
+  stamp->id = static_cast<uint64_t>(info.st_ino);
+  stamp->size = static_cast<uint64_t>(info.st_size);
+  stamp->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp->changed = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  return true;
 }
 
 bool ListFiles(const std::string& folder, std::vector<std::string>* names) {

@@ -79,6 +79,13 @@ bool EndsWithBackslash(const std::string& text) {
   return last_is_backslash;
 }
 
+// True when a reparse point (a symbolic link or junction) stands at path.
+bool IsReparsePoint(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- File
@@ -104,6 +111,11 @@ bool File::Open(const std::string& path, Mode mode) {
   Close();
   last_error_ = 0;
   position_ = 0;
+  if ((mode == Mode::kWrite || mode == Mode::kAppend || mode == Mode::kUpdate) &&
+      IsReparsePoint(path)) {
+    last_error_ = kErrorIsLink;
+    return false;
+  }
   HANDLE handle = INVALID_HANDLE_VALUE;
   switch (mode) {
     case Mode::kRead:
@@ -111,6 +123,16 @@ bool File::Open(const std::string& path, Mode mode) {
       break;
     case Mode::kReadSequential:
       handle = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
+      break;
+    case Mode::kUpdate:
+      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+      break;
+    case Mode::kCreateNew:
+      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
       break;
     case Mode::kWrite:
       handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
@@ -216,6 +238,19 @@ bool File::Seek(uint64_t position) {
 }
 
 uint64_t File::Position() const { return position_; }
+
+bool File::Flush() {
+  last_error_ = 0;
+  if (handle_ == nullptr) {
+    last_error_ = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  if (!FlushFileBuffers(AsHandle(handle_))) {
+    last_error_ = GetLastError();
+    return false;
+  }
+  return true;
+}
 
 bool File::Size(uint64_t* size) const {
   // Size() is const but still records why it failed.
@@ -355,8 +390,54 @@ bool RemoveFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error) {
+  *error = 0;
+  // MOVEFILE_REPLACE_EXISTING replaces a reparse point at `to` itself.
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  // A file being replaced can be held open for a moment by another program
+  // (a scanner, an indexer, another join): a few tries before giving up.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
+    *error = GetLastError();
+    if (attempt == 20 || (*error != ERROR_ACCESS_DENIED && *error != ERROR_SHARING_VIOLATION)) {
+      break;
+    }
+    Sleep(50);
+  }
+  if (*error == ERROR_ALREADY_EXISTS) *error = kErrorFileExists;
+  return false;
+}
+
+bool SyncFile(const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BOOL flushed = FlushFileBuffers(handle);
+  return CloseHandle(handle) && flushed;
+}
+
+bool SyncFolder(const std::string&) { return true; }
+
+bool StampOf(const std::string& path, FileStamp* stamp) {
+  HANDLE handle = CreateFileA(
+      path.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  bool known = GetFileInformationByHandle(handle, &info) != 0 &&
+               GetFileInformationByHandleEx(handle, FileBasicInfo, &basic,
+                                            sizeof basic) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  stamp->volume = info.dwVolumeSerialNumber;
+  stamp->id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->modified = basic.LastWriteTime.QuadPart;
+  stamp->changed = basic.ChangeTime.QuadPart;
+  return true;
 }
 
 bool ListFiles(const std::string& folder, std::vector<std::string>* names) {

@@ -103,14 +103,12 @@ void JoinerDialog::StartJoin() {
   HWND window = hwnd();
   worker_.Start([this, window] {
     WorkerUi ui(window);
-    SelfJoinEnd end = RunSelfJoin(job_, ui);
+    SelfJoinCheck check = SelfJoinCheck::kNone;
+    SelfJoinEnd end = RunSelfJoin(job_, ui, &check);
     if (end == SelfJoinEnd::kAbandoned) {
       SendMessageW(window, kJoinAbandonedMessage, 0, 0);
       return;
     }
-    // The verification reads the whole output file: done here, so that the
-    // window keeps painting meanwhile.
-    SelfJoinCheck check = CheckJoinedFile(job_.trailer, end);
     SendMessageW(window, kJoinDoneMessage, static_cast<WPARAM>(end),
                  static_cast<LPARAM>(check));
   });

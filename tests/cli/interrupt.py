@@ -3,7 +3,10 @@
 
     interrupt.py DELAY[,DELAY...] -- COMMAND [ARG...]
 
-Each delay counts from the start, in seconds. Standard input is /dev/null;
+Each delay counts from the start, in seconds; a delay of "+" means "as soon
+as the command has handled the previous interrupt" (its handler for SIGINT
+is gone from /proc/PID/status, as after a handler installed with
+SA_RESETHAND has run). Standard input is /dev/null;
 standard output and error are inherited. Exits with the command's exit
 status, 128 + signal number when a signal ended it, and 125 when the command
 ended before the first interrupt could be sent (the run was too short to
@@ -16,12 +19,24 @@ import sys
 import time
 
 
+def handled_interrupt(pid):
+    """True once the process no longer catches SIGINT (its handler ran)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return not int(line.split()[1], 16) & (1 << (signal.SIGINT - 1))
+    except OSError:
+        pass
+    return False
+
+
 def main():
     args = sys.argv[1:]
     if len(args) < 3 or args[1] != "--":
         sys.stderr.write(__doc__)
         return 2
-    delays = [float(d) for d in args[0].split(",")]
+    delays = args[0].split(",")
     command = args[2:]
     start = time.monotonic()
     # The command gets the default action for SIGINT even where this script
@@ -32,12 +47,18 @@ def main():
         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
     )
     for i, delay in enumerate(delays):
-        wait = start + delay - time.monotonic()
-        if wait > 0:
-            try:
-                process.wait(timeout=wait)
-            except subprocess.TimeoutExpired:
-                pass
+        if delay == "+":
+            give_up = time.monotonic() + 5
+            while (process.poll() is None and not handled_interrupt(process.pid)
+                   and time.monotonic() < give_up):
+                time.sleep(0.0002)
+        else:
+            wait = start + float(delay) - time.monotonic()
+            if wait > 0:
+                try:
+                    process.wait(timeout=wait)
+                except subprocess.TimeoutExpired:
+                    pass
         if process.poll() is not None:
             if i == 0:
                 return 125

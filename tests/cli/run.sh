@@ -825,7 +825,7 @@ test_interrupt() {
   expect_no_err "$split_done"
   expect_file big.bin
 
-  begin "Ctrl-C during a join: the piece in hand is finished, then stopped"
+  begin "Ctrl-C during a join: stopped within the piece in hand, output kept aside"
   local set_dir=$PWD
   mkdir pieces out
   mkfile 120000000 zero big.bin
@@ -839,13 +839,19 @@ test_interrupt() {
   expect_no_err "$join_done"
   expect_file pieces/S_big.000
   expect_file pieces/S_big.001
+  expect_no_file out/big.bin
+  expect_file out/big.bin.incomplete
+  if [ "$(stat -c %s out/big.bin.incomplete)" -ge 60000000 ]; then
+    fail "the first piece was read to its end after Ctrl-C"
+  fi
 
   begin "a second Ctrl-C ends the program at once"
   cd "$set_dir" || return
   rm -f out/big.bin
-  # A join looks at the stop key only between pieces; the second press
-  # comes while the first piece is still being read.
-  python3 "$here/interrupt.py" 0.3,0.6 -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
+  # The join stops within one buffer of the first press; the second comes
+  # as soon as the first has been seen, while that buffer (20 MB of
+  # Blowfish) is still being deciphered.
+  python3 "$here/interrupt.py" 0.3,+ -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 20000 \
     --password-file ../pw > "$out_file" 2> "$err_file"
   rc=$?
   expect_rc 130

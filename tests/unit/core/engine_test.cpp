@@ -2,6 +2,10 @@
 // every layout, and each way a run can end.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <thread>
+
 #include "core/join_engine.h"
 #include "core/naming.h"
 #include "core/split_engine.h"
@@ -25,8 +29,11 @@ struct Session {
   FakeUi ui;
   RunningFlag running{1};
   bool delete_after = false;
+  unsigned threads = DefaultThreads();
   RunContext Context() {
-    return RunContext{ui, running, [this] { return delete_after; }, [](uint32_t) {}};
+    RunContext ctx{ui, running, [this] { return delete_after; }, [](uint32_t) {}};
+    ctx.threads = threads;
+    return ctx;
   }
 };
 
@@ -158,9 +165,22 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
       // Pieces by count must stay larger than the buffer.
       if (layout.mode == SplitMode::kByCount && size < 3 * 409600) continue;
       Session split;
+      split.threads = 3;
       SplitJob job;
       ASSERT_TRUE(ReadSplitJob(r, split.ui, &job)) << split.ui.Last();
       ASSERT_EQ(RunSplit(job, split.Context()), SplitOutcome::kCompleted) << split.ui.Last();
+      // The one-thread path writes the same bytes.
+      std::string one = dir / "one";
+      std::filesystem::create_directories(one);
+      r.destination_folder = one;
+      Session single;
+      single.threads = 1;
+      ASSERT_TRUE(ReadSplitJob(r, single.ui, &job)) << single.ui.Last();
+      ASSERT_EQ(RunSplit(job, single.Context()), SplitOutcome::kCompleted) << single.ui.Last();
+      for (const auto& entry : std::filesystem::directory_iterator(one)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(ReadAll(entry.path().string()) == ReadAll(dir / name)) << name;
+      }
 
       std::string first = dir / (layout.keep_extension ? "movie-000.part.avi" : "movie.000");
       std::string out = dir / "out";
@@ -175,6 +195,16 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
       EXPECT_EQ(join.ui.Messages(), std::vector<std::string>{texts::kJoined});
       EXPECT_EQ(join.ui.password_asked, layout.encrypt ? 1 : 0);
       EXPECT_TRUE(ReadAll(out + platform::kPathSeparator + "movie.part.avi") == data);
+      // And by the one-thread path, with another block size.
+      std::string out1 = dir / "out1";
+      std::filesystem::create_directories(out1);
+      Session single_join;
+      single_join.threads = 1;
+      single_join.ui.password = r.password;
+      j.destination_folder = out1;
+      j.options.buffer_kb = "400";
+      ASSERT_EQ(RunJoin(j, single_join.Context()), JoinOutcome::kCompleted) << single_join.ui.Last();
+      EXPECT_TRUE(ReadAll(out1 + platform::kPathSeparator + "movie.part.avi") == data);
     }
   }
 }
@@ -245,10 +275,37 @@ TEST_F(EngineTest, CompressedSetWithFewerPiecesThanItsCount) {
   ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "film.000"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "film.002"));  // count 3, fewer written
+  // Files of the set's names beyond the pieces read are not the set's.
+  WriteAll(dir_ / "film.002", "unrelated");
+  WriteAll(dir_ / "film.004", "unrelated");
   Session join;
+  join.delete_after = true;
   ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinOutcome::kCompleted) << join.ui.Last();
   EXPECT_EQ(join.ui.shown.size(), 1u);  // no prompt for pieces never written
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "film.000"));
+  EXPECT_EQ(ReadAll(dir_ / "film.002"), "unrelated");
+  EXPECT_EQ(ReadAll(dir_ / "film.004"), "unrelated");
 }
+
+TEST_F(EngineTest, HugeRecordedCountWithTheDeleteOptionDeletesOnlyWhatWasRead) {
+  std::string data = Random(5000);
+  Source(data);
+  Session run;
+  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
+  // A recorded count of 2^31 - 1 over a one-piece set (the padding byte is
+  // looked for in the last counted piece only, so the data end first).
+  std::string p0 = ReadAll(dir_ / "film.000");
+  p0.replace(263, 4, "\xFF\xFF\xFF\x7F");
+  WriteAll(dir_ / "film.000", p0);
+  WriteAll(dir_ / "film.001", "unrelated");
+  Session join;
+  join.delete_after = true;
+  JoinOutcome outcome = Join(join, dir_ / "film.000", OutFolder());
+  EXPECT_NE(outcome, JoinOutcome::kCompleted);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "film.000"));
+  EXPECT_EQ(ReadAll(dir_ / "film.001"), "unrelated");
+}
+
 
 TEST_F(EngineTest, EmptySourceMakesAnUnjoinableSet) {
   Source("");
@@ -268,7 +325,11 @@ TEST_F(EngineTest, StopKeepsWhatWasWrittenAndTheSource) {
   run.delete_after = true;
   ASSERT_EQ(Split(run), SplitOutcome::kStopped);
   EXPECT_TRUE(run.ui.shown.empty());
-  EXPECT_EQ(ReadAll(dir_ / "film.000").size(), 644u);
+  std::string p0 = ReadAll(dir_ / "film.000");
+  EXPECT_EQ(p0.size(), 644u);
+  // The checksum, taken as the source is read, was never reached: the
+  // trailer claims none.
+  EXPECT_EQ(p0.substr(kTrailerChecksumAt, 5), std::string(5, '\0'));
   EXPECT_TRUE(std::filesystem::exists(source));
 }
 
@@ -461,14 +522,145 @@ TEST_F(JoinTest, WithoutAChecksumAWrongPasswordGoesUnnoticed) {
   EXPECT_NE(Output(), data_);
 }
 
-TEST_F(JoinTest, CancelledPasswordLeavesAnEmptyOutput) {
+TEST_F(JoinTest, CancelledPasswordLeavesNoOutput) {
   MakeSet(true, true);
   Session run;
   run.ui.password = "";
   EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCancelled);
   EXPECT_TRUE(run.ui.shown.empty());
-  EXPECT_TRUE(std::filesystem::exists(out_ + platform::kPathSeparator + "source.bin"));
-  EXPECT_EQ(Output(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(out_));
+}
+
+// A join that does not succeed never touches a file of the output's name;
+// what it wrote, it keeps only under the incomplete name.
+TEST_F(JoinTest, AnExistingOutputChangesOnlyAtTheEndOfASuccessfulJoin) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> arrange;
+    JoinOutcome outcome;
+    bool kept_incomplete;  // a file "source.bin.incomplete" stays
+  };
+  const std::vector<Case> cases = {
+      {"password cancelled", [](Session& r) { r.ui.password = ""; },
+       JoinOutcome::kCancelled, false},
+      {"wrong password", [](Session& r) { r.ui.password = "wrong"; },
+       JoinOutcome::kChecksumFailed, true},
+      {"missing piece given up",
+       [this](Session& r) {
+         r.ui.password = "right";
+         std::filesystem::rename(dir_ / "film.002", dir_ / "away");
+       },
+       JoinOutcome::kAbandoned, true},
+      {"stopped before anything was written",
+       [](Session& r) {
+         r.ui.password = "right";
+         r.running = 0;
+       },
+       JoinOutcome::kStopped, false},
+      {"first piece unreadable as a set",
+       [this](Session& r) {
+         r.ui.password = "right";
+         WriteAll(dir_ / "film.000", "short");
+       },
+       JoinOutcome::kRefused, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSet(true, false);
+    const std::string output = out_ + platform::kPathSeparator + "source.bin";
+    WriteAll(output, "precious");
+    Session run;
+    run.delete_after = true;
+    c.arrange(run);
+    EXPECT_EQ(Join(run, dir_ / "film.000", out_), c.outcome) << run.ui.Last();
+    EXPECT_EQ(ReadAll(output), "precious");
+    EXPECT_EQ(std::filesystem::exists(output + ".incomplete"), c.kept_incomplete);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "film.001"));
+    std::filesystem::remove_all(out_);
+    std::filesystem::remove(dir_ / "away");
+  }
+  MakeSet(true, false);
+  const std::string output = out_ + platform::kPathSeparator + "source.bin";
+  WriteAll(output, "precious");
+  Session ok;
+  ok.ui.password = "right";
+  EXPECT_EQ(Join(ok, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(Output(), data_);
+  EXPECT_FALSE(std::filesystem::exists(output + ".incomplete"));
+}
+
+TEST_F(JoinTest, WithoutReplacingAnExistingOutputTheJoinedFileIsKeptAside) {
+  MakeSet(false, false);
+  const std::string output = out_ + platform::kPathSeparator + "source.bin";
+  WriteAll(output, "precious");
+  Session run;
+  run.delete_after = true;
+  JoinRequest r;
+  r.first_piece = dir_ / "film.000";
+  r.destination_folder = out_;
+  r.replace_existing = false;
+  EXPECT_EQ(RunJoin(r, run.Context()), JoinOutcome::kFailed);
+  EXPECT_EQ(run.ui.Last(), "文件: " + output + " 已存在，没有替换它！合并的文件保存为: " + output +
+                               ".incomplete");
+  EXPECT_EQ(ReadAll(output), "precious");
+  EXPECT_EQ(ReadAll(output + ".incomplete"), data_);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "film.000"));  // nothing deleted
+}
+
+TEST_F(JoinTest, TwoJoinsIntoOneFolderBothSucceed) {
+  MakeSet(false, false);
+  std::vector<JoinOutcome> outcomes(4);
+  std::vector<std::thread> joins;
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    joins.emplace_back([&, i] {
+      Session run;
+      outcomes[i] = Join(run, dir_ / "film.000", out_);
+    });
+  }
+  for (std::thread& t : joins) t.join();
+  for (JoinOutcome o : outcomes) EXPECT_EQ(o, JoinOutcome::kCompleted);
+  EXPECT_EQ(Output(), data_);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(JoinTest, AnEncryptedSetWithoutAChecksumKeepsItsPieces) {
+  MakeSet(true, false, false);
+  Session run;
+  run.ui.password = "wrong";
+  run.delete_after = true;
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(run.ui.Messages(),
+            (std::vector<std::string>{texts::kPiecesKeptUnverified, texts::kJoined}));
+  for (const char* p : {"film.000", "film.001", "film.002"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir_ / p)) << p;
+  }
+}
+
+TEST_F(JoinTest, StopWithinAPieceWhenAsked) {
+  MakeSet(false, false);
+  Session run;
+  JoinRequest r;
+  r.first_piece = dir_ / "film.000";
+  r.destination_folder = out_;
+  r.options.buffer_kb = "400";
+  r.stop_within_piece = true;
+  // Stopped at the first progress report: the blocks already read (one per
+  // thread and one more) are written, no more.
+  struct StoppingUi : FakeUi {
+    RunningFlag* running = nullptr;
+    void SetProgressPosition(uint32_t position) override {
+      FakeUi::SetProgressPosition(position);
+      if (positions.size() == 2) running->store(0);
+    }
+  } ui;
+  ui.running = &run.running;
+  RunContext ctx{ui, run.running, [] { return false; }, [](uint32_t) {}};
+  ctx.threads = 2;
+  EXPECT_EQ(RunJoin(r, ctx), JoinOutcome::kStopped);
+  EXPECT_LE(std::filesystem::file_size(out_ + platform::kPathSeparator + "source.bin.incomplete"),
+            4 * 409600u);
 }
 
 TEST_F(JoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
@@ -483,7 +675,8 @@ TEST_F(JoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
   EXPECT_EQ(no.ui.shown[0].text, "文件: " + piece + " 无法找到，请输入有此文件的磁盘");
   EXPECT_EQ(no.ui.shown[0].buttons, MessageButtons::kYesNo);
   EXPECT_EQ(no.ui.shown[2].text, texts::kAbandoned);
-  EXPECT_EQ(Output().size(), 1382400u);  // the partial output stays
+  // The partial output stays, under a name that says so.
+  EXPECT_EQ(ReadAll(out_ + platform::kPathSeparator + "source.bin.incomplete").size(), 1382400u);
 
   Session yes;
   yes.ui.answers = {MessageAnswer::kYes, MessageAnswer::kYes};
@@ -604,6 +797,86 @@ TEST_F(JoinTest, ProgressAndVerificationStatus) {
   EXPECT_EQ(run.ui.status.back(), texts::kVerifying);
   EXPECT_EQ(run.ui.range, 3000000u);
   EXPECT_EQ(run.ui.positions.back(), 3000000u);
+}
+
+#ifndef _WIN32
+// Links planted at the names the engines write: the join replaces the link
+// itself with the file; the split refuses to write through one.
+TEST_F(JoinTest, ALinkAtTheOutputNameIsReplacedNotFollowed) {
+  MakeSet(false, false);
+  std::string outside = dir_ / "victim.txt";
+  WriteAll(outside, "victim");
+  std::string output = out_ + platform::kPathSeparator + "source.bin";
+  for (const std::string& target : {outside, dir_ / "nowhere.txt"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(output);
+    std::filesystem::create_symlink(target, output);
+    Session run;
+    EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted) << run.ui.Last();
+    EXPECT_FALSE(std::filesystem::is_symlink(output));
+    EXPECT_EQ(Output(), data_);
+  }
+  EXPECT_EQ(ReadAll(outside), "victim");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere.txt"));
+}
+
+TEST_F(EngineTest, ALinkAtAPieceNameIsRefused) {
+  std::string source = Source(Random(3000000));
+  std::string outside = dir_ / "victim.txt";
+  WriteAll(outside, "victim");
+  for (const char* piece : {"film.000", "film.001"}) {
+    SCOPED_TRACE(piece);
+    std::filesystem::remove(dir_ / "film.000");
+    std::filesystem::remove(dir_ / "film.001");
+    std::filesystem::create_symlink(outside, dir_ / piece);
+    Session run;
+    run.delete_after = true;
+    EXPECT_EQ(Split(run), SplitOutcome::kFailed);
+    EXPECT_EQ(run.ui.Last(), "文件: " + (dir_ / piece) + " 是一个链接，不会写入它！放弃：（");
+    EXPECT_EQ(ReadAll(outside), "victim");
+    EXPECT_TRUE(std::filesystem::exists(source));
+  }
+}
+#endif
+
+class ChangingSourceUi : public FakeUi {
+ public:
+  std::function<void()> on_progress;
+  void SetProgressPosition(uint32_t position) override {
+    FakeUi::SetProgressPosition(position);
+    if (positions.size() == 2 && on_progress) on_progress();
+  }
+};
+
+TEST_F(EngineTest, ASourceChangedDuringTheSplitIsNeverDeleted) {
+  std::string data = Random(3000000);
+  std::string source = Source(data);
+  request_.options.buffer_kb = "400";
+  SplitJob job;
+  FakeUi check_ui;
+  ASSERT_TRUE(ReadSplitJob(request_, check_ui, &job));
+  ChangingSourceUi ui;
+  // Rewritten in place, same size, while the split reads it.
+  bool changed = false;
+  ui.on_progress = [&] {
+    std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2500000);
+    f.put(static_cast<char>(data[2500000] ^ 0x55));
+    f.close();
+    changed = !f.fail();
+  };
+  RunningFlag running{1};
+  RunContext ctx{ui, running, [] { return true; }, [](uint32_t) {}};
+  SplitOutcome outcome = RunSplit(job, ctx);
+  if (!changed) {
+    // Windows shares a source being split for reading only: it cannot
+    // change.
+    EXPECT_EQ(outcome, SplitOutcome::kCompleted);
+    return;
+  }
+  EXPECT_EQ(outcome, SplitOutcome::kFailed);
+  EXPECT_EQ(ui.Last(), texts::kSourceReadFailed);
+  EXPECT_TRUE(std::filesystem::exists(source));
 }
 
 }  // namespace

@@ -92,6 +92,22 @@ TEST(ProgressReporter, DivisorKeepsTheRangeIn31Bits) {
   EXPECT_EQ(ui.range, 1342177280u);
 }
 
+TEST(ProgressReporter, AnyTotalFitsTheBar) {
+  // Totals a crafted trailer can record, up to the largest 64-bit value.
+  for (uint64_t total : {uint64_t{1} << 62, (uint64_t{1} << 62) + 1, uint64_t{1} << 63,
+                         UINT64_MAX}) {
+    SCOPED_TRACE(total);
+    test::FakeUi ui;
+    ProgressReporter p(ui, [] { return int64_t{5}; });
+    p.Begin(total);
+    EXPECT_GE(ui.range, 0x3FFFFFFFu);
+    EXPECT_LE(ui.range, 0x7FFFFFFDu);
+    p.Update(total / 2, total);
+    p.Update(total, total);
+    EXPECT_EQ(ui.positions.back(), ui.range);
+  }
+}
+
 TEST(ProgressReporter, StatusTextFormat) {
   EXPECT_EQ(ProgressReporter::StatusText(65, 130, 312ull << 20, 940ull << 20),
             "已用: 00:01:05\t\t剩余: 00:02:10\t\t312MB/940MB");

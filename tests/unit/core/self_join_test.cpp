@@ -107,6 +107,7 @@ class SelfJoinTest : public ::testing::Test {
   ScratchFolder dir_;
   std::filesystem::path saved_;
   FakeJoiner joiner_;
+  SelfJoinCheck check_ = SelfJoinCheck::kNone;
 };
 
 TEST_F(SelfJoinTest, EveryLayoutJoinsBackAndVerifies) {
@@ -128,12 +129,13 @@ TEST_F(SelfJoinTest, EveryLayoutJoinsBackAndVerifies) {
       if (size == 0) continue;  // an empty source makes no set
       ScriptedUi ui;
       SelfJoinJob job = Job();
-      SelfJoinEnd end = RunSelfJoin(job, ui);
+      SelfJoinEnd end = RunSelfJoin(job, ui, &check_);
       ASSERT_EQ(end, SelfJoinEnd::kJoined);
       EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
       EXPECT_TRUE(ui.prompts.empty());
       EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
-      EXPECT_EQ(CheckJoinedFile(job.trailer, end), SelfJoinCheck::kEqual);
+      EXPECT_EQ(check_, SelfJoinCheck::kEqual);
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin.incomplete"));
       ASSERT_FALSE(ui.progress.empty());
       EXPECT_EQ(ui.progress.back(), jt::kVerifying);
       EXPECT_EQ(ui.slept > 0, layout.blowfish);  // a pause after each Blowfish block
@@ -151,7 +153,7 @@ TEST_F(SelfJoinTest, PercentageFollowsTheInputTotal) {
   EXPECT_EQ(job.input_total, std::filesystem::file_size(dir_ / "film.exe") - 3002 +
                                  std::filesystem::file_size(dir_ / "film.001") +
                                  std::filesystem::file_size(dir_ / "film.002"));
-  ASSERT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kJoined);
+  ASSERT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kJoined);
   ASSERT_GE(ui.progress.size(), 2u);
   // The total counts the trailer and the padding count byte: never 100.
   EXPECT_EQ(ui.progress[ui.progress.size() - 2], "99% Complete");
@@ -162,10 +164,13 @@ TEST_F(SelfJoinTest, WrongPasswordOrDamageFailsTheChecksum) {
   MakeSet(data, "1350", false, true, true);
   ScriptedUi ui;
   SelfJoinJob job = Job("wrong");
-  SelfJoinEnd end = RunSelfJoin(job, ui);
+  SelfJoinEnd end = RunSelfJoin(job, ui, &check_);
   ASSERT_EQ(end, SelfJoinEnd::kJoined);
-  SelfJoinCheck check = CheckJoinedFile(job.trailer, end);
+  SelfJoinCheck check = check_;
   EXPECT_EQ(check, SelfJoinCheck::kDifferent);
+  // What failed its checksum is kept under the incomplete name only.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin"));
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "source.bin.incomplete"), data.size());
   std::string text, caption;
   MessageIcon icon;
   ASSERT_TRUE(CheckMessage(job.trailer, check, &text, &caption, &icon));
@@ -177,10 +182,27 @@ TEST_F(SelfJoinTest, WrongPasswordOrDamageFailsTheChecksum) {
   EXPECT_FALSE(CheckMessage(job.trailer, check, &text, &caption, &icon));
   job.trailer.silent_flag = 0;
   EXPECT_FALSE(CheckMessage(job.trailer, SelfJoinCheck::kNone, &text, &caption, &icon));
-  // A damaged compressed record ends the data and is a failure even
-  // without a checksum.
+}
+
+TEST_F(SelfJoinTest, DamagedRecordFailsEvenWithoutAChecksumAndReplacesNothing) {
+  std::string data = Compressible(300000);
+  SfxOptions sfx;
+  sfx.overwrite_flag = 1;
+  MakeSet(data, "1350", true, false, false, sfx);
+  // The first record's compressed length, made impossible.
+  std::string exe = ReadAll(dir_ / "film.exe");
+  PieceTrailer trailer;
+  ASSERT_TRUE(trailer.ReadFromEnd(dir_ / "film.exe"));
+  size_t record = static_cast<size_t>(trailer.data_offset) + 1;  // behind the padding byte
+  exe[record + 3] = '\x7F';
+  WriteAll(dir_ / "film.exe", exe);
+  WriteAll(dir_ / "source.bin", "existing");
+  ScriptedUi ui;
+  SelfJoinJob job = Job();
   job.trailer.checksum = 0;
-  EXPECT_EQ(CheckJoinedFile(job.trailer, SelfJoinEnd::kDamaged), SelfJoinCheck::kDifferent);
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kDamaged);
+  EXPECT_EQ(check_, SelfJoinCheck::kDifferent);
+  EXPECT_EQ(ReadAll(dir_ / "source.bin"), "existing");
 }
 
 TEST_F(SelfJoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
@@ -191,7 +213,7 @@ TEST_F(SelfJoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
     ScriptedUi ui;
     ui.answers = {true, false};  // Yes without the file, then No
     SelfJoinJob job = Job();
-    EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kAbandoned);
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
     ASSERT_EQ(ui.prompts.size(), 2u);
     EXPECT_EQ(ui.prompts[0].text, "File: film.002 not found, please enter disk having this file");
     EXPECT_EQ(ui.prompts[0].caption, jt::kCaptionError);
@@ -199,16 +221,16 @@ TEST_F(SelfJoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
     EXPECT_EQ(ui.boxes[0].text, jt::kAborted);
     EXPECT_EQ(ui.boxes[0].caption, jt::kCaptionWarning);
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::kWarning);
-    // The partial output stays.
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "source.bin"), 2 * 1382400u);
+    // The partial output stays, under a name that says it is incomplete.
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin"));
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "source.bin.incomplete"), 2 * 1382400u);
   }
-  std::filesystem::remove(dir_ / "source.bin");
   {
     ScriptedUi ui;
     ui.answers = {true};
     ui.on_prompt = [this] { std::filesystem::rename(dir_ / "kept", dir_ / "film.002"); };
     SelfJoinJob job = Job();
-    EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kJoined);
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kJoined);
     EXPECT_EQ(ui.prompts.size(), 1u);
     EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
   }
@@ -230,13 +252,13 @@ TEST_F(SelfJoinTest, PiecesAreLookedForInTheCurrentFolderUnderTheTrailersBaseNam
     std::filesystem::current_path(dir_ / "elsewhere");
     EXPECT_EQ(InputTotal(job.trailer, job.own_path),
               std::filesystem::file_size(dir_ / "renamed.exe") - 3002);
-    EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kAbandoned);
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
     ASSERT_EQ(ui.prompts.size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / ("elsewhere" + Sep() + "source.bin")));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / ("elsewhere" + Sep() + "source.bin.incomplete")));
     std::filesystem::current_path(dir_.str());
   }
   ScriptedUi again;
-  EXPECT_EQ(RunSelfJoin(job, again), SelfJoinEnd::kJoined);
+  EXPECT_EQ(RunSelfJoin(job, again, &check_), SelfJoinEnd::kJoined);
   EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
 }
 
@@ -265,7 +287,7 @@ TEST_F(SelfJoinTest, OverwriteRule) {
     if (std::string(c.existing) != "none") WriteAll(dir_ / "source.bin", c.existing);
     ScriptedUi ui;
     SelfJoinJob job = Job();
-    EXPECT_EQ(RunSelfJoin(job, ui), c.joined ? SelfJoinEnd::kJoined : SelfJoinEnd::kAbandoned);
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), c.joined ? SelfJoinEnd::kJoined : SelfJoinEnd::kAbandoned);
     EXPECT_EQ(ReadAll(dir_ / "source.bin"), c.joined ? data : c.existing);
     if (c.message) {
       ASSERT_EQ(ui.boxes.size(), 1u);
@@ -291,7 +313,7 @@ TEST_F(SelfJoinTest, OutputNeverReplacesTheExecutableOrAPiece) {
       std::string piece = ReadAll(dir_ / "film.001");
       ScriptedUi ui;
       SelfJoinJob job = Job();
-      EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kAbandoned);
+      EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
       ASSERT_EQ(ui.boxes.size(), 1u);
       EXPECT_EQ(ui.boxes[0].text,
                 std::string("File: ") + output +
@@ -310,7 +332,7 @@ TEST_F(SelfJoinTest, UncreatableOutputAndUnreadablePieceAreTold) {
   MakeSet(data, "1350", false, false, false, sfx);
   ScriptedUi ui;
   SelfJoinJob job = Job();
-  EXPECT_EQ(RunSelfJoin(job, ui), SelfJoinEnd::kAbandoned);
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, "File: " + sfx.extraction_path + " can not be created, Aborting");
 
@@ -321,7 +343,7 @@ TEST_F(SelfJoinTest, UncreatableOutputAndUnreadablePieceAreTold) {
   ScriptedUi ui2;
   SelfJoinJob job2 = Job();
   if (platform::FileSize(dir_ / "film.002") == 0) GTEST_SKIP() << "folders list as size 0 here";
-  EXPECT_EQ(RunSelfJoin(job2, ui2), SelfJoinEnd::kAbandoned);
+  EXPECT_EQ(RunSelfJoin(job2, ui2, &check_), SelfJoinEnd::kAbandoned);
   ASSERT_EQ(ui2.boxes.size(), 1u);
   EXPECT_EQ(ui2.boxes[0].text, "File: film.002 can not be opened, Aborting");
 }

@@ -1,5 +1,5 @@
-// Directory lookups: FileSize, FreeSpace, RemoveFile, RenameFile, ListFiles
-// and SameFile.
+// Directory lookups: FileSize, FreeSpace, RemoveFile, ListFiles and
+// SameFile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,18 +110,6 @@ TEST(RemoveFileTest, RemovesFilesOnly) {
   EXPECT_FALSE(RemoveFile(dir / "doomed"));
   EXPECT_FALSE(RemoveFile(dir / "folder"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
-}
-
-TEST(RenameFileTest, ReplacesTheTargetAndLeavesNoSource) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  WriteBytes(folder / "new", "rebuilt");
-  WriteBytes(folder / "old", "damaged piece");
-  EXPECT_TRUE(RenameFile(folder / "new", folder / "old"));
-  EXPECT_EQ(ReadBytes(folder / "old"), "rebuilt");
-  EXPECT_FALSE(std::filesystem::exists(folder / "new"));
-  EXPECT_FALSE(RenameFile(folder / "missing", folder / "other"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "other"));
 }
 
 TEST(ListFilesTest, PlainFilesOnly) {

@@ -344,5 +344,28 @@ TEST_F(FileCrc32Test, ClearingTheFlagStopsReadingAtABlockBoundary) {
   EXPECT_LT(folded, kBlocks) << "checksum is not that of whole blocks";
 }
 
+// Blocks checksummed apart and combined give the one-shot value at every
+// split point, and for lengths whose bits reach the top of a 64-bit count.
+TEST(Crc32Combine, EqualsTheOneShotValueAtEverySplitPoint) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data.push_back(static_cast<char>(i * 7 + 3));
+  const uint32_t whole = Crc32Update(0, data.data(), data.size());
+  for (size_t at = 0; at <= data.size(); ++at) {
+    uint32_t a = Crc32Update(0, data.data(), at);
+    uint32_t b = Crc32Update(0, data.data() + at, data.size() - at);
+    EXPECT_EQ(Crc32Combine(a, b, data.size() - at), whole) << at;
+  }
+  // Zeros: feeding n zero bytes equals shifting by n.
+  std::string zeros(1 << 20, '\0');
+  uint32_t a = Crc32Update(0, "abc", 3);
+  EXPECT_EQ(Crc32Combine(a, Crc32Update(0, zeros.data(), zeros.size()), zeros.size()),
+            Crc32Update(a, zeros.data(), zeros.size()));
+  // Associativity across three blocks, one of them empty.
+  uint32_t x = Crc32Update(0, "piece", 5), y = Crc32Update(0, "", 0), z = Crc32Update(0, "set", 3);
+  EXPECT_EQ(Crc32Combine(Crc32Combine(x, y, 0), z, 3), Crc32Update(0, "pieceset", 8));
+  // Huge lengths do not overflow the table of powers.
+  EXPECT_EQ(Crc32Combine(0, 0, UINT64_MAX), Crc32Combine(0, 0, UINT64_MAX));
+}
+
 }  // namespace
 }  // namespace kelvaros

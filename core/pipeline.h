@@ -1,0 +1,132 @@
+// An ordered pipeline: the calling thread produces numbered units (reads)
+// and consumes them in the same order (writes) while worker threads
+// transform them in between (checksums, ciphers, compression). With no
+// worker the calling thread transforms each unit itself: the one-thread
+// path, which gives the same results.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kelvaros {
+
+// Threads a run uses by default: the machine's cores.
+unsigned DefaultThreads();
+
+template <class Unit>
+class OrderedPipeline {
+ public:
+  // threads: transforms at once (1 = the one-thread path). At most
+  // threads + 1 units are in flight, each allocated once by `make`.
+  OrderedPipeline(unsigned threads, const std::function<void(Unit&)>& make)
+      : workers_(threads > 1 ? threads : 0), units_(threads > 1 ? threads + 1 : 1) {
+    for (Unit& unit : units_) make(unit);
+  }
+
+  // produce: fills a unit; false when there is none (the end, or a failure
+  // the caller has recorded). transform: runs on a worker. consume: takes
+  // the units in order; false stops the run (units already produced are
+  // transformed and dropped). Returns when every worker has ended.
+  void Run(const std::function<bool(Unit&)>& produce, const std::function<void(Unit&)>& transform,
+           const std::function<bool(Unit&)>& consume) {
+    if (workers_ == 0) {
+      Unit& unit = units_[0];
+      while (produce(unit)) {
+        transform(unit);
+        if (!consume(unit)) break;
+      }
+      return;
+    }
+    std::vector<State> state(units_.size(), State::kFree);
+    std::deque<size_t> queue;  // produced, waiting for a worker
+    std::deque<size_t> order;  // produced, in order, waiting to be consumed
+    bool closing = false;
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers_; ++i) {
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+          work.wait(lock, [&] { return closing || !queue.empty(); });
+          if (queue.empty()) return;
+          size_t at = queue.front();
+          queue.pop_front();
+          lock.unlock();
+          transform(units_[at]);
+          lock.lock();
+          state[at] = State::kDone;
+          done.notify_all();
+        }
+      });
+    }
+    bool producing = true;
+    bool consuming = true;
+    size_t free_at = 0;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex);
+      // Consume what is ready, in order.
+      if (!order.empty() && state[order.front()] == State::kDone) {
+        size_t at = order.front();
+        order.pop_front();
+        lock.unlock();
+        bool go_on = consuming && consume(units_[at]);
+        lock.lock();
+        state[at] = State::kFree;
+        if (!go_on) {
+          consuming = false;
+          producing = false;
+        }
+        continue;
+      }
+      // Produce into a free unit.
+      if (producing) {
+        size_t at = units_.size();
+        for (size_t k = 0; k < units_.size(); ++k) {
+          size_t i = (free_at + k) % units_.size();
+          if (state[i] == State::kFree) {
+            at = i;
+            break;
+          }
+        }
+        if (at != units_.size()) {
+          state[at] = State::kBusy;
+          lock.unlock();
+          bool produced = produce(units_[at]);
+          lock.lock();
+          if (!produced) {
+            state[at] = State::kFree;
+            producing = false;
+            continue;
+          }
+          free_at = (at + 1) % units_.size();
+          order.push_back(at);
+          queue.push_back(at);
+          work.notify_one();
+          continue;
+        }
+      }
+      if (order.empty()) break;  // nothing more will come
+      done.wait(lock, [&] { return state[order.front()] == State::kDone; });
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      closing = true;
+    }
+    work.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+
+ private:
+  enum class State { kFree, kBusy, kDone };
+  unsigned workers_;
+  std::vector<Unit> units_;
+};
+
+}  // namespace kelvaros
