@@ -26,6 +26,7 @@ apt-get update -q
 # Wine's own fonts (Marlett draws the controls' glyphs) that would otherwise
 # come as recommendations; Xvfb for windows; a CJK font and the zh_CN locale
 # for code page 936; lzop/openssl/hyperfine for the benchmark comparison;
+# par2 (par2cmdline) checks our recovery files and makes some we must read;
 # imagemagick/x11-apps for screenshots; util-linux for tmpfs mounts;
 # python3 drives the terminal and Ctrl-C tests.
 # dpkg-dev provides dpkg-source for `apt-get source`.
@@ -42,7 +43,7 @@ packages=(
   fonts-wqy-microhei fontconfig
   locales
   dpkg-dev
-  lzop openssl hyperfine time
+  lzop openssl hyperfine time par2
   coreutils util-linux mount procps psmisc file python3
 )
 
