@@ -1097,11 +1097,11 @@ test_pieces() {
 
 test_interrupt() {
   begin "Ctrl-C during a long split: stopped, source kept"
-  mkfile 120000000 zero big.bin
+  mkfile 240000000 zero big.bin
   mkdir pieces
-  # Blowfish pauses 10 ms after every buffer: 300 buffers of 400 KB.
-  python3 "$here/interrupt.py" 0.5 -- "${CLI[@]}" split big.bin -d pieces -s 60M --buffer 400 \
-    -e --cipher blowfish --password-file ../pw --delete-source > "$out_file" 2> "$err_file"
+  # Blowfish on one thread: about a second of work for 240 MB.
+  python3 "$here/interrupt.py" 0.3 -- "${CLI[@]}" split big.bin -d pieces -s 60M --buffer 400 \
+    -e --cipher blowfish --threads 1 --password-file ../pw --delete-source > "$out_file" 2> "$err_file"
   rc=$?
   expect_rc 3
   expect_err "已停止！"
@@ -1111,11 +1111,12 @@ test_interrupt() {
   begin "Ctrl-C during a join: stopped within the piece in hand, output kept aside"
   local set_dir=$PWD
   mkdir pieces out
-  mkfile 120000000 zero big.bin
-  run split big.bin -d pieces -s 60M --buffer 400 -e --cipher blowfish --password-file ../pw
+  mkfile 240000000 zero big.bin
+  run split big.bin -d pieces -s 200M --buffer 400 -e --cipher blowfish --password-file ../pw
   expect_rc 0
-  python3 "$here/interrupt.py" 0.3 -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
-    --password-file ../pw --delete-pieces > "$out_file" 2> "$err_file"
+  # Blowfish on one thread: the first piece takes about a second.
+  python3 "$here/interrupt.py" 0.2 -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
+    --threads 1 --password-file ../pw --delete-pieces > "$out_file" 2> "$err_file"
   rc=$?
   expect_rc 3
   expect_err "已停止！"
@@ -1124,7 +1125,7 @@ test_interrupt() {
   expect_file pieces/S_big.001
   expect_no_file out/big.bin
   expect_file out/big.bin.incomplete
-  if [ "$(stat -c %s out/big.bin.incomplete)" -ge 60000000 ]; then
+  if [ "$(stat -c %s out/big.bin.incomplete)" -ge 200000000 ]; then
     fail "the first piece was read to its end after Ctrl-C"
   fi
 
