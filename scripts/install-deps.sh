@@ -28,7 +28,8 @@ apt-get update -q
 # for code page 936; lzop/openssl/hyperfine for the benchmark comparison;
 # imagemagick/x11-apps for screenshots; util-linux for tmpfs mounts;
 # python3 drives the terminal and Ctrl-C tests.
-# dpkg-dev provides dpkg-source for `apt-get source`.
+# dpkg-dev provides dpkg-source for `apt-get source`. debootstrap makes the
+# sid chroot whose Wine runs the i686 programs (scripts/sid-chroot.sh).
 packages=(
   ca-certificates
   cmake g++ gcc make pkg-config
@@ -41,7 +42,7 @@ packages=(
   xvfb xauth x11-utils x11-apps imagemagick
   fonts-wqy-microhei fontconfig
   locales
-  dpkg-dev
+  dpkg-dev debootstrap
   lzop openssl hyperfine
   coreutils util-linux mount procps psmisc file python3
 )
@@ -59,7 +60,8 @@ else
   echo "install-deps.sh: all packages present"
 fi
 
-# wine32 must stay out: it pulls in i386 and cannot run here anyway.
+# wine32 must stay out: it pulls in i386 and cannot run here anyway. The
+# i686 programs run under the sid chroot's Wine instead (below).
 if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q '^install ok installed$'; then
   echo "install-deps.sh: note: wine32 is installed; tests use wine64 only" >&2
 fi
@@ -76,3 +78,7 @@ fi
 
 # LZO 2.10 for the two mingw triplets (cached under build/deps).
 bash "$repo/scripts/build-lzo-mingw.sh"
+
+# The sid chroot with a Wine that runs the i686 programs (/opt/kelvaros-sid;
+# kept when present and working).
+bash "$repo/scripts/sid-chroot.sh" install
