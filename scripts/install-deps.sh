@@ -80,5 +80,11 @@ fi
 bash "$repo/scripts/build-lzo-mingw.sh"
 
 # The sid chroot with a Wine that runs the i686 programs (/opt/kelvaros-sid;
-# kept when present and working).
-bash "$repo/scripts/sid-chroot.sh" install
+# kept when present and working). Not on a kernel that cannot run 32-bit
+# x86 code at all: no Wine runs them there (scripts/sid-chroot.sh explains).
+if [ "${KELVAROS_SID_CHROOT:-0}" = 1 ] || bash "$repo/scripts/sid-chroot.sh" probe; then
+  bash "$repo/scripts/sid-chroot.sh" install
+else
+  echo "install-deps.sh: this kernel cannot run 32-bit x86 code (int 0x80 faults);" \
+    "no sid chroot, the i686 programs cannot run here (KELVAROS_SID_CHROOT=1 makes it anyway)" >&2
+fi

@@ -4,11 +4,22 @@
 #   scripts/sid-chroot.sh install    make it, when missing or not working
 #                                    (root; run by scripts/install-deps.sh)
 #   scripts/sid-chroot.sh check      exit 0 when it is there and working
+#   scripts/sid-chroot.sh probe      exit 0 when this machine can run 32-bit
+#                                    x86 code at all (see below)
 #
 # Debian 12's kernel set-up here cannot execute 32-bit ELF programs, so the
 # classic 32-bit Wine cannot start. sid's Wine runs PE32 code inside a
 # 64-bit process (the new WoW64 mode), so it runs build/win32's programs.
 # scripts/wine-sid runs it; its prefix is never Debian 12's wine64 one.
+#
+# That needs a kernel that runs 32-bit x86 code in a 64-bit process (IA-32
+# emulation): Wine gives each PE32 thread its %fs selector through the
+# 32-bit system call gate (int 0x80). Where the kernel has no such gate
+# (some virtual machines turn it off; int 0x80 then faults), every PE32
+# program dies at start-up, under any Wine. `probe` tells: it runs
+# `int 0x80` (getpid) in a child process. install-deps.sh makes no chroot
+# on such a machine (KELVAROS_SID_CHROOT=1 makes it anyway) and
+# scripts/test.sh reports the i686 suites as not run, saying why.
 #
 # The chroot lives in a fixed folder, /opt/kelvaros-sid ($KELVAROS_SID_ROOT),
 # not under build/: it takes about 3 GB and a minute or two to make, so
@@ -51,6 +62,17 @@ in_chroot() {
     mount --rbind /dev "$dir/dev" &&
     exec chroot "$dir" "$@"' sh "$dir" \
     env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# 32-bit system calls from a 64-bit process: mov eax, 20 (getpid); int 0x80;
+# ret. A kernel without IA-32 emulation kills the child with SIGSEGV.
+probe() {
+  { python3 -c '
+import ctypes, mmap, os
+code = mmap.mmap(-1, 4096, prot=mmap.PROT_READ | mmap.PROT_WRITE | mmap.PROT_EXEC)
+code.write(b"\xb8\x14\x00\x00\x00\xcd\x80\xc3")
+call = ctypes.CFUNCTYPE(ctypes.c_long)(ctypes.addressof(ctypes.c_char.from_buffer(code)))
+raise SystemExit(0 if call() == os.getpid() else 1)' > /dev/null; } 2> /dev/null || return 1
 }
 
 check() {
@@ -111,8 +133,9 @@ install() {
 case ${1:-} in
   install) install ;;
   check) check ;;
+  probe) probe ;;
   *)
-    echo "usage: scripts/sid-chroot.sh install|check" >&2
+    echo "usage: scripts/sid-chroot.sh install|check|probe" >&2
     exit 2
     ;;
 esac

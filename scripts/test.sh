@@ -25,7 +25,10 @@
 #      tests/cli on build/win32/kelvaros-cli.exe, the Linux program's
 #      self-joining sets run under it (tests/cli's sfx group), and
 #      tests/ui on build/win32/kelvaros.exe on a display of its own, at the
-#      same time as the win64 window tests
+#      same time as the win64 window tests. On a kernel that cannot run
+#      32-bit x86 code (scripts/sid-chroot.sh probe) no Wine runs them: the
+#      summary names them as not run, and they count as one failed suite
+#      only with KELVAROS_REQUIRE_I686=1
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,6 +37,7 @@ cd "$repo"
 passed=0
 failed=0
 failures=()
+not_run=()
 t0=$(date +%s)
 
 # run_suite NAME COMMAND...: one suite, counted by its exit status.
@@ -66,6 +70,9 @@ summary() {
   echo
   echo "==== test.sh finished in $(( $(date +%s) - t0 ))s"
   local f
+  for f in "${not_run[@]+"${not_run[@]}"}"; do
+    echo "not run: $f"
+  done
   for f in "${failures[@]+"${failures[@]}"}"; do
     echo "failed: $f"
   done
@@ -213,7 +220,15 @@ sid_ready=
 if [ -n "${built[win32]:-}" ]; then
   echo
   echo "==== sid Wine prefix"
-  if [ "$(id -u)" -ne 0 ]; then
+  if ! bash scripts/sid-chroot.sh probe; then
+    i686_why="the i686 suites (win32 unit tests, tests/cli and tests/ui on build/win32, the Linux program's self-joining sets): this kernel cannot run 32-bit x86 code (int 0x80 faults), so no Wine can run them here"
+    if [ "${KELVAROS_REQUIRE_I686:-0}" = 1 ]; then
+      fail_suite "$i686_why"
+    else
+      not_run+=("$i686_why")
+      echo "not run: $i686_why"
+    fi
+  elif [ "$(id -u)" -ne 0 ]; then
     fail_suite "sid Wine (scripts/wine-sid needs root)"
   elif ! bash scripts/sid-chroot.sh check; then
     fail_suite "sid chroot missing or broken (scripts/sid-chroot.sh install)"
