@@ -501,6 +501,13 @@ TEST_F(JoinerMissingPiece, AskedForUntilItIsBack) {
       SizeOf(s.exe) - ReadExeTrailer(ReadBytes(s.exe)).data_offset + SizeOf(Path("set\\set.001"));
   uint64_t written = s.data_in_exe + kPieceSize;
   EXPECT_EQ(run.Text(progress, kPercent), js::Percent(100 * written / input_total));
+  // The prompt comes over the progress window; the screenshot shows the
+  // window with the prompt moved below it.
+  RECT under = {};
+  GetWindowRect(progress, &under);
+  SetWindowPos(box.window, nullptr, under.left, under.bottom + 20, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RedrawWindow(progress, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Shoot(progress, "joiner-progress");
 
   // Yes without the piece: asked again.
