@@ -9,6 +9,9 @@
 #       round trips, info, refused input, passwords, missing pieces
 #   KELVAROS_CLI="valgrind -q path/to/kelvaros" tests/cli/run.sh
 #       any command line that ends with the program
+#   KELVAROS_SFX_WINE=scripts/wine-sid tests/cli/run.sh
+#       also runs self-joining sets the Linux program made (they carry the
+#       i686 joiner program) under a Wine that runs 32-bit programs
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
 #       info names refused passwords pieces sfx recovery interrupt terminal)
@@ -1541,15 +1544,27 @@ sys.exit(0 if ico[22:] in exe else 1)'; then pass; else fail "the icon image is 
   run join S_data.exe -d out -q
   expect_same data.bin out/data.bin
 
-  if [ "$windows" = 1 ]; then
-    begin "sfx: the executable joins by itself (silent, compressed, three pieces)"
-    mkfile 3000005 text data.bin
-    run split data.bin -s 1M -z --sfx --sfx-silent -q
-    expect_rc 0
-    mkdir run
-    mv S_data.* run/
-    (cd run && "$KELVAROS_WINE" S_data.exe > /dev/null 2>&1)
-    expect_same data.bin run/data.bin
+  # The executable joins by itself under Wine: the Windows program's sets,
+  # and the Linux program's (they carry the i686 joiner program) when
+  # $KELVAROS_SFX_WINE runs 32-bit Windows programs (scripts/wine-sid).
+  local sfx_wine=${KELVAROS_SFX_WINE:-}
+  [ "$windows" = 1 ] && sfx_wine=$KELVAROS_WINE
+  if [ -n "$sfx_wine" ]; then
+    while IFS='|' read -r name size kind options; do
+      begin "sfx: the executable joins by itself under Wine ($name)"
+      mkfile "$size" "$kind" data.bin
+      # shellcheck disable=SC2086
+      run split data.bin $options --sfx --sfx-silent -q
+      expect_rc 0
+      mkdir run
+      mv S_data.* run/
+      (cd run && "$sfx_wine" S_data.exe > /dev/null 2>&1)
+      expect_same data.bin run/data.bin
+    done << 'EOF2'
+silent, compressed, three pieces|3000005|text|-s 1M -z
+silent, two pieces, kept extension|1500001|random|-s 1M -k
+silent, one piece|1001|random|
+EOF2
   fi
 }
 
