@@ -12,6 +12,12 @@
 #   compressed join      kelvaros join             lzop -d
 #   Blowfish split       kelvaros split -e --cipher blowfish
 #                                                  openssl enc -bf-ecb
+#   recovery files       kelvaros split --recovery 10, less the split
+#                                                  par2 create (same block
+#                                                  size and block counts)
+#   recovery split       kelvaros split --recovery 10
+#                                                  kelvaros split
+#   repair one piece     kelvaros repair           par2 repair
 #
 # Usage: bench/compare.sh [SIZE_MIB]      (default 1024: a 1 GiB file)
 #
@@ -39,7 +45,7 @@ if [ ! -x "$kelvaros" ]; then
   echo "compare.sh: no program at $kelvaros (build it first)" >&2
   exit 1
 fi
-for tool in split cat lzop openssl python3; do
+for tool in split cat lzop openssl python3 par2; do
   if ! command -v "$tool" > /dev/null; then
     echo "compare.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
@@ -165,6 +171,31 @@ row "Blowfish split vs openssl enc -bf-ecb" \
   "$(measure kelvaros-bf "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher blowfish --password-file '$pw' -q")" \
   "$(measure openssl-bf "$fresh" "${openssl_bf[*]} -K $key -in source.bin -out out/source.bf")"
 
+# Recovery files: kelvaros's own (split --recovery 10, the block size it
+# chooses) against par2 create with the same block size, number of blocks
+# and number of recovery blocks, over the same pieces.
+mkdir rec-set
+"$k" split source.bin -d rec-set -s "$piece" --recovery 10 -q
+read -r rec_blocks src_blocks block_size < <("$k" info rec-set/S_source.000 | python3 -c '
+import re, sys
+m = re.search(r"(\d+) \S+（(\d+) \S+，\S+ (\d+) ", sys.stdin.read())
+print(m.group(1), m.group(2), m.group(3))')
+mkdir par2-set
+cp kelvaros-set/S_source.* par2-set/
+par2_create="cd par2-set && rm -f S_source*.par2 && par2 create -q -q -s$block_size -c$rec_blocks S_source.par2 S_source.[0-9]*"
+split_s=$split_crc
+recovery_s=$(measure kelvaros-recovery "$fresh" "'$k' split source.bin -d out -s $piece --recovery 10 -q")
+row "recovery files ($src_blocks blocks, $rec_blocks recovery) vs par2 create" \
+  "$(python3 -c "print('%.3f' % max(0.001, $recovery_s - $split_s))")" \
+  "$(measure par2-create true "$par2_create")"
+row "split --recovery 10 vs plain split" "$recovery_s" "$split_s"
+bash -c "$par2_create"
+pieces=$(find kelvaros-set -name 'S_source.*' | wc -l)
+lost=S_source.$(printf '%03d' $((pieces / 2)))
+row "repair of one lost piece vs par2 repair" \
+  "$(measure kelvaros-repair "rm -f rec-set/$lost" "'$k' repair rec-set/S_source.000 -q")" \
+  "$(measure par2-repair "rm -f par2-set/$lost par2-set/$lost.1" "cd par2-set && par2 repair -q -q S_source.par2")"
+
 echo
 echo "Peak resident memory (one run each); bound: (threads + 2) x buffer + 8 MiB ="
 echo "$(python3 -c "print('%.1f' % (($threads + 2) * 500 / 1024 + 8))") MiB"
@@ -174,8 +205,11 @@ printf '  %-30s %8s MiB\n' "split Blowfish" "$(peak m-bf "$fresh" "'$k' split so
 printf '  %-30s %8s MiB\n' "join" "$(peak m-join "$fresh" "'$k' join kelvaros-set/S_source.000 -d out -q")"
 printf '  %-30s %8s MiB\n' "join -z" "$(peak m-unz "$fresh" "'$k' join z-set/S_source.000 -d out -q")"
 
+
 echo
 echo "Notes: the command line does not pause after Blowfish buffers (the"
 echo "window programs do). lzop writes one compressed file and openssl one"
 echo "enciphered file; kelvaros also cuts them into pieces and computes the"
-echo "CRC-32."
+echo "CRC-32. Recovery files: kelvaros reads the pieces back after the split;"
+echo "the making time is the difference of the two splits. The repair rows"
+echo "rebuild piece $lost (deleted before each run)."

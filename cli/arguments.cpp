@@ -11,7 +11,7 @@ enum class Option {
   kCipher, kNoCrc, kBuffer, kRate, kDeleteSource, kDeletePieces, kQuiet,
   kPasswordFile, kHelp, kSfx, kSfxCommentTitle, kSfxComment,
   kSfxLicenseTitle, kSfxLicense, kSfxSilent, kSfxPath, kSfxOverwrite, kSfxRun,
-  kSfxIcon, kThreads, kForce, kJson,
+  kSfxIcon, kThreads, kForce, kJson, kRecovery, kBlockSize,
 };
 
 struct OptionSpec {
@@ -20,6 +20,7 @@ struct OptionSpec {
   const char* long_name;
   bool takes_value;
   bool split, join, info;  // the commands that accept it
+  bool verify = false, repair = false;
 };
 
 constexpr OptionSpec kOptions[] = {
@@ -38,9 +39,9 @@ constexpr OptionSpec kOptions[] = {
     {Option::kThreads, 0, "threads", true, true, true, false},
     {Option::kDeleteSource, 0, "delete-source", false, true, false, false},
     {Option::kDeletePieces, 0, "delete-pieces", false, false, true, false},
-    {Option::kQuiet, 'q', "quiet", false, true, true, false},
-    {Option::kPasswordFile, 0, "password-file", true, true, true, false},
-    {Option::kHelp, 'h', "help", false, true, true, true},
+    {Option::kQuiet, 'q', "quiet", false, true, true, false, true, true},
+    {Option::kPasswordFile, 0, "password-file", true, true, true, false, true, false},
+    {Option::kHelp, 'h', "help", false, true, true, true, true, true},
     {Option::kSfx, 0, "sfx", false, true, false, false},
     {Option::kSfxCommentTitle, 0, "sfx-comment-title", true, true, false, false},
     {Option::kSfxComment, 0, "sfx-comment", true, true, false, false},
@@ -53,6 +54,8 @@ constexpr OptionSpec kOptions[] = {
     {Option::kSfxIcon, 0, "sfx-icon", true, true, false, false},
     {Option::kForce, 'f', "force", false, false, true, false},
     {Option::kJson, 0, "json", false, false, false, true},
+    {Option::kRecovery, 0, "recovery", true, true, false, false},
+    {Option::kBlockSize, 0, "block-size", true, true, false, false},
 };
 
 const char* CommandName(Command command) {
@@ -60,6 +63,8 @@ const char* CommandName(Command command) {
     case Command::kSplit: return "split";
     case Command::kJoin: return "join";
     case Command::kInfo: return "info";
+    case Command::kVerify: return "verify";
+    case Command::kRepair: return "repair";
     default: return "";
   }
 }
@@ -67,7 +72,9 @@ const char* CommandName(Command command) {
 bool Accepts(const OptionSpec& spec, Command command) {
   return (command == Command::kSplit && spec.split) ||
          (command == Command::kJoin && spec.join) ||
-         (command == Command::kInfo && spec.info);
+         (command == Command::kInfo && spec.info) ||
+         (command == Command::kVerify && spec.verify) ||
+         (command == Command::kRepair && spec.repair);
 }
 
 const OptionSpec* FindLong(const std::string& name) {
@@ -154,6 +161,14 @@ bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
       return true;
     case Option::kHelp: line->command = Command::kHelp; return true;
     case Option::kSfx: line->sfx = true; return true;
+    case Option::kRecovery:
+      line->recovery = true;
+      line->recovery_percent = value;
+      return true;
+    case Option::kBlockSize:
+      line->block_size_given = true;
+      line->block_size = value;
+      return true;
     default: break;
   }
   line->sfx_option_given = true;
@@ -283,6 +298,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
     line->command = Command::kJoin;
   } else if (word == "info") {
     line->command = Command::kInfo;
+  } else if (word == "verify") {
+    line->command = Command::kVerify;
+  } else if (word == "repair") {
+    line->command = Command::kRepair;
   } else {
     *error = "unknown command '" + word + "'";
     return false;
@@ -374,6 +393,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
     *error = "the --sfx-... options need --sfx";
     return false;
   }
+  if (line->block_size_given && !line->recovery) {
+    *error = "--block-size needs --recovery";
+    return false;
+  }
   return true;
 }
 
@@ -381,6 +404,8 @@ const char kUsage[] =
     R"(Usage: kelvaros split SOURCE [options]
        kelvaros join FIRST_PIECE [options]
        kelvaros info [--json] FIRST_PIECE
+       kelvaros verify FIRST_PIECE [options]
+       kelvaros repair FIRST_PIECE [options]
        kelvaros --help | --version
 
 split  cuts SOURCE into numbered pieces (BASE.000, BASE.001, ...; with -k
@@ -388,8 +413,14 @@ split  cuts SOURCE into numbered pieces (BASE.000, BASE.001, ...; with -k
        a CRC-32 of the whole file.
 join   rebuilds the original file from a set, given its first piece (or its
        self-joining BASE.exe), and verifies it against the recorded CRC-32.
-info   shows what a set holds: names, size, encrypted, compressed; with
-       --json as one JSON object for scripts.
+info   shows what a set holds: names, size, encrypted, compressed, and the
+       recovery files beside it; with --json as one JSON object for scripts.
+verify checks a set without writing the file: with recovery files, every
+       piece against them (naming each missing or damaged piece and whether
+       they can rebuild it); without, by decoding the whole set and
+       comparing its CRC-32.
+repair rebuilds missing and damaged pieces from the recovery files (PAR 2.0
+       files: Kelvaros's own or another PAR 2.0 client's over the pieces).
 
 Split options:
   -d, --dir DIR          folder for the pieces (default: the source's folder);
@@ -412,6 +443,13 @@ Split options:
       --cipher NAME      with -e: simple (default, fast) or blowfish
       --no-crc           record no CRC-32 (faster; the join cannot verify)
       --delete-source    delete SOURCE after a completed split
+      --recovery PCT     also write PAR 2.0 recovery files (BASE.par2,
+                         BASE.volNN+MM.par2) holding PCT percent (1 to 100)
+                         of the set's size: they rebuild lost or damaged
+                         pieces up to that much
+      --block-size BYTES with --recovery: the recovery block size, a multiple
+                         of 4 (default: chosen so that a lost piece costs as
+                         few recovery blocks as possible)
 
 Self-joining executable (split):
       --sfx              make the first piece BASE.exe, a Windows program that
@@ -434,6 +472,14 @@ Join options:
                          file takes its recorded name
   -f, --force            replace an existing file of that name
       --delete-pieces    delete the pieces after a verified join
+A join that finds a piece missing (and not inserted) or the file failing its
+CRC-32 repairs the set from recovery files beside the first piece when they
+can, says which pieces it rebuilt, and joins again.
+
+Verify and repair options:
+      --password-file F  verify without recovery files: the password of an
+                         encrypted set
+  -q, --quiet            no progress line; only problems are reported
 
 Split and join:
       --buffer KB        buffer size in KB, at least 400 (default 500); a
@@ -461,7 +507,10 @@ program at once.
 Exit status: 0 done; 1 failed (an error, such as a folder that cannot be
 made, or the rebuilt file does not match its CRC-32, as after a wrong
 password); 2 bad usage or input refused (an existing file without -f); 3
-given up at a question, stopped, or no password given.
+given up at a question, stopped, or no password given. verify: 0 every piece
+intact, 1 damaged, 2 input refused. repair: 0 repaired (or nothing to
+repair), 1 not enough recovery data or a failure (nothing changed), 2 input
+refused.
 )";
 
 }  // namespace kelvaros::cli

@@ -7,7 +7,7 @@
 
 namespace kelvaros::cli {
 
-enum class Command { kNone, kHelp, kVersion, kSplit, kJoin, kInfo };
+enum class Command { kNone, kHelp, kVersion, kSplit, kJoin, kInfo, kVerify, kRepair };
 
 // How a split cuts the source, as given: -s, -c or -p (or none).
 enum class CutKind { kDefault, kSize, kCount, kPreset };
@@ -52,6 +52,11 @@ struct CommandLine {
   std::string sfx_command;
   bool sfx_icon = false;
   std::string sfx_icon_file;
+  // Recovery files (split): a percentage and a block size, as given.
+  bool recovery = false;
+  std::string recovery_percent;
+  bool block_size_given = false;
+  std::string block_size;
 };
 
 // A media preset: its name on the command line and the piece size it sets

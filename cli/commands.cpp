@@ -1,9 +1,12 @@
-// split, join and info: the command line turned into engine requests, the
+// split, join, info, verify and repair: the command line turned into engine requests, the
 // password found, the engine run on this thread, the outcome turned into an
 // exit status.
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <string>
 
@@ -16,10 +19,14 @@
 #include "core/joiner_image.h"
 #include "core/naming.h"
 #include "core/options.h"
+#include "core/set_recovery.h"
+#include "core/set_verify.h"
 #include "core/set_summary.h"
 #include "core/split_engine.h"
 #include "core/split_job.h"
 #include "core/texts.h"
+#include "platform/platform.h"
+#include "recovery/recovery.h"
 
 namespace kelvaros::cli {
 namespace {
@@ -191,6 +198,241 @@ int JoinExit(JoinOutcome outcome, ConsoleUi& ui) {
   return kExitFailed;
 }
 
+// --- Recovery files --------------------------------------------------------
+
+void Say(const std::string& text) { Write(Stream::kErr, "kelvaros: " + text + "\n"); }
+
+// A word of digits only, within [low, high].
+bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  *value = ParseNumber(text);
+  return *value >= low && *value <= high;
+}
+
+// The recovery library's progress as the console's progress line.
+recovery::Progress ConsoleProgress(ConsoleUi& ui, const RunningFlag& running,
+                                   const std::string& status) {
+  ui.SetStatus(status);
+  ui.SetProgressRange(1000);
+  recovery::Progress progress;
+  progress.running = &running;
+  auto shown = std::make_shared<uint32_t>(UINT32_MAX);
+  progress.report = [&ui, shown](uint64_t done, uint64_t total) {
+    uint32_t permille = total == 0 ? 1000 : static_cast<uint32_t>(std::min<uint64_t>(done, total) * 1000 / total);
+    if (permille != *shown) {
+      *shown = permille;
+      ui.SetProgressPosition(permille);
+    }
+  };
+  return progress;
+}
+
+std::string StatusText(recovery::Status status, const std::string& path) {
+  const std::string shown = platform::NativeToUtf8(path);
+  switch (status) {
+    case recovery::Status::kDone: return "done";
+    case recovery::Status::kReadFailed: return "cannot read '" + shown + "'";
+    case recovery::Status::kWriteFailed: return "cannot write '" + shown + "'";
+    case recovery::Status::kStopped: return "stopped";
+    case recovery::Status::kRefused: return "the set cannot have recovery files of that kind";
+    case recovery::Status::kNoMemory: return "not enough memory";
+    case recovery::Status::kNotEnough: return "not enough recovery data";
+    case recovery::Status::kUnsolvable:
+      return "the recovery blocks at hand cannot rebuild the missing blocks";
+    case recovery::Status::kCheckFailed:
+      return "the rebuilt '" + shown + "' does not match its checksum; it was not kept";
+  }
+  return "failed";
+}
+
+// Recovery files for a set just written. The pieces are read back.
+int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
+                    ConsoleUi& ui, const RunningFlag& running, bool quiet) {
+  SetRecoveryPlan plan;
+  switch (PlanSetRecovery(first_piece, percent, block_size, &plan)) {
+    case PlanResult::kReady: break;
+    case PlanResult::kNoSet:
+      Say("no recovery files: the pieces cannot be read back");
+      return kExitFailed;
+    case PlanResult::kTooManyBlocks:
+      Say("no recovery files: the set would have more than 32768 blocks; give a larger "
+          "--block-size");
+      return kExitFailed;
+    case PlanResult::kBadBlockSize:
+      Say("no recovery files: the block size must be a multiple of 4");
+      return kExitFailed;
+  }
+  recovery::CreateRequest request;
+  request.files = plan.pieces;
+  request.slice_size = plan.block_size;
+  request.recovery_count = plan.recovery_blocks;
+  request.output_prefix = plan.prefix;
+  request.creator = RecoveryCreator();
+  request.threads = std::max(2u, std::thread::hardware_concurrency());
+  recovery::CreateResult result =
+      recovery::CreateRecoveryFiles(request, ConsoleProgress(ui, running, "Making recovery files..."));
+  ui.FinishProgress();
+  if (result.status != recovery::Status::kDone) {
+    Say("no recovery files: " + StatusText(result.status, result.path));
+    return result.status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
+  }
+  if (!quiet) {
+    Say("recovery files " + platform::NativeToUtf8(FileNamePart(result.written.front())) +
+        " and " + std::to_string(result.written.size() - 1) + " volume files: " +
+        std::to_string(plan.recovery_blocks) + " recovery blocks for " +
+        std::to_string(plan.source_blocks) + " blocks of " + std::to_string(plan.block_size) +
+        " bytes");
+  }
+  return kExitDone;
+}
+
+// The recovery set beside a first piece, its notes told. False (told) when
+// there is none or it cannot be used.
+bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set, bool tell_absent) {
+  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  if (files.empty()) {
+    if (tell_absent) {
+      Say("no recovery files beside '" + platform::NativeToUtf8(first_piece) + "' (" +
+          platform::NativeToUtf8(RecoveryBaseFromFirst(first_piece)) + ".par2)");
+    }
+    return false;
+  }
+  recovery::LoadResult loaded = recovery::LoadRecoverySet(files, set);
+  for (const std::string& note : set->notes) Say(platform::NativeToUtf8(note));
+  if (loaded != recovery::LoadResult::kLoaded) {
+    Say("the recovery files cannot be used");
+    return false;
+  }
+  return true;
+}
+
+const char* PieceWord(size_t n) { return n == 1 ? "piece" : "pieces"; }
+
+// One line per piece that is not intact, then the verdict.
+void TellReport(const recovery::VerifyReport& report, bool list_intact) {
+  std::vector<recovery::FileCheck> files = report.files;  // by name, as the pieces go
+  std::sort(files.begin(), files.end(),
+            [](const recovery::FileCheck& a, const recovery::FileCheck& b) { return a.name < b.name; });
+  for (const recovery::FileCheck& file : files) {
+    std::string name = platform::NativeToUtf8(file.name);
+    switch (file.state) {
+      case recovery::FileState::kIntact:
+        if (list_intact) Write(Stream::kOut, name + ": intact\n");
+        break;
+      case recovery::FileState::kMissing:
+        Write(Stream::kOut, name + ": missing\n");
+        break;
+      case recovery::FileState::kDamaged:
+        Write(Stream::kOut, name + ": damaged (" + std::to_string(file.good_count) + " of " +
+                                std::to_string(file.slice_count) + " blocks intact)\n");
+        break;
+    }
+  }
+}
+
+std::string VerdictText(const recovery::VerifyReport& report) {
+  size_t bad = report.Damaged();
+  std::string text = std::to_string(bad) + " " + PieceWord(bad) + " missing or damaged (" +
+                     std::to_string(report.missing_slices) + " blocks); ";
+  if (report.Repairable()) {
+    return text + "the recovery files can rebuild them (" +
+           std::to_string(report.recovery_slices) + " recovery blocks at hand)";
+  }
+  return text + "the recovery files cannot rebuild them: " + std::to_string(report.Shortfall()) +
+         " more recovery blocks needed";
+}
+
+// verify without recovery files: the whole set decoded, its CRC-32 compared.
+int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running) {
+  std::string preset;
+  bool given = false;
+  if (!PresetPassword(line, &preset, &given)) return kExitRefused;
+  ui.SetStatus("Verifying...");
+  ui.SetProgressRange(1000);
+  DecodeCheck check = CheckSetByDecoding(
+      line.path, [given, preset] { return JoinPassword(given, preset); }, running,
+      [&ui](uint64_t done, uint64_t total) {
+        ui.SetProgressPosition(total == 0 ? 1000 : static_cast<uint32_t>(done * 1000 / total));
+      });
+  ui.FinishProgress();
+  const std::string piece = platform::NativeToUtf8(check.piece);
+  switch (check.result) {
+    case DecodeResult::kIntact:
+      if (!line.quiet) Say("no recovery files; the set decodes to its CRC-32: intact");
+      return kExitDone;
+    case DecodeResult::kUnchecked:
+      if (!line.quiet) Say("no recovery files; the set decodes without fault but records no CRC-32");
+      return kExitDone;
+    case DecodeResult::kChecksumFailed:
+      Say("the set does not match its CRC-32 (a damaged piece, or a wrong password)");
+      return kExitFailed;
+    case DecodeResult::kDamagedRecord:
+      Say("'" + piece + "' is damaged: it holds a compressed record that cannot be decoded");
+      return kExitFailed;
+    case DecodeResult::kMissingPiece:
+      Say("'" + piece + "' is missing");
+      return kExitFailed;
+    case DecodeResult::kUnreadable:
+      Say("cannot read '" + piece + "'");
+      return kExitFailed;
+    case DecodeResult::kNoSet:
+      Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
+      return kExitRefused;
+    case DecodeResult::kCancelled: return kExitGivenUp;
+    case DecodeResult::kStopped:
+      ui.Notice(texts::kStopped);
+      return kExitGivenUp;
+  }
+  return kExitFailed;
+}
+
+enum class RepairOutcome { kNothing, kRepaired, kCannot, kFailed, kStopped };
+
+// Verifies the set against its recovery files and repairs what it can.
+RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& folder,
+                        ConsoleUi& ui, const RunningFlag& running, bool list) {
+  recovery::VerifyReport report;
+  std::string path;
+  recovery::Status status = recovery::VerifyFiles(
+      set, folder, ConsoleProgress(ui, running, "Verifying..."), &report, &path);
+  ui.FinishProgress();
+  if (status != recovery::Status::kDone) {
+    Say(StatusText(status, path));
+    return status == recovery::Status::kStopped ? RepairOutcome::kStopped : RepairOutcome::kFailed;
+  }
+  if (report.AllIntact()) return RepairOutcome::kNothing;
+  TellReport(report, list);
+  // Recovery files left from another set of the same name find no piece
+  // intact: they must not turn these pieces into that set's.
+  if (report.files.size() > 1 && report.Damaged() == report.files.size()) {
+    Say("the recovery files describe no piece that is here intact; they seem to belong to "
+        "another set; nothing was changed");
+    return RepairOutcome::kCannot;
+  }
+  if (!report.Repairable()) {
+    Say("cannot repair: " + std::to_string(report.Shortfall()) +
+        " more recovery blocks needed; nothing was changed");
+    return RepairOutcome::kCannot;
+  }
+  std::vector<std::string> rebuilt;
+  status = recovery::RepairFiles(set, folder, report,
+                                 ConsoleProgress(ui, running, "Repairing..."), &rebuilt, &path,
+                                 recovery::kDefaultMemoryBudget,
+                                 std::max(2u, std::thread::hardware_concurrency()));
+  ui.FinishProgress();
+  if (status != recovery::Status::kDone) {
+    Say("cannot repair: " + StatusText(status, path) + "; nothing was changed");
+    if (status == recovery::Status::kStopped) return RepairOutcome::kStopped;
+    return status == recovery::Status::kNotEnough || status == recovery::Status::kUnsolvable
+               ? RepairOutcome::kCannot
+               : RepairOutcome::kFailed;
+  }
+  for (const std::string& name : rebuilt) Say("rebuilt " + platform::NativeToUtf8(name));
+  return RepairOutcome::kRepaired;
+}
+
 }  // namespace
 
 int RunSplitCommand(const CommandLine& line) {
@@ -231,6 +473,21 @@ int RunSplitCommand(const CommandLine& line) {
   request.options.blowfish = line.cipher == "blowfish";
   request.self_joining = line.sfx;
   if (line.sfx && !ReadSfxOptions(line, &request.sfx)) return kExitRefused;
+  int64_t recovery_percent = 0;
+  uint64_t block_size = 0;
+  if (line.recovery) {
+    if (!ParseWholeNumber(line.recovery_percent, 1, 100, &recovery_percent)) {
+      Say("--recovery takes a percentage from 1 to 100");
+      return kExitRefused;
+    }
+    int64_t value = 0;
+    if (line.block_size_given &&
+        (!ParseWholeNumber(line.block_size, 4, INT64_MAX, &value) || value % 4 != 0)) {
+      Say("--block-size takes a number of bytes, a multiple of 4");
+      return kExitRefused;
+    }
+    block_size = static_cast<uint64_t>(value);
+  }
 
   ConsoleUi ui(line.quiet, nullptr);
   if (line.encrypt) {
@@ -280,7 +537,13 @@ int RunSplitCommand(const CommandLine& line) {
   ImageJoinerWriter joiner(joiner_data, joiner_size);
   SplitOutcome outcome = RunSplit(job, context, &joiner);
   ui.FinishProgress();
-  return SplitExit(outcome, ui);
+  int status = SplitExit(outcome, ui);
+  if (status != kExitDone || !line.recovery) return status;
+  std::string prefix = JoinPath(job.destination_folder, job.base_name);
+  if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
+  return MakeSetRecovery(PieceName(prefix, 0, job.self_joining),
+                         static_cast<int>(recovery_percent), block_size, ui,
+                         running, line.quiet);
 }
 
 int RunJoinCommand(const CommandLine& line) {
@@ -290,8 +553,12 @@ int RunJoinCommand(const CommandLine& line) {
   std::string preset;
   bool given = false;
   if (!PresetPassword(line, &preset, &given)) return kExitRefused;
-  ConsoleUi ui(line.quiet,
-               [given, preset] { return JoinPassword(given, preset); });
+  // A second join after a repair takes the password given at the first.
+  auto answered = std::make_shared<std::string>();
+  ConsoleUi ui(line.quiet, [given, preset, answered] {
+    if (answered->empty()) *answered = JoinPassword(given, preset);
+    return *answered;
+  });
 
   JoinRequest request;
   request.first_piece = line.path;
@@ -323,6 +590,22 @@ int RunJoinCommand(const CommandLine& line) {
   if (line.threads != 0) context.threads = line.threads;
   JoinOutcome outcome = RunJoin(request, context);
   ui.FinishProgress();
+  if (outcome == JoinOutcome::kAbandoned || outcome == JoinOutcome::kChecksumFailed) {
+    // Recovery files beside the first piece may rebuild the set; without
+    // them the join ends as it always has.
+    recovery::RecoverySet set;
+    if (LoadSetRecovery(line.path, &set, false)) {
+      Say("trying the recovery files beside the first piece");
+      RepairOutcome repaired = RepairSet(set, FolderOf(line.path), ui, running, false);
+      if (repaired == RepairOutcome::kRepaired) {
+        Say("joining again");
+        outcome = RunJoin(request, context);
+        ui.FinishProgress();
+      } else if (repaired == RepairOutcome::kNothing) {
+        Say("the recovery files find every piece intact");
+      }
+    }
+  }
   return JoinExit(outcome, ui);
 }
 
@@ -344,6 +627,7 @@ int RunInfoCommand(const CommandLine& line) {
       // summary of the valid trailer is shown all the same.
       break;
   }
+  set.recovery = DescribeRecoveryFiles(line.path);
   if (line.json) {
     Write(Stream::kOut, SetDescriptionJson(set));
     return kExitDone;
@@ -354,7 +638,54 @@ int RunInfoCommand(const CommandLine& line) {
   Write(Stream::kOut, BuildSetSummary(ShownName(trailer.base_file_name),
                                       ShownName(trailer.output_file_name), trailer.total_size,
                                       trailer.encrypted != 0, trailer.compressed != 0));
+  Write(Stream::kOut, RecoverySummary(line.path));
   return kExitDone;
+}
+
+int RunVerifyCommand(const CommandLine& line) {
+  RunningFlag running{1};
+  InstallStopHandler(&running);
+  ConsoleUi ui(line.quiet, nullptr);
+  recovery::RecoverySet set;
+  if (FindRecoveryFiles(line.path).empty()) return VerifyByDecoding(line, ui, running);
+  if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
+  recovery::VerifyReport report;
+  std::string path;
+  recovery::Status status = recovery::VerifyFiles(
+      set, FolderOf(line.path), ConsoleProgress(ui, running, "Verifying..."), &report, &path);
+  ui.FinishProgress();
+  if (status != recovery::Status::kDone) {
+    Say(StatusText(status, path));
+    return status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
+  }
+  TellReport(report, !line.quiet);
+  if (report.AllIntact()) {
+    if (!line.quiet) {
+      Say("all " + std::to_string(report.files.size()) + " " + PieceWord(report.files.size()) +
+          " intact (" + std::to_string(report.recovery_slices) + " recovery blocks at hand)");
+    }
+    return kExitDone;
+  }
+  Say(VerdictText(report));
+  return kExitFailed;
+}
+
+int RunRepairCommand(const CommandLine& line) {
+  RunningFlag running{1};
+  InstallStopHandler(&running);
+  ConsoleUi ui(line.quiet, nullptr);
+  recovery::RecoverySet set;
+  if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
+  switch (RepairSet(set, FolderOf(line.path), ui, running, false)) {
+    case RepairOutcome::kNothing:
+      if (!line.quiet) Say("every piece is intact; nothing to repair");
+      return kExitDone;
+    case RepairOutcome::kRepaired: return kExitDone;
+    case RepairOutcome::kStopped: return kExitGivenUp;
+    case RepairOutcome::kCannot:
+    case RepairOutcome::kFailed: return kExitFailed;
+  }
+  return kExitFailed;
 }
 
 }  // namespace kelvaros::cli

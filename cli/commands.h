@@ -1,4 +1,4 @@
-// The three commands of the program, each from a parsed command line to an
+// The commands of the program, each from a parsed command line to an
 // exit status.
 #pragma once
 
@@ -19,5 +19,7 @@ inline constexpr char kPasswordVariable[] = "KELVAROS_PASSWORD";
 int RunSplitCommand(const CommandLine& line);
 int RunJoinCommand(const CommandLine& line);
 int RunInfoCommand(const CommandLine& line);
+int RunVerifyCommand(const CommandLine& line);
+int RunRepairCommand(const CommandLine& line);
 
 }  // namespace kelvaros::cli

@@ -1,4 +1,4 @@
-// The command-line program: kelvaros split | join | info.
+// The command-line program: kelvaros split | join | info | verify | repair.
 #include <string>
 #include <vector>
 
@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     case Command::kSplit: return RunSplitCommand(line);
     case Command::kJoin: return RunJoinCommand(line);
     case Command::kInfo: return RunInfoCommand(line);
+    case Command::kVerify: return RunVerifyCommand(line);
+    case Command::kRepair: return RunRepairCommand(line);
     case Command::kNone: break;
   }
   return kExitRefused;

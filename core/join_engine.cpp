@@ -48,7 +48,6 @@ class Joiner {
          texts::kCaptionFailed, MessageIcon::kError);
   }
   bool OutputIsAPiece();
-  bool ReadTrailer();
   JoinOutcome Check();
   JoinOutcome Transfer();
   JoinOutcome Finish(bool damaged);
@@ -78,26 +77,6 @@ class Joiner {
   SetLayout layout_;
   uint64_t written_ = 0;
 };
-
-// The trailer at the start of a plain set's first piece, or at the end of a
-// self-joining executable, whose further pieces lie in its folder.
-bool Joiner::ReadTrailer() {
-  layout_.first_piece = request_.first_piece;
-  if (trailer_.ReadFrom(piece_)) return true;
-  uint64_t size = platform::FileSize(request_.first_piece);
-  if (!trailer_.ReadFromEnd(request_.first_piece) || trailer_.data_offset == 0 ||
-      trailer_.data_offset > size - trailer_.Length() || !piece_.Seek(trailer_.data_offset)) {
-    return false;
-  }
-  // Only the name of the recorded base is used: the pieces are read from
-  // the executable's folder, never from elsewhere.
-  layout_.base = ContainedOutputName(trailer_.base_file_name);
-  if (layout_.base.empty()) return false;
-  layout_.self_joining = true;
-  layout_.first_limit = size - trailer_.Length() - trailer_.data_offset;
-  layout_.folder = ParentFolder(request_.first_piece);
-  return true;
-}
 
 bool Joiner::OutputIsAPiece() {
   if (platform::FileSize(output_path_) == 0 && !platform::SameFile(output_path_, output_path_)) {
@@ -132,7 +111,7 @@ JoinOutcome Joiner::Check() {
     Error(texts::kSourceNotFound);
     return JoinOutcome::kFailed;
   }
-  if (!ReadTrailer()) {
+  if (!ReadSetStart(request_.first_piece, piece_, &trailer_, &layout_)) {
     if (piece_.LastError() != 0) return ReadFailed(request_.first_piece);
     Error(texts::kBadInputFile);
     return JoinOutcome::kRefused;
@@ -225,7 +204,7 @@ JoinOutcome Joiner::Transfer() {
   progress_.Begin(trailer_.total_size);
   ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_);
   SetJoinResult result =
-      JoinSet(trailer_, layout_, *reader_, piece_, output_.file(), output_path_, policy);
+      JoinSet(trailer_, layout_, *reader_, piece_, &output_.file(), output_path_, policy);
   read_pieces_ = result.pieces_read;
   crc_ = result.crc;
   written_ = result.written;

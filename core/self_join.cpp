@@ -161,7 +161,7 @@ SelfJoinEnd SelfJoiner::Transfer() {
   layout.self_joining = true;
   layout.base = trailer_.base_file_name;
   JoinerPolicy policy(job_, ui_);
-  SetJoinResult result = JoinSet(trailer_, layout, *reader_, piece_, output_.file(),
+  SetJoinResult result = JoinSet(trailer_, layout, *reader_, piece_, &output_.file(),
                                  trailer_.output_file_name, policy);
   crc_ = result.crc;
   written_ = result.written;

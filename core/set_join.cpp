@@ -18,12 +18,32 @@ std::string SetLayout::PieceName(int index) const {
   return folder.empty() ? name : JoinPath(folder, name);
 }
 
+bool ReadSetStart(const std::string& first_piece, platform::File& first, PieceTrailer* trailer,
+                  SetLayout* layout) {
+  *layout = SetLayout();
+  layout->first_piece = first_piece;
+  if (trailer->ReadFrom(first)) return true;
+  uint64_t size = platform::FileSize(first_piece);
+  if (!trailer->ReadFromEnd(first_piece) || trailer->data_offset == 0 ||
+      trailer->data_offset > size - trailer->Length() || !first.Seek(trailer->data_offset)) {
+    return false;
+  }
+  // Only the name of the recorded base is used: the pieces are read from
+  // the executable's folder, never from elsewhere.
+  layout->base = ContainedOutputName(trailer->base_file_name);
+  if (layout->base.empty()) return false;
+  layout->self_joining = true;
+  layout->first_limit = size - trailer->Length() - trailer->data_offset;
+  layout->folder = ParentFolder(first_piece);
+  return true;
+}
+
 namespace {
 
 class SetJoiner {
  public:
   SetJoiner(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
-            platform::File& first, platform::File& output, const std::string& output_path,
+            platform::File& first, platform::File* output, const std::string& output_path,
             SetJoinPolicy& policy)
       : trailer_(trailer), layout_(layout), reader_(reader), piece_(first), output_(output),
         output_path_(output_path), policy_(policy) {}
@@ -40,7 +60,7 @@ class SetJoiner {
   const SetLayout& layout_;
   SetReader& reader_;
   platform::File& piece_;  // piece 0 first; further pieces reopen it
-  platform::File& output_;
+  platform::File* output_;  // nullptr: decode only
   const std::string& output_path_;
   SetJoinPolicy& policy_;
 
@@ -53,6 +73,7 @@ class SetJoiner {
 
 bool SetJoiner::SkipPaddingCount() {
   if (reader_.SkipPaddingCount()) return true;
+  result_.failed_piece = piece_name_;
   if (piece_.LastError() != 0) {
     policy_.PieceReadFailed(piece_name_);
     result_.end = SetJoinEnd::kFailed;
@@ -77,10 +98,12 @@ bool SetJoiner::ReadBlock(SetBlock& block) {
       case SetReader::Block::kReadError:
         policy_.PieceReadFailed(piece_name_);
         result_.end = SetJoinEnd::kFailed;
+        result_.failed_piece = piece_name_;
         ended_ = true;
         return false;
       case SetReader::Block::kDamaged:
         result_.end = SetJoinEnd::kDamaged;
+        result_.failed_piece = piece_name_;
         ended_ = true;
         return false;
       case SetReader::Block::kPieceEnd:
@@ -90,6 +113,7 @@ bool SetJoiner::ReadBlock(SetBlock& block) {
     if (policy_.StopAsked()) return false;
     ++index_;
     std::string name = layout_.PieceName(index_);
+    result_.failed_piece = name;
     if (!policy_.AwaitPiece(name)) {
       result_.end = SetJoinEnd::kAbandoned;
       ended_ = true;
@@ -118,11 +142,12 @@ bool SetJoiner::ReadBlock(SetBlock& block) {
 bool SetJoiner::WriteBlock(const SetBlock& block) {
   if (block.damaged) {
     result_.end = SetJoinEnd::kDamaged;
+    result_.failed_piece = layout_.PieceName(block.piece);
     ended_ = true;
     return false;
   }
   size_t take = static_cast<size_t>(std::min<uint64_t>(block.n, trailer_.total_size - result_.written));
-  if (!output_.Write(block.decoded(), take)) {
+  if (output_ != nullptr && !output_->Write(block.decoded(), take)) {
     policy_.WriteFailed();
     result_.end = SetJoinEnd::kFailed;
     ended_ = true;
@@ -165,7 +190,7 @@ SetJoinResult SetJoiner::Run() {
 }  // namespace
 
 SetJoinResult JoinSet(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
-                      platform::File& first, platform::File& output,
+                      platform::File& first, platform::File* output,
                       const std::string& output_path, SetJoinPolicy& policy) {
   SetJoiner joiner(trailer, layout, reader, first, output, output_path, policy);
   return joiner.Run();

@@ -33,6 +33,14 @@ struct SetLayout {
   std::string PieceName(int index) const;
 };
 
+// The trailer at the start of a plain set's first piece, or at the end of a
+// self-joining executable, whose further pieces lie in its folder. `first`
+// is the first piece, open at its start; it is left at the data. False
+// when it holds no set (first.LastError() is nonzero when it could not be
+// read).
+bool ReadSetStart(const std::string& first_piece, platform::File& first, PieceTrailer* trailer,
+                  SetLayout* layout);
+
 // What a program does at each step of the join. Calls come from the run's
 // thread, in order; every refusal is told by the policy itself.
 class SetJoinPolicy {
@@ -70,13 +78,15 @@ struct SetJoinResult {
   uint32_t crc = 0;
   uint64_t written = 0;
   std::vector<std::string> pieces_read;  // in order, the first included
+  std::string failed_piece;  // the piece a damaged or failed end concerns
 };
 
-// Joins the set into `output` (open for writing). `first` is piece 0, open
-// and positioned at its data; `output_path` names the output for the check
+// Joins the set into `output` (open for writing; nullptr: the set is only
+// decoded and checksummed, as a verify does). `first` is piece 0, open and
+// positioned at its data; `output_path` names the output for the check
 // that no piece is the output.
 SetJoinResult JoinSet(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
-                      platform::File& first, platform::File& output,
+                      platform::File& first, platform::File* output,
                       const std::string& output_path, SetJoinPolicy& policy);
 
 }  // namespace kelvaros

@@ -80,6 +80,9 @@ inline constexpr char kSummarySize[] = "%s大小总计:\t\t%d MBs\n";
 inline constexpr char kSummarySizeFull[] = "%s大小总计:\t\t%s MBs\n";
 inline constexpr char kSummaryEncrypted[] = "%s是否加密: \t\t%s\n";
 inline constexpr char kSummaryCompressed[] = "%s是否压缩: \t\t%s\n";
+// Recovery files beside the set: recovery blocks, data blocks, block size.
+inline constexpr char kSummaryRecovery[] = "恢复文件:\t\t%llu 个恢复块（%llu 个数据块，每块 %llu 字节）\n";
+inline constexpr char kSummaryRecoveryUnusable[] = "恢复文件:\t\t无法使用\n";
 inline constexpr char kYes[] = "是";
 inline constexpr char kNo[] = "否";
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelvaros::platform {
 
@@ -155,6 +156,10 @@ struct FileStamp {
 };
 // False when the file cannot be looked up.
 bool StampOf(const std::string& path, FileStamp* stamp);
+
+// Names of the plain files in `folder` (no folders, no "." or ".."), in no
+// particular order. False when the folder cannot be read.
+bool ListFiles(const std::string& folder, std::vector<std::string>* names);
 
 // True when both paths name one existing file (same volume and file id).
 bool SameFile(const std::string& a, const std::string& b);

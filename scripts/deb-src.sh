@@ -17,3 +17,44 @@ ensure_deb_src() {
   printf '%s\n' "$want" > "$to"
   return 0
 }
+
+# debian_mirror: prints the archive address of the machine's own Debian
+# entry (the first "deb" entry that is not a security one), from
+# /etc/apt/sources.list.d/*.sources (deb822) or /etc/apt/sources.list.
+# Prints nothing and returns 1 when there is none.
+debian_mirror() {
+  local f uri
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # Stanzas are separated by blank lines; take Types/URIs/Suites of each.
+    uri=$(awk '
+      function flush() {
+        if (types ~ /(^|[ \t])deb([ \t]|$)/ && suites !~ /-security/ && uri != "" && !found) {
+          print uri; found = 1
+        }
+        types = ""; suites = ""; uri = ""
+      }
+      /^[ \t]*$/ { flush(); next }
+      /^[ \t]*#/ { next }
+      tolower($1) == "types:" { types = $0; sub(/^[^:]*:/, "", types) }
+      tolower($1) == "suites:" { suites = $0; sub(/^[^:]*:/, "", suites) }
+      tolower($1) == "uris:" { uri = $2 }
+      END { flush() }' "$f")
+    if [ -n "$uri" ]; then
+      printf '%s\n' "$uri"
+      return 0
+    fi
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1 == "deb" {
+        i = 2
+        if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+        if ($(i + 1) !~ /-security/) { print $i; exit }
+      }' /etc/apt/sources.list)
+    if [ -n "$uri" ]; then
+      printf '%s\n' "$uri"
+      return 0
+    fi
+  fi
+  return 1
+}

@@ -26,11 +26,13 @@ apt-get update -q
 # Wine's own fonts (Marlett draws the controls' glyphs) that would otherwise
 # come as recommendations; Xvfb for windows; a CJK font and the zh_CN locale
 # for code page 936; lzop/openssl/hyperfine for the benchmark comparison;
+# par2 (par2cmdline) checks our recovery files and makes some we must read;
 # imagemagick/x11-apps for screenshots; util-linux for tmpfs mounts;
 # python3 drives the terminal and Ctrl-C tests; strace checks the order of
 # flushes and deletes. clang with its runtime (libFuzzer, the sanitizers)
 # builds the fuzz targets; g++ builds the ASan/UBSan flavour.
-# dpkg-dev provides dpkg-source for `apt-get source`.
+# dpkg-dev provides dpkg-source for `apt-get source`. debootstrap makes the
+# sid chroot whose Wine runs the i686 programs (scripts/sid-chroot.sh).
 packages=(
   ca-certificates
   cmake g++ gcc make pkg-config
@@ -43,8 +45,8 @@ packages=(
   xvfb xauth x11-utils x11-apps imagemagick
   fonts-wqy-microhei fontconfig
   locales
-  dpkg-dev
-  lzop openssl hyperfine time
+  dpkg-dev debootstrap
+  lzop openssl hyperfine time par2
   coreutils util-linux mount procps psmisc file python3
   strace clang libclang-rt-dev
 )
@@ -62,7 +64,8 @@ else
   echo "install-deps.sh: all packages present"
 fi
 
-# wine32 must stay out: it pulls in i386 and cannot run here anyway.
+# wine32 must stay out: it pulls in i386 and cannot run here anyway. The
+# i686 programs run under the sid chroot's Wine instead (below).
 if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q '^install ok installed$'; then
   echo "install-deps.sh: note: wine32 is installed; tests use wine64 only" >&2
 fi
@@ -79,3 +82,13 @@ fi
 
 # LZO 2.10 for the two mingw triplets (cached under build/deps).
 bash "$repo/scripts/build-lzo-mingw.sh"
+
+# The sid chroot with a Wine that runs the i686 programs (/opt/kelvaros-sid;
+# kept when present and working). Not on a kernel that cannot run 32-bit
+# x86 code at all: no Wine runs them there (scripts/sid-chroot.sh explains).
+if [ "${KELVAROS_SID_CHROOT:-0}" = 1 ] || bash "$repo/scripts/sid-chroot.sh" probe; then
+  bash "$repo/scripts/sid-chroot.sh" install
+else
+  echo "install-deps.sh: this kernel cannot run 32-bit x86 code (int 0x80 faults);" \
+    "no sid chroot, the i686 programs cannot run here (KELVAROS_SID_CHROOT=1 makes it anyway)" >&2
+fi

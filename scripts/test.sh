@@ -18,7 +18,18 @@
 #      (when it exists) on build/win64/kelvaros.exe. They reuse this run's
 #      Wine set-up: Xvfb, prefix and the exported KELVAROS_* variables
 #      (sourcing scripts/wine-env.sh again only defines its functions)
-#   7. tests/packages/run.sh: completion, cmake --install, scripts/package.sh's
+#   7. the shipped i686 programs under the sid chroot's Wine (scripts/wine-sid,
+#      made by install-deps.sh; scripts/sid-chroot.sh): a new prefix
+#      (build/wineprefix-sid), the environment check, the win32 unit tests
+#      (build win32 is configured with KELVAROS_WIN32_TESTS=ON),
+#      tests/cli on build/win32/kelvaros-cli.exe, the Linux program's
+#      self-joining sets run under it (tests/cli's sfx group), and
+#      tests/ui on build/win32/kelvaros.exe on a display of its own, at the
+#      same time as the win64 window tests. On a kernel that cannot run
+#      32-bit x86 code (scripts/sid-chroot.sh probe) no Wine runs them: the
+#      summary names them as not run, and they count as one failed suite
+#      only with KELVAROS_REQUIRE_I686=1
+#   8. tests/packages/run.sh: completion, cmake --install, scripts/package.sh's
 #      Debian package (installed and removed as root) and Windows zip
 #   8. sanitizers (scripts/sanitize.sh; KELVAROS_SKIP_SANITIZERS=1 skips
 #      them): build/asan (g++, ASan+UBSan) runs the unit tests and
@@ -32,6 +43,7 @@ cd "$repo"
 passed=0
 failed=0
 failures=()
+not_run=()
 t0=$(date +%s)
 
 # run_suite NAME COMMAND...: one suite, counted by its exit status.
@@ -64,6 +76,9 @@ summary() {
   echo
   echo "==== test.sh finished in $(( $(date +%s) - t0 ))s"
   local f
+  for f in "${not_run[@]+"${not_run[@]}"}"; do
+    echo "not run: $f"
+  done
   for f in "${failures[@]+"${failures[@]}"}"; do
     echo "failed: $f"
   done
@@ -90,7 +105,8 @@ for flavour in native win64 win32; do
   echo "==== build $flavour"
   rm -f build/$flavour/tests/unit/*_tests build/$flavour/tests/unit/*_tests.exe \
         build/$flavour/kelvaros build/$flavour/*.exe
-  if ! KELVAROS_SKIP_DEPS=1 KELVAROS_KEEP_GOING=1 bash scripts/build.sh "$flavour"; then
+  if ! KELVAROS_SKIP_DEPS=1 KELVAROS_KEEP_GOING=1 KELVAROS_WIN32_TESTS=ON \
+       bash scripts/build.sh "$flavour"; then
     fail_suite "build $flavour"
   fi
   # Configured: its tests run, and a binary that did not build fails.
@@ -180,8 +196,109 @@ if [ -f tests/cli/run.sh ]; then
       env KELVAROS_CLI=build/win64/kelvaros-cli.exe bash tests/cli/run.sh
   fi
 fi
+
+# 7. the i686 flavour under the sid chroot's Wine. sid_env runs a command
+# with the environment scripts/wine-env.sh gives with KELVAROS_WINE_SID=1.
+sid_env() {
+  env KELVAROS_WINE_SID=1 KELVAROS_WINE="$repo/scripts/wine-sid" \
+    KELVAROS_WINESERVER="$repo/scripts/wineserver-sid" \
+    KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid" \
+    WINEPREFIX="$repo/build/wineprefix-sid" "$@"
+}
+sid_prefix() {
+  sid_env bash -c '. scripts/wine-env.sh && kelvaros_wine_prefix'
+}
+sid_check() {
+  sid_env bash -c '. scripts/wine-env.sh && kelvaros_wine_check'
+}
+win32_unit_test() {
+  local layer=$1 exe="build/win32/tests/unit/$1_tests.exe"
+  if [ ! -f "$exe" ]; then
+    echo "$exe was not built"
+    return 1
+  fi
+  (cd build/win32/tests/unit &&
+    KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid" \
+      timeout 1800 "$repo/scripts/wine-sid" "./${layer}_tests.exe")
+}
+
+sid_ready=
+if [ -n "${built[win32]:-}" ]; then
+  echo
+  echo "==== sid Wine prefix"
+  if ! bash scripts/sid-chroot.sh probe; then
+    i686_why="the i686 suites (win32 unit tests, tests/cli and tests/ui on build/win32, the Linux program's self-joining sets): this kernel cannot run 32-bit x86 code (int 0x80 faults), so no Wine can run them here"
+    if [ "${KELVAROS_REQUIRE_I686:-0}" = 1 ]; then
+      fail_suite "$i686_why"
+    else
+      not_run+=("$i686_why")
+      echo "not run: $i686_why"
+    fi
+  elif [ "$(id -u)" -ne 0 ]; then
+    fail_suite "sid Wine (scripts/wine-sid needs root)"
+  elif ! bash scripts/sid-chroot.sh check; then
+    fail_suite "sid chroot missing or broken (scripts/sid-chroot.sh install)"
+  else
+    if [ "${KELVAROS_KEEP_WINEPREFIX:-0}" != 1 ]; then
+      rm -rf "$repo/build/wineprefix-sid"
+    fi
+    if sid_prefix; then
+      sid_ready=1
+    else
+      fail_suite "sid Wine prefix"
+    fi
+  fi
+fi
+if [ -n "$sid_ready" ]; then
+  run_suite "sid Wine environment (i686)" sid_check
+  for layer in core transforms platform; do
+    if compgen -G "tests/unit/$layer/*.cpp" > /dev/null; then
+      run_suite "win32 ${layer}_tests (sid Wine)" win32_unit_test "$layer"
+    fi
+  done
+  if [ -f tests/cli/run.sh ]; then
+    run_suite "tests/cli win32 (sid Wine)" \
+      sid_env KELVAROS_CLI=build/win32/kelvaros-cli.exe bash tests/cli/run.sh
+    if [ -n "${built[native]:-}" ]; then
+      run_suite "tests/cli native sets joined by the i686 joiner (sid Wine)" \
+        env KELVAROS_SFX_WINE="$repo/scripts/wine-sid" KELVAROS_CLI_GROUPS=sfx \
+        bash tests/cli/run.sh
+    fi
+  fi
+fi
+
+# The window tests: win64 under wine64 here, and at the same time win32
+# under the sid Wine on a display of its own (its run of tests/ui/run.sh
+# sets up its own Xvfb; prefixes, wineservers and scratch folders differ).
+# Its screenshots stay in build/win32; docs/screenshots come from win64.
+sid_ui_log=$repo/build/tests-ui-sid.log
+sid_ui_pid=
+if [ -f tests/ui/run.sh ] && [ -n "$sid_ready" ]; then
+  echo
+  echo "==== tests/ui win32 (sid Wine) started in the background: $sid_ui_log"
+  sid_ui_start=$(date +%s)
+  env -u KELVAROS_WINE_OWNER -u DISPLAY -u KELVAROS_XVFB_PID KELVAROS_WINE_SID=1 \
+    KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid" \
+    KELVAROS_UI_TESTS="$repo/build/win32/tests/ui/ui_tests.exe" \
+    KELVAROS_APP="$repo/build/win32/kelvaros.exe" \
+    KELVAROS_CLI_EXE="$repo/build/win32/kelvaros-cli.exe" \
+    KELVAROS_UI_PNG="$repo/build/win32/tests/ui/screenshots" \
+    bash tests/ui/run.sh > "$sid_ui_log" 2>&1 &
+  sid_ui_pid=$!
+fi
 if [ -f tests/ui/run.sh ] && [ -n "$wine_ready" ]; then
   run_suite "tests/ui (wine64)" bash tests/ui/run.sh
+fi
+sid_ui_result() {
+  local rc
+  wait "$sid_ui_pid"
+  rc=$?
+  cat "$sid_ui_log"
+  echo "(finished $(( $(date +%s) - sid_ui_start ))s after it started)"
+  return $rc
+}
+if [ -n "$sid_ui_pid" ]; then
+  run_suite "tests/ui win32 (sid Wine)" sid_ui_result
 fi
 
 # 7. what we ship: bash completion, cmake --install, the Debian package
@@ -211,7 +328,7 @@ if [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo
   echo "==== build fuzz"
   if bash scripts/sanitize.sh build-fuzz; then
-    for target in trailer set_reader join pe_icon; do
+    for target in trailer set_reader join pe_icon packet_reader; do
       run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
     done
   else

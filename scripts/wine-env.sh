@@ -7,10 +7,13 @@
 #   kelvaros_wine_check              # code page 936, CJK font, LZO under Wine
 #   kelvaros_wine_cleanup            # waits for wineserver, stops our Xvfb
 #
-# Only 64-bit Windows code runs here (no wine32), so the x86_64 flavour is
-# the one tested, with /usr/lib/wine/wine64. The prefix is private to the
-# build folder (build/wineprefix, or $KELVAROS_WINEPREFIX). zh_CN.UTF-8 makes
-# Wine's ANSI and OEM code pages 936, as on a Chinese Windows system.
+# Debian 12's Wine runs 64-bit Windows code only (no wine32 on this kernel),
+# so it runs the x86_64 flavour, with /usr/lib/wine/wine64; its prefix is
+# build/wineprefix ($KELVAROS_WINEPREFIX). With KELVAROS_WINE_SID=1 the
+# same functions use the Wine of the sid chroot instead (scripts/wine-sid,
+# scripts/sid-chroot.sh), which runs the shipped i686 flavour too, in its
+# own prefix build/wineprefix-sid ($KELVAROS_SID_WINEPREFIX). zh_CN.UTF-8
+# makes Wine's ANSI and OEM code pages 936, as on a Chinese Windows system.
 #
 # The shell that first sources this file owns Xvfb and the wineserver and
 # cleans them up at its exit (an EXIT trap; a caller with its own EXIT trap
@@ -19,7 +22,12 @@
 
 kelvaros_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-export WINEPREFIX=${KELVAROS_WINEPREFIX:-$kelvaros_repo/build/wineprefix}
+if [ "${KELVAROS_WINE_SID:-0}" = 1 ]; then
+  export KELVAROS_SID_WINEPREFIX=${KELVAROS_SID_WINEPREFIX:-$kelvaros_repo/build/wineprefix-sid}
+  export WINEPREFIX=$KELVAROS_SID_WINEPREFIX
+else
+  export WINEPREFIX=${KELVAROS_WINEPREFIX:-$kelvaros_repo/build/wineprefix}
+fi
 export WINEARCH=win64
 export WINEDEBUG=-all
 # No prompts to install Mono or Gecko in a new prefix.
@@ -28,8 +36,14 @@ export LANG=zh_CN.UTF-8
 export LC_ALL=zh_CN.UTF-8
 # $KELVAROS_WINE is scripts/wine64: /usr/lib/wine/wine64 with the locale
 # above, also for a caller that restored its own locale after sourcing this.
-export KELVAROS_WINE=$kelvaros_repo/scripts/wine64
-export KELVAROS_WINESERVER=/usr/lib/wine/wineserver64
+# For the sid chroot: scripts/wine-sid and its wineserver.
+if [ "${KELVAROS_WINE_SID:-0}" = 1 ]; then
+  export KELVAROS_WINE=$kelvaros_repo/scripts/wine-sid
+  export KELVAROS_WINESERVER=$kelvaros_repo/scripts/wineserver-sid
+else
+  export KELVAROS_WINE=$kelvaros_repo/scripts/wine64
+  export KELVAROS_WINESERVER=/usr/lib/wine/wineserver64
+fi
 
 kelvaros_wine() {
   "$KELVAROS_WINE" "$@"
@@ -87,18 +101,20 @@ kelvaros_wine_prefix() {
 # The environment checks, as a test suite of its own: ANSI/OEM code page 936
 # and GBK decoding, the CJK font (fontconfig and GDI), and the mingw LZO
 # build running a round trip.
+# Under the sid chroot's Wine the checks are i686 programs, as shipped.
 kelvaros_wine_check() {
-  local out="$kelvaros_repo/build/checks"
+  local out="$kelvaros_repo/build/checks" triplet=x86_64-w64-mingw32
   local ok=0
+  [ "${KELVAROS_WINE_SID:-0}" = 1 ] && triplet=i686-w64-mingw32
   mkdir -p "$out"
-  x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -static \
-    "$kelvaros_repo/scripts/checks/wine_check.c" -lgdi32 -o "$out/wine_check.exe" || return 1
-  if ! fc-list | grep -qi 'WenQuanYi Micro Hei'; then
+  "$triplet-gcc-posix" -O2 -Wall -Wextra -static \
+    "$kelvaros_repo/scripts/checks/wine_check.c" -lgdi32 -o "$out/wine_check-$triplet.exe" || return 1
+  if [ "${KELVAROS_WINE_SID:-0}" != 1 ] && ! fc-list | grep -qi 'WenQuanYi Micro Hei'; then
     kelvaros_wine_log "fontconfig does not list WenQuanYi Micro Hei (fonts-wqy-microhei)"
     ok=1
   fi
-  kelvaros_wine "$out/wine_check.exe" || ok=1
-  local smoke="$kelvaros_repo/build/deps/lzo-x86_64-w64-mingw32/lzo_smoke.exe"
+  kelvaros_wine "$out/wine_check-$triplet.exe" || ok=1
+  local smoke="$kelvaros_repo/build/deps/lzo-$triplet/lzo_smoke.exe"
   if [ -x "$smoke" ]; then
     kelvaros_wine "$smoke" || ok=1
   else
@@ -123,7 +139,12 @@ kelvaros_wine_cleanup() {
 }
 
 if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
-  if [ ! -x /usr/lib/wine/wine64 ]; then
+  if [ "${KELVAROS_WINE_SID:-0}" = 1 ]; then
+    if ! bash "$kelvaros_repo/scripts/sid-chroot.sh" check; then
+      kelvaros_wine_log "the sid chroot is missing or broken: run scripts/install-deps.sh"
+      return 1
+    fi
+  elif [ ! -x /usr/lib/wine/wine64 ]; then
     kelvaros_wine_log "/usr/lib/wine/wine64 missing: run scripts/install-deps.sh"
     return 1
   fi

@@ -21,10 +21,6 @@ constexpr uint32_t kSine[64] = {
     0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
-// Left-rotation amounts, four per round.
-constexpr int kShift[4][4] = {
-    {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
 inline uint32_t RotateLeft(uint32_t x, int n) {
   return (x << n) | (x >> (32 - n));
 }
@@ -40,46 +36,97 @@ void Wipe(void* data, size_t n) {
   while (n-- > 0) *p++ = 0;
 }
 
+// The four rounds' mixing functions.
+template <int Round>
+inline uint32_t Mix(uint32_t b, uint32_t c, uint32_t d) {
+  if constexpr (Round == 0) return d ^ (b & (c ^ d));
+  if constexpr (Round == 1) return c ^ (d & (b ^ c));
+  if constexpr (Round == 2) return b ^ c ^ d;
+  return c ^ (b | ~d);
+}
+
+template <int Round>
+inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t) {
+  a = b + RotateLeft(a + Mix<Round>(b, c, d) + x + t, s);
+}
+
+inline uint32_t Word(const uint8_t* block, int i) { return LoadLittleEndian(block + 4 * i); }
+
+// One 64-byte block, the 64 steps written out: the message words are read
+// straight from the block, so no copy of them is left to wipe.
 void Transform(uint32_t state[4], const uint8_t block[64]) {
-  uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLittleEndian(block + 4 * i);
   uint32_t a = state[0];
   uint32_t b = state[1];
   uint32_t c = state[2];
   uint32_t d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    int round = i / 16;
-    uint32_t f;
-    int k;
-    switch (round) {
-      case 0:
-        f = (b & c) | (~b & d);
-        k = i;
-        break;
-      case 1:
-        f = (b & d) | (c & ~d);
-        k = (5 * i + 1) % 16;
-        break;
-      case 2:
-        f = b ^ c ^ d;
-        k = (3 * i + 5) % 16;
-        break;
-      default:
-        f = c ^ (b | ~d);
-        k = (7 * i) % 16;
-        break;
-    }
-    uint32_t next = b + RotateLeft(a + f + kSine[i] + x[k], kShift[round][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
-  }
+  Step<0>(a, b, c, d, Word(block, 0), 7, kSine[0]);
+  Step<0>(d, a, b, c, Word(block, 1), 12, kSine[1]);
+  Step<0>(c, d, a, b, Word(block, 2), 17, kSine[2]);
+  Step<0>(b, c, d, a, Word(block, 3), 22, kSine[3]);
+  Step<0>(a, b, c, d, Word(block, 4), 7, kSine[4]);
+  Step<0>(d, a, b, c, Word(block, 5), 12, kSine[5]);
+  Step<0>(c, d, a, b, Word(block, 6), 17, kSine[6]);
+  Step<0>(b, c, d, a, Word(block, 7), 22, kSine[7]);
+  Step<0>(a, b, c, d, Word(block, 8), 7, kSine[8]);
+  Step<0>(d, a, b, c, Word(block, 9), 12, kSine[9]);
+  Step<0>(c, d, a, b, Word(block, 10), 17, kSine[10]);
+  Step<0>(b, c, d, a, Word(block, 11), 22, kSine[11]);
+  Step<0>(a, b, c, d, Word(block, 12), 7, kSine[12]);
+  Step<0>(d, a, b, c, Word(block, 13), 12, kSine[13]);
+  Step<0>(c, d, a, b, Word(block, 14), 17, kSine[14]);
+  Step<0>(b, c, d, a, Word(block, 15), 22, kSine[15]);
+  Step<1>(a, b, c, d, Word(block, 1), 5, kSine[16]);
+  Step<1>(d, a, b, c, Word(block, 6), 9, kSine[17]);
+  Step<1>(c, d, a, b, Word(block, 11), 14, kSine[18]);
+  Step<1>(b, c, d, a, Word(block, 0), 20, kSine[19]);
+  Step<1>(a, b, c, d, Word(block, 5), 5, kSine[20]);
+  Step<1>(d, a, b, c, Word(block, 10), 9, kSine[21]);
+  Step<1>(c, d, a, b, Word(block, 15), 14, kSine[22]);
+  Step<1>(b, c, d, a, Word(block, 4), 20, kSine[23]);
+  Step<1>(a, b, c, d, Word(block, 9), 5, kSine[24]);
+  Step<1>(d, a, b, c, Word(block, 14), 9, kSine[25]);
+  Step<1>(c, d, a, b, Word(block, 3), 14, kSine[26]);
+  Step<1>(b, c, d, a, Word(block, 8), 20, kSine[27]);
+  Step<1>(a, b, c, d, Word(block, 13), 5, kSine[28]);
+  Step<1>(d, a, b, c, Word(block, 2), 9, kSine[29]);
+  Step<1>(c, d, a, b, Word(block, 7), 14, kSine[30]);
+  Step<1>(b, c, d, a, Word(block, 12), 20, kSine[31]);
+  Step<2>(a, b, c, d, Word(block, 5), 4, kSine[32]);
+  Step<2>(d, a, b, c, Word(block, 8), 11, kSine[33]);
+  Step<2>(c, d, a, b, Word(block, 11), 16, kSine[34]);
+  Step<2>(b, c, d, a, Word(block, 14), 23, kSine[35]);
+  Step<2>(a, b, c, d, Word(block, 1), 4, kSine[36]);
+  Step<2>(d, a, b, c, Word(block, 4), 11, kSine[37]);
+  Step<2>(c, d, a, b, Word(block, 7), 16, kSine[38]);
+  Step<2>(b, c, d, a, Word(block, 10), 23, kSine[39]);
+  Step<2>(a, b, c, d, Word(block, 13), 4, kSine[40]);
+  Step<2>(d, a, b, c, Word(block, 0), 11, kSine[41]);
+  Step<2>(c, d, a, b, Word(block, 3), 16, kSine[42]);
+  Step<2>(b, c, d, a, Word(block, 6), 23, kSine[43]);
+  Step<2>(a, b, c, d, Word(block, 9), 4, kSine[44]);
+  Step<2>(d, a, b, c, Word(block, 12), 11, kSine[45]);
+  Step<2>(c, d, a, b, Word(block, 15), 16, kSine[46]);
+  Step<2>(b, c, d, a, Word(block, 2), 23, kSine[47]);
+  Step<3>(a, b, c, d, Word(block, 0), 6, kSine[48]);
+  Step<3>(d, a, b, c, Word(block, 7), 10, kSine[49]);
+  Step<3>(c, d, a, b, Word(block, 14), 15, kSine[50]);
+  Step<3>(b, c, d, a, Word(block, 5), 21, kSine[51]);
+  Step<3>(a, b, c, d, Word(block, 12), 6, kSine[52]);
+  Step<3>(d, a, b, c, Word(block, 3), 10, kSine[53]);
+  Step<3>(c, d, a, b, Word(block, 10), 15, kSine[54]);
+  Step<3>(b, c, d, a, Word(block, 1), 21, kSine[55]);
+  Step<3>(a, b, c, d, Word(block, 8), 6, kSine[56]);
+  Step<3>(d, a, b, c, Word(block, 15), 10, kSine[57]);
+  Step<3>(c, d, a, b, Word(block, 6), 15, kSine[58]);
+  Step<3>(b, c, d, a, Word(block, 13), 21, kSine[59]);
+  Step<3>(a, b, c, d, Word(block, 4), 6, kSine[60]);
+  Step<3>(d, a, b, c, Word(block, 11), 10, kSine[61]);
+  Step<3>(c, d, a, b, Word(block, 2), 15, kSine[62]);
+  Step<3>(b, c, d, a, Word(block, 9), 21, kSine[63]);
   state[0] += a;
   state[1] += b;
   state[2] += c;
   state[3] += d;
-  Wipe(x, sizeof x);
 }
 
 }  // namespace

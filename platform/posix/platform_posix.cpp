@@ -7,7 +7,9 @@
 #include "platform/platform.h"
 #include "platform/fault.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <stdio.h>
@@ -477,6 +479,21 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
   stamp->size = static_cast<uint64_t>(info.st_size);
   stamp->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   stamp->changed = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  return true;
+}
+
+bool ListFiles(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return false;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names->push_back(name);
+  }
+  ::closedir(dir);
   return true;
 }
 

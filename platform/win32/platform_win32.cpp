@@ -503,6 +503,21 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
   return true;
 }
 
+bool ListFiles(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  std::string pattern = (folder.empty() ? std::string(".") : folder);
+  if (!EndsWithBackslash(pattern)) pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names->push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   // Opened without access rights, only to ask for the file's identity;
   // FILE_FLAG_BACKUP_SEMANTICS lets folders be opened as well.

@@ -60,7 +60,15 @@ bool JoinerDialog::OnInitDialog() {
   }
   // Without a password (the prompt cancelled) nothing is joined: the window
   // stays at "0% Complete" until it is closed.
-  if (!job_.trailer.encrypted || !job_.password.empty()) StartJoin();
+  if (!job_.trailer.encrypted || !job_.password.empty()) {
+    // A modal dialog is shown only once its message queue first runs empty,
+    // and the worker's messages come before that: a tiny set could be joined
+    // and its result (or a missing-piece prompt) shown over a window not yet
+    // in sight. So the window is shown, and painted, before the join starts.
+    ShowWindow(hwnd(), SW_SHOWNORMAL);
+    UpdateWindow(hwnd());
+    StartJoin();
+  }
   return true;
 }
 

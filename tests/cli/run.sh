@@ -9,10 +9,13 @@
 #       round trips, info, refused input, passwords, missing pieces
 #   KELVAROS_CLI="valgrind -q path/to/kelvaros" tests/cli/run.sh
 #       any command line that ends with the program
+#   KELVAROS_SFX_WINE=scripts/wine-sid tests/cli/run.sh
+#       also runs self-joining sets the Linux program made (they carry the
+#       i686 joiner program) under a Wine that runs 32-bit programs
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
-#       info names refused passwords pieces sfx interrupt terminal boundaries
-#       durability)
+#       info names refused passwords pieces sfx recovery interrupt terminal
+#       boundaries durability)
 #
 # Ctrl-C, full disks (a tmpfs of a floppy's size, mounted as root) and the
 # terminal questions (answered through a pseudo-terminal) run natively only.
@@ -1098,11 +1101,11 @@ test_pieces() {
 
 test_interrupt() {
   begin "Ctrl-C during a long split: stopped, source kept"
-  mkfile 120000000 zero big.bin
+  mkfile 240000000 zero big.bin
   mkdir pieces
-  # Blowfish pauses 10 ms after every buffer: 300 buffers of 400 KB.
-  python3 "$here/interrupt.py" 0.5 -- "${CLI[@]}" split big.bin -d pieces -s 60M --buffer 400 \
-    -e --cipher blowfish --password-file ../pw --delete-source > "$out_file" 2> "$err_file"
+  # Blowfish on one thread: about a second of work for 240 MB.
+  python3 "$here/interrupt.py" 0.3 -- "${CLI[@]}" split big.bin -d pieces -s 60M --buffer 400 \
+    -e --cipher blowfish --threads 1 --password-file ../pw --delete-source > "$out_file" 2> "$err_file"
   rc=$?
   expect_rc 3
   expect_err "已停止！"
@@ -1112,11 +1115,12 @@ test_interrupt() {
   begin "Ctrl-C during a join: stopped within the piece in hand, output kept aside"
   local set_dir=$PWD
   mkdir pieces out
-  mkfile 120000000 zero big.bin
-  run split big.bin -d pieces -s 60M --buffer 400 -e --cipher blowfish --password-file ../pw
+  mkfile 240000000 zero big.bin
+  run split big.bin -d pieces -s 200M --buffer 400 -e --cipher blowfish --password-file ../pw
   expect_rc 0
-  python3 "$here/interrupt.py" 0.3 -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
-    --password-file ../pw --delete-pieces > "$out_file" 2> "$err_file"
+  # Blowfish on one thread: the first piece takes about a second.
+  python3 "$here/interrupt.py" 0.2 -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
+    --threads 1 --password-file ../pw --delete-pieces > "$out_file" 2> "$err_file"
   rc=$?
   expect_rc 3
   expect_err "已停止！"
@@ -1125,7 +1129,7 @@ test_interrupt() {
   expect_file pieces/S_big.001
   expect_no_file out/big.bin
   expect_file out/big.bin.incomplete
-  if [ "$(stat -c %s out/big.bin.incomplete)" -ge 60000000 ]; then
+  if [ "$(stat -c %s out/big.bin.incomplete)" -ge 200000000 ]; then
     fail "the first piece was read to its end after Ctrl-C"
   fi
 
@@ -1541,16 +1545,280 @@ sys.exit(0 if ico[22:] in exe else 1)'; then pass; else fail "the icon image is 
   run join S_data.exe -d out -q
   expect_same data.bin out/data.bin
 
-  if [ "$windows" = 1 ]; then
-    begin "sfx: the executable joins by itself (silent, compressed, three pieces)"
-    mkfile 3000005 text data.bin
-    run split data.bin -s 1M -z --sfx --sfx-silent -q
-    expect_rc 0
-    mkdir run
-    mv S_data.* run/
-    (cd run && "$KELVAROS_WINE" S_data.exe > /dev/null 2>&1)
-    expect_same data.bin run/data.bin
+  # The executable joins by itself under Wine: the Windows program's sets,
+  # and the Linux program's (they carry the i686 joiner program) when
+  # $KELVAROS_SFX_WINE runs 32-bit Windows programs (scripts/wine-sid).
+  local sfx_wine=${KELVAROS_SFX_WINE:-}
+  [ "$windows" = 1 ] && sfx_wine=$KELVAROS_WINE
+  if [ -n "$sfx_wine" ]; then
+    while IFS='|' read -r name size kind options; do
+      begin "sfx: the executable joins by itself under Wine ($name)"
+      mkfile "$size" "$kind" data.bin
+      # shellcheck disable=SC2086
+      run split data.bin $options --sfx --sfx-silent -q
+      expect_rc 0
+      mkdir run
+      mv S_data.* run/
+      (cd run && "$sfx_wine" S_data.exe > /dev/null 2>&1)
+      expect_same data.bin run/data.bin
+    done << 'EOF2'
+silent, compressed, three pieces|3000005|text|-s 1M -z
+silent, two pieces, kept extension|1500001|random|-s 1M -k
+silent, one piece|1001|random|
+EOF2
   fi
+}
+
+# ---------------------------------------------------------------- recovery
+
+have_par2=0
+command -v par2 > /dev/null 2>&1 && have_par2=1
+
+# snapshot: names and checksums of every file in the current folder.
+snapshot() { md5sum -- * 2> /dev/null | sort; }
+
+# expect_pieces_as SAVED: the files in SAVED/ are here, byte for byte.
+expect_pieces_as() {
+  local f bad=
+  for f in "$1"/*; do cmp -s "$f" "${f##*/}" || bad="$bad ${f##*/}"; done
+  if [ -z "$bad" ]; then pass; else fail "not as made:$bad"; fi
+}
+
+# damage PLAN: each word d:NAME deletes, x:NAME flips a byte at 5000,
+# t:NAME cuts the file to half its size.
+damage() {
+  local word
+  for word in $1; do
+    case $word in
+      d:*) rm -f "${word#d:}" ;;
+      x:*) printf '\377' | dd of="${word#x:}" bs=1 seek=5000 conv=notrunc status=none ;;
+      t:*) truncate -s $(($(stat -c %s "${word#t:}") / 2)) "${word#t:}" ;;
+    esac
+  done
+}
+
+test_recovery() {
+  begin "recovery: split --recovery writes files that verify"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 40
+  expect_rc 0
+  expect_file S_src.par2
+  expect_file S_src.vol0+1.par2
+  expect_file S_src.vol1+2.par2
+  expect_file S_src.vol3+1.par2
+  expect_err "kelvaros: recovery files S_src.par2 and 3 volume files: 4 recovery blocks for 10 blocks of 411268 bytes"
+  run info S_src.000
+  expect_rc 0
+  if grep -qxF "$(printf '恢复文件:\t\t4 个恢复块（10 个数据块，每块 411268 字节）')" "$out_file"; then pass; else fail "info has no recovery line"; fi
+  run verify S_src.000
+  expect_rc 0
+  expect_err "kelvaros: all 10 pieces intact (4 recovery blocks at hand)"
+  if [ "$have_par2" = 1 ]; then
+    if par2 verify -q -q S_src.par2 > /dev/null 2>&1; then pass; else fail "par2 verify refuses our files"; fi
+  fi
+
+  # Missing and damaged pieces up to the redundancy (4 blocks of one piece
+  # each: 40% of 10), rebuilt byte for byte; each case starts from a fresh split.
+  local name plan rebuilt count f
+  while IFS='|' read -r name plan rebuilt verdict; do
+    begin "recovery: repair $name"
+    mkfile 4000000 random src.bin
+    run split src.bin -s 401 --buffer 400 --recovery 40 -q
+    mkdir saved
+    cp S_src.0* saved/
+    damage "$plan"
+    run verify S_src.000 -q
+    expect_rc 1
+    expect_err "kelvaros: $verdict; the recovery files can rebuild them (4 recovery blocks at hand)"
+    run repair S_src.000
+    expect_rc 0
+    for f in $rebuilt; do expect_err "kelvaros: rebuilt $f"; done
+    expect_pieces_as saved
+    if ls ./*.kvr-tmp > /dev/null 2>&1; then fail "temporary files left"; else pass; fi
+  done << 'EOF'
+first piece lost|d:S_src.000|S_src.000|1 piece missing or damaged (1 blocks)
+four pieces lost|d:S_src.001 d:S_src.004 d:S_src.005 d:S_src.009|S_src.001 S_src.004 S_src.005 S_src.009|4 pieces missing or damaged (4 blocks)
+lost, flipped and cut|d:S_src.002 x:S_src.003 t:S_src.009|S_src.002 S_src.003 S_src.009|3 pieces missing or damaged (3 blocks)
+EOF
+
+  begin "recovery: one block beyond the redundancy changes nothing"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 40 -q
+  damage "d:S_src.001 d:S_src.002 x:S_src.003 x:S_src.004 t:S_src.005"
+  local before
+  before=$(snapshot)
+  run repair S_src.000
+  expect_rc 1
+  expect_err "kelvaros: cannot repair: 1 more recovery blocks needed; nothing was changed"
+  if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
+  run verify S_src.000 -q
+  expect_rc 1
+  expect_err "kelvaros: 5 pieces missing or damaged (5 blocks); the recovery files cannot rebuild them: 1 more recovery blocks needed"
+
+  begin "recovery: files left from another split of the same name change nothing"
+  # Enough recovery data to turn every piece back into the first split's.
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 100 -q
+  mkfile 4000000 text src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  damage "x:S_src.002"
+  before=$(snapshot)
+  run repair S_src.000
+  expect_rc 1
+  expect_err "kelvaros: the recovery files describe no piece that is here intact; they seem to belong to another set; nothing was changed"
+  if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
+
+  begin "recovery: a self-joining set's executable is protected"
+  mkfile 1000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --sfx --recovery 50 -q
+  if [ -f S_src.exe ]; then
+    mkdir saved
+    cp S_src.exe S_src.00* saved/
+    rm S_src.exe
+    run repair S_src.exe
+    expect_rc 0
+    expect_err "kelvaros: rebuilt S_src.exe"
+    expect_pieces_as saved
+  else
+    echo "SKIP: this build carries no joiner program"
+  fi
+
+  begin "recovery: the join repairs a lost piece and joins again"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 10 -q
+  rm S_src.006
+  mkdir out
+  run join S_src.000 -d out
+  expect_rc 0
+  expect_err "kelvaros: rebuilt S_src.006"
+  expect_err "$join_done"
+  expect_same src.bin out/src.bin
+
+  begin "recovery: the join repairs a damaged piece after the checksum fails"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 10 -q
+  damage "x:S_src.004"
+  mkdir out
+  run join S_src.000 -d out
+  expect_rc 0
+  expect_err "$failed_plain"
+  expect_err "kelvaros: rebuilt S_src.004"
+  expect_same src.bin out/src.bin
+
+  begin "recovery: without recovery files the join fails as before"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  damage "x:S_src.004"
+  mkdir out
+  run join S_src.000 -d out
+  expect_rc 1
+  expect_no_err "kelvaros: "
+
+  begin "recovery: too little to rebuild: the join ends as before"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 10 -q
+  rm S_src.001 S_src.002
+  mkdir out
+  run join S_src.000 -d out
+  expect_rc 3
+  expect_err "kelvaros: cannot repair: 1 more recovery blocks needed; nothing was changed"
+
+  if [ "$have_par2" = 1 ]; then
+    begin "recovery: par2 repairs the set with our recovery files"
+    mkfile 4000000 random src.bin
+    run split src.bin -s 401 --buffer 400 --recovery 40 -q
+    mkdir saved
+    cp S_src.0* saved/
+    damage "d:S_src.000 x:S_src.003 d:S_src.008"
+    if par2 repair -q -q S_src.par2 > /dev/null 2>&1; then pass; else fail "par2 repair failed"; fi
+    expect_pieces_as saved
+
+    begin "recovery: par2's files over our pieces: repair and join use them"
+    mkfile 4000000 random src.bin
+    run split src.bin -s 401 --buffer 400 -q
+    mkdir saved
+    cp S_src.0* saved/
+    par2 create -q -q -s8192 -r30 S_src.par2 S_src.0* > /dev/null 2>&1
+    damage "d:S_src.002 t:S_src.007"
+    run repair S_src.000
+    expect_rc 0
+    expect_err "kelvaros: rebuilt S_src.002"
+    expect_err "kelvaros: rebuilt S_src.007"
+    expect_pieces_as saved
+    damage "d:S_src.005"
+    mkdir out
+    run join S_src.000 -d out -q
+    expect_rc 0
+    expect_err "kelvaros: rebuilt S_src.005"
+    expect_same src.bin out/src.bin
+  else
+    echo "SKIP: par2 is not installed (recovery round trips with par2)"
+  fi
+
+  begin "recovery: bad recovery files are skipped with a message"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 40 -q
+  mkdir other
+  mkfile 3000 text other/x.bin
+  run split "$(wp other/x.bin)" -d other -s 401 --buffer 400 --recovery 50 -q
+  cp other/S_x.par2 S_src.vol9+1.par2  # another set's packets
+  head -c 150000 S_src.vol1+2.par2 > cut && mv cut S_src.vol1+2.par2  # cut short
+  python3 - << 'EOF'
+import hashlib, struct
+# A main packet that claims 2^32-1 files, with a right packet checksum,
+# amid junk, and a packet header with an absurd length.
+body = struct.pack("<QI", 1024, 0xffffffff)
+head = bytes(16) + b"PAR 2.0\0Main\0\0\0\0"
+md5 = hashlib.md5(head + body).digest()
+packet = b"PAR2\0PKT" + struct.pack("<Q", 64 + len(body)) + md5 + head + body
+open("S_src.vol8+1.par2", "wb").write(b"junk" * 100 + packet + b"PAR2\0PKT" + b"\xff" * 60)
+EOF
+  damage "d:S_src.003"
+  run repair S_src.000
+  expect_rc 0
+  expect_err "kelvaros: $(wp ./S_src.vol9+1.par2): packets of another recovery set skipped"
+  expect_err "kelvaros: $(wp ./S_src.vol8+1.par2): a main packet with impossible values skipped"
+  expect_err "kelvaros: $(wp ./S_src.vol1+2.par2): 1 damaged or cut packet skipped"
+  expect_err "kelvaros: rebuilt S_src.003"
+
+  begin "recovery: refused options and inputs"
+  mkfile 1000 random src.bin
+  local args
+  for args in "--recovery 0" "--recovery 101" "--recovery 5x" "--recovery 10 --block-size 6" "--recovery 10 --block-size 0" "--block-size 8"; do
+    # shellcheck disable=SC2086
+    run split src.bin $args
+    expect_rc 2
+  done
+  expect_no_file S_src.000
+  run repair src.bin
+  expect_rc 2
+  expect_err "kelvaros: no recovery files beside 'src.bin' (src.par2)"
+
+  begin "recovery: --block-size sets the block size"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 5 --block-size 65536
+  expect_rc 0
+  expect_err "kelvaros: recovery files S_src.par2 and 3 volume files: 4 recovery blocks for 68 blocks of 65536 bytes"
+
+  begin "verify without recovery files: decoded and checked"
+  mkfile 4000000 text src.bin
+  run split src.bin -s 401 --buffer 400 -z -q
+  run verify S_src.000
+  expect_rc 0
+  expect_err "kelvaros: no recovery files; the set decodes to its CRC-32: intact"
+  printf 'XXXXXXXXXXXXXXXX' | dd of=S_src.001 bs=1 seek=4 conv=notrunc status=none
+  run verify S_src.000
+  expect_rc 1
+  expect_err "kelvaros: 'S_src.001' is damaged: it holds a compressed record that cannot be decoded"
+
+  begin "verify without recovery files: an encrypted set with its password"
+  mkfile 300000 random src.bin
+  run split src.bin -s 401 --buffer 400 -e --password-file ../pw -q
+  run verify S_src.000 --password-file ../pw
+  expect_rc 0
+  run verify S_src.000 --password-file ../pw-wrong
+  expect_rc 1
+  expect_err "kelvaros: the set does not match its CRC-32 (a damaged piece, or a wrong password)"
 }
 
 # Boundary values in trailers; what is flushed before a delete.
@@ -1560,7 +1828,7 @@ sys.exit(0 if ico[22:] in exe else 1)'; then pass; else fail "the icon image is 
 # ---------------------------------------------------------------- main
 
 # KELVAROS_CLI_GROUPS picks groups (default: all that the program can run).
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx interrupt terminal boundaries durability}
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery interrupt terminal boundaries durability}
 for group in $groups; do
   case $group in
     interrupt | terminal | durability)

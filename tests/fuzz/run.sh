@@ -10,13 +10,13 @@
 # Environment:
 #   KELVAROS_FUZZ_BUILD=DIR       the build folder (default build/fuzz)
 #   KELVAROS_FUZZ_SECONDS=N       fuzzing time per target (default 25)
-#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all four)
+#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all five)
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KELVAROS_FUZZ_BUILD:-$repo/build/fuzz}
 seconds=${KELVAROS_FUZZ_SECONDS:-25}
-targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon}
+targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon packet_reader}
 regressions=$repo/tests/fuzz/regressions
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -28,6 +28,13 @@ if ! "$build/tests/fuzz/make_seeds" "$seeds"; then
   echo "fuzz: make_seeds failed"
   exit 1
 fi
+# Recovery files of a small set; the protected files themselves are no seeds.
+mkdir -p "$seeds/packet_reader"
+if ! "$build/tests/fuzz/packet_seeds" "$seeds/packet_reader"; then
+  echo "fuzz: packet_seeds failed"
+  exit 1
+fi
+rm -f "$seeds/packet_reader"/f?
 
 failed=0
 for t in $targets; do
@@ -40,6 +47,8 @@ for t in $targets; do
   mkdir -p "$regressions/$t" "$build/corpus/$t"
   dict=()
   case $t in trailer|join|set_reader) dict=(-dict="$repo/tests/fuzz/sets.dict") ;; esac
+  max_len=16384
+  [ "$t" = packet_reader ] && max_len=65536
 
   # Saved crashes: each must now run clean.
   saved=()
@@ -56,7 +65,7 @@ for t in $targets; do
 
   echo "== fuzz $t: ${seconds}s"
   if ! "$exe" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-       -max_len=16384 -print_final_stats=1 \
+       -max_len=$max_len -print_final_stats=1 \
        -artifact_prefix="$regressions/$t/" \
        "$build/corpus/$t" "$seeds/$t" > "$build/$t.log" 2>&1; then
     tail -n 60 "$build/$t.log"

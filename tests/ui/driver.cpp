@@ -411,32 +411,39 @@ std::string TopText(HWND window) {
   return Narrow(text);
 }
 
+namespace {
+
+// Window enumeration callbacks: named functions, as a lambda has the wrong
+// calling convention for i686 (WNDENUMPROC is stdcall there).
+struct WindowsOfProcess {
+  DWORD pid;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK AddIfOfProcess(HWND w, LPARAM p) {
+  auto* d = reinterpret_cast<WindowsOfProcess*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == d->pid) d->found.push_back(w);
+  return TRUE;
+}
+
+BOOL CALLBACK AddWindow(HWND w, LPARAM p) {
+  reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+  return TRUE;
+}
+
+}  // namespace
+
 std::vector<HWND> TopWindowsOf(DWORD pid) {
-  struct Data {
-    DWORD pid;
-    std::vector<HWND> found;
-  } data{pid, {}};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* d = reinterpret_cast<Data*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == d->pid) d->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&data));
+  WindowsOfProcess data{pid, {}};
+  EnumWindows(AddIfOfProcess, reinterpret_cast<LPARAM>(&data));
   return data.found;
 }
 
 std::vector<HWND> Descendants(HWND parent) {
   std::vector<HWND> found;
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM p) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(parent, AddWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

@@ -5,9 +5,11 @@
 // The sets are made by the command-line program (and one on the window
 // program's Split page); every rebuilt file is compared byte for byte.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/ui/joiner_driver.h"
 #include "tests/ui/ui_test.h"
@@ -291,6 +293,40 @@ TEST_P(JoinerJoins, RebuildsTheFileInTheCurrentFolder) {
 INSTANTIATE_TEST_SUITE_P(Sets, JoinerJoins, ::testing::ValuesIn(kJoins),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The progress window is shown before the join starts, not left to the
+// dialog manager, which shows a modal window once its message queue first
+// runs empty: with that queue kept busy from here (a stream of WM_NULL,
+// begun while the password prompt waits), the result of a tiny set still
+// comes over a progress window in sight.
+TEST_F(Joiner, ShowsTheProgressWindowBeforeTheJoinWhateverItsMessageQueue) {
+  const std::string bytes = NoiseBytes(1, 1);
+  std::string exe = MakeSet(Source("data.bin", bytes), kSimple, "key");
+  run.Start(exe, Path("set"));
+  HWND prompt = run.WaitForDialog(kPasswordTitle);
+  HWND progress = run.ProgressWindow();
+  ASSERT_NE(progress, nullptr) << "no progress window behind the password prompt";
+  EXPECT_FALSE(IsWindowVisible(progress)) << "the progress window shows before the password";
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    while (!stop) {
+      for (int i = 0; i < 64; ++i) PostMessageW(progress, WM_NULL, 0, 0);
+      Sleep(0);
+    }
+  });
+  run.SetText(prompt, kPassword, "key");
+  run.Answer(prompt, IDOK);
+  std::optional<MessageBoxInfo> box = run.MessageBoxWithin(kPatienceMs);
+  bool in_sight = JoinerRun::InSight(progress);
+  stop = true;
+  flood.join();
+  ASSERT_TRUE(box) << "no result\n" << run.Describe();
+  EXPECT_TRUE(in_sight) << "the result came before the progress window was in sight";
+  EXPECT_EQ(box->text, js::kJoined);
+  run.Answer(box->window, IDOK);
+  ExpectEnd();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
 struct BadJoin {
   const char* name;
   std::vector<std::string> options;
@@ -465,6 +501,13 @@ TEST_F(JoinerMissingPiece, AskedForUntilItIsBack) {
       SizeOf(s.exe) - ReadExeTrailer(ReadBytes(s.exe)).data_offset + SizeOf(Path("set\\set.001"));
   uint64_t written = s.data_in_exe + kPieceSize;
   EXPECT_EQ(run.Text(progress, kPercent), js::Percent(100 * written / input_total));
+  // The prompt comes over the progress window; the screenshot shows the
+  // window with the prompt moved below it.
+  RECT under = {};
+  GetWindowRect(progress, &under);
+  SetWindowPos(box.window, nullptr, under.left, under.bottom + 20, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RedrawWindow(progress, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Shoot(progress, "joiner-progress");
 
   // Yes without the piece: asked again.

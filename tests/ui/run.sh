@@ -12,6 +12,10 @@
 #   KELVAROS_UI_TESTS   the test binary (default build/win64/tests/ui/ui_tests.exe)
 #   KELVAROS_UI_KEEP=1  keep every test's scratch folder under /tmp (failed
 #                       tests keep theirs anyway)
+#   KELVAROS_UI_PNG     where the screenshots go as PNG files (default
+#                       docs/screenshots)
+#   KELVAROS_WINE_SID=1 run under the sid chroot's Wine (scripts/wine-sid),
+#                       e.g. build/win32's programs and tests
 #
 # Started by scripts/test.sh it reuses that run's Wine set-up; started by
 # hand it sets Wine up itself. Prints the test results and exits non-zero
@@ -54,7 +58,9 @@ rc=$?
 [ $rc -eq 124 ] && echo "tests/ui: ui_tests.exe did not finish within an hour"
 
 if compgen -G "$shots/*.bmp" > /dev/null; then
-  if ! python3 "$here/bmp2png.py" "$repo/docs/screenshots" "$shots"/*.bmp; then
+  png=${KELVAROS_UI_PNG:-$repo/docs/screenshots}
+  mkdir -p "$png"
+  if ! python3 "$here/bmp2png.py" "$png" "$shots"/*.bmp; then
     echo "tests/ui: the screenshots could not be converted"
     rc=1
   fi

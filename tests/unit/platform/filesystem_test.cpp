@@ -1,10 +1,13 @@
-// Directory lookups: FileSize, FreeSpace, RemoveFile and SameFile.
+// Directory lookups: FileSize, FreeSpace, RemoveFile, ListFiles and
+// SameFile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/platform.h"
 #include "temp_folder.h"
@@ -136,6 +139,19 @@ TEST(RemoveFileTest, RemovesFilesOnly) {
   EXPECT_FALSE(RemoveFile(dir / "doomed"));
   EXPECT_FALSE(RemoveFile(dir / "folder"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+}
+
+TEST(ListFilesTest, PlainFilesOnly) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  WriteBytes(folder / "b.par2", "x");
+  WriteBytes(folder / "a.000", "");
+  std::filesystem::create_directory(folder / "sub.par2");
+  std::vector<std::string> names;
+  ASSERT_TRUE(ListFiles(folder.path(), &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.000", "b.par2"}));
+  EXPECT_FALSE(ListFiles(folder / "no-such-folder", &names));
 }
 
 TEST(SameFileTest, OneFileUnderDifferentSpellings) {

@@ -1,0 +1,163 @@
+// Recovery files of a piece set: the choices that make them fit the set.
+#include "core/set_recovery.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/naming.h"
+#include "core/texts.h"
+#include "core/trailer.h"
+#include "platform/platform.h"
+
+namespace kelvaros {
+namespace {
+
+uint64_t RoundUpToFour(uint64_t n) { return (n + 3) & ~static_cast<uint64_t>(3); }
+
+uint64_t BlocksFor(const std::vector<uint64_t>& sizes, uint64_t block) {
+  uint64_t total = 0;
+  for (uint64_t size : sizes) total += (size + block - 1) / block;
+  return total;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string folder = ParentFolder(path);
+  return folder.empty() ? std::string(".") : folder;
+}
+
+}  // namespace
+
+uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes) {
+  if (piece_sizes.empty() || piece_sizes.size() > recovery::kMaxInputSlices) return 0;
+  const uint64_t largest = std::max<uint64_t>(4, *std::max_element(piece_sizes.begin(), piece_sizes.end()));
+  // Blocks per largest piece: as few as the size limit allows, then fewer
+  // while the set has too many blocks (one per piece is always possible).
+  uint64_t per_piece = (largest + kMaxChosenBlock - 1) / kMaxChosenBlock;
+  for (;;) {
+    uint64_t block = RoundUpToFour((largest + per_piece - 1) / per_piece);
+    if (BlocksFor(piece_sizes, block) <= recovery::kMaxInputSlices || per_piece == 1) return block;
+    per_piece = std::max<uint64_t>(1, per_piece * recovery::kMaxInputSlices /
+                                          (BlocksFor(piece_sizes, block) + 1));
+  }
+}
+
+uint32_t RecoveryBlockCount(uint64_t source_blocks, int percent) {
+  uint64_t count = (source_blocks * static_cast<uint64_t>(percent) + 99) / 100;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(count, 1, 65535));
+}
+
+std::string RecoveryBaseFromFirst(const std::string& first_piece) {
+  const std::string name = FileNamePart(first_piece);
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return name;
+  const std::string rest = name.substr(dot + 1);
+  if (rest == "000" || rest == "exe" || rest == "EXE") return name.substr(0, dot);
+  if (dot >= 4 && name.compare(dot - 4, 4, "-000") == 0) return name.substr(0, dot - 4);
+  return name.substr(0, dot);
+}
+
+std::vector<std::string> FindRecoveryFiles(const std::string& first_piece) {
+  const std::string folder = FolderOf(first_piece);
+  const std::string base = RecoveryBaseFromFirst(first_piece);
+  std::vector<std::string> names;
+  std::vector<std::string> found;
+  if (base.empty() || !platform::ListFiles(folder, &names)) return found;
+  std::sort(names.begin(), names.end());
+  const std::string index = base + ".par2";
+  for (const std::string& name : names) {
+    if (name == index) found.insert(found.begin(), JoinPath(folder, name));
+  }
+  for (const std::string& name : names) {
+    if (name != index && name.compare(0, base.size() + 1, base + ".") == 0 && EndsWith(name, ".par2")) {
+      found.push_back(JoinPath(folder, name));
+    }
+  }
+  return found;
+}
+
+bool ListSetPieces(const std::string& first_piece, std::vector<recovery::InputFile>* pieces) {
+  pieces->clear();
+  PieceTrailer trailer;
+  platform::File file;
+  if (!file.Open(first_piece, platform::File::Mode::kRead)) return false;
+  bool plain = trailer.ReadFrom(file);
+  file.Close();
+  std::string base;
+  if (!plain) {
+    if (!trailer.ReadFromEnd(first_piece) || trailer.data_offset == 0) return false;
+    base = ContainedOutputName(trailer.base_file_name);
+    if (base.empty()) return false;
+  }
+  const std::string folder = ParentFolder(first_piece);
+  for (int i = 0; i < trailer.piece_count; ++i) {
+    std::string path;
+    if (i == 0) {
+      path = first_piece;
+    } else if (plain) {
+      path = PieceNameFromFirst(first_piece, i);
+    } else {
+      path = folder.empty() ? base + "." + IndexText(i) : JoinPath(folder, base + "." + IndexText(i));
+    }
+    if (platform::FileSize(path) == 0) return false;
+    pieces->push_back({path, FileNamePart(path)});
+  }
+  return true;
+}
+
+PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
+                           SetRecoveryPlan* plan) {
+  *plan = SetRecoveryPlan();
+  if (!ListSetPieces(first_piece, &plan->pieces)) return PlanResult::kNoSet;
+  std::vector<uint64_t> sizes;
+  for (const recovery::InputFile& piece : plan->pieces) sizes.push_back(platform::FileSize(piece.path));
+  if (block_size == 0) {
+    block_size = ChooseBlockSize(sizes);
+    if (block_size == 0) return PlanResult::kTooManyBlocks;
+  } else if (block_size % 4 != 0) {
+    return PlanResult::kBadBlockSize;
+  }
+  plan->block_size = block_size;
+  plan->source_blocks = BlocksFor(sizes, block_size);
+  if (plan->source_blocks > recovery::kMaxInputSlices) return PlanResult::kTooManyBlocks;
+  plan->recovery_blocks = RecoveryBlockCount(plan->source_blocks, percent);
+  plan->prefix = JoinPath(FolderOf(first_piece), RecoveryBaseFromFirst(first_piece));
+  return PlanResult::kReady;
+}
+
+std::string RecoverySummary(const std::string& first_piece) {
+  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  if (files.empty()) return std::string();
+  recovery::RecoverySet set;
+  // A summary counts the recovery slices by their headers: reading all of
+  // their data would make it as slow as a verify.
+  if (recovery::LoadRecoverySet(files, &set, false) != recovery::LoadResult::kLoaded) {
+    return texts::kSummaryRecoveryUnusable;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, texts::kSummaryRecovery,
+                static_cast<unsigned long long>(set.recovery.size()),
+                static_cast<unsigned long long>(set.SourceSliceCount()),
+                static_cast<unsigned long long>(set.slice_size));
+  return line;
+}
+
+std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piece) {
+  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  if (files.empty()) return std::nullopt;
+  recovery::RecoverySet set;
+  if (recovery::LoadRecoverySet(files, &set, false) != recovery::LoadResult::kLoaded) {
+    return std::nullopt;
+  }
+  RecoveryFiles found;
+  for (const std::string& file : files) found.names.push_back(FileNamePart(file));
+  found.blocks = set.recovery.size();
+  return found;
+}
+
+std::string RecoveryCreator() { return "Kelvaros file splitter (PAR 2.0 recovery files)"; }
+
+}  // namespace kelvaros

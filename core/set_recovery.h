@@ -1,0 +1,68 @@
+// Recovery files of a piece set: which files they protect (the pieces as
+// written, a self-joining BASE.exe included), the block size, their names
+// beside the pieces, and finding them from a first piece's name. The PAR 2.0
+// work itself is recovery/'s.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/set_summary.h"
+#include "recovery/recovery.h"
+
+namespace kelvaros {
+
+// Largest block chosen by itself: bigger pieces are cut into equal blocks
+// of at most this size, so that a little damage costs little recovery data
+// and a slice fits in memory easily.
+inline constexpr uint64_t kMaxChosenBlock = 64ull << 20;
+
+// The block size for pieces of these sizes: the largest piece fits in as
+// few blocks as possible (one, up to kMaxChosenBlock), every piece in no
+// more, and the set has at most 32768 blocks. 0 when no block size can
+// (more than 32768 pieces).
+uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes);
+
+// Recovery blocks for `percent` (1 to 100) of `source_blocks`, rounded up.
+uint32_t RecoveryBlockCount(uint64_t source_blocks, int percent);
+
+// The base name that recovery files of the set take (BASE of BASE.par2),
+// from its first piece's path: BASE.000, BASE-000.ext or BASE.exe.
+std::string RecoveryBaseFromFirst(const std::string& first_piece);
+
+// The recovery files beside the first piece (BASE.par2 first, then every
+// other BASE.*.par2 in its folder); empty when there are none.
+std::vector<std::string> FindRecoveryFiles(const std::string& first_piece);
+
+// The pieces of the set that starts with `first_piece`, read from its
+// trailer, as recovery inputs named by their file names. False when the
+// trailer cannot be read or a piece is missing.
+bool ListSetPieces(const std::string& first_piece, std::vector<recovery::InputFile>* pieces);
+
+struct SetRecoveryPlan {
+  std::vector<recovery::InputFile> pieces;
+  uint64_t block_size = 0;
+  uint64_t source_blocks = 0;
+  uint32_t recovery_blocks = 0;
+  std::string prefix;  // folder + separator + BASE
+};
+
+enum class PlanResult { kReady, kNoSet, kTooManyBlocks, kBadBlockSize };
+
+// Plans recovery files for the set: block_size 0 chooses one.
+PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
+                           SetRecoveryPlan* plan);
+
+// The line of the set's summary about its recovery files ("" when there
+// are none beside the first piece, or none usable).
+std::string RecoverySummary(const std::string& first_piece);
+// The recovery files beside a set and the recovery blocks they hold, for
+// a set's description; empty when there are none (or none can be read).
+std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piece);
+
+// The creator text written into the recovery files.
+std::string RecoveryCreator();
+
+}  // namespace kelvaros

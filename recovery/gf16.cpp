@@ -1,0 +1,227 @@
+// GF(2^16) by log and antilog tables; the block multiply-add by split 4-bit
+// tables: the product of a word is the sum of the products of its four
+// nibbles, so sixteen-entry tables per nibble position (low and high result
+// bytes apart) fit byte shuffles (SSSE3 pshufb, AVX2 vpshufb).
+#include "recovery/gf16.h"
+
+#include <cstring>
+#include <mutex>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KELVAROS_GF16_X86 1
+#endif
+
+namespace kelvaros::recovery {
+namespace {
+
+constexpr uint32_t kPolynomial = 0x1100B;
+constexpr uint32_t kOrder = 65535;
+
+struct Tables {
+  uint16_t log[65536];
+  uint16_t exp[2 * 65536];
+  Tables() {
+    uint32_t x = 1;
+    for (uint32_t i = 0; i < kOrder; ++i) {
+      exp[i] = static_cast<uint16_t>(x);
+      log[x] = static_cast<uint16_t>(i);
+      x <<= 1;
+      if (x & 0x10000) x ^= kPolynomial;
+    }
+    for (uint32_t i = kOrder; i < 2 * 65536; ++i) exp[i] = exp[i - kOrder];
+    log[0] = 0;
+  }
+};
+
+const Tables& T() {
+  static const Tables tables;
+  return tables;
+}
+
+// The nibble tables of one factor: for nibble position p (0 = lowest) and
+// value v, the low and the high byte of factor * (v << 4p).
+struct NibbleTables {
+  alignas(32) uint8_t low[4][16];
+  alignas(32) uint8_t high[4][16];
+  explicit NibbleTables(uint16_t factor) {
+    for (int p = 0; p < 4; ++p) {
+      for (int v = 0; v < 16; ++v) {
+        uint16_t product = GfMultiply(factor, static_cast<uint16_t>(v << (4 * p)));
+        low[p][v] = static_cast<uint8_t>(product & 0xff);
+        high[p][v] = static_cast<uint8_t>(product >> 8);
+      }
+    }
+  }
+};
+
+// Tail words after the vector loop, and the whole block in the portable path.
+void MulAddWords(uint8_t* dst, const uint8_t* src, size_t length, uint16_t factor) {
+  if (factor == 0) return;
+  const Tables& t = T();
+  const uint32_t log_factor = t.log[factor];
+  for (size_t i = 0; i + 1 < length; i += 2) {
+    uint16_t word = static_cast<uint16_t>(src[i] | (src[i + 1] << 8));
+    if (word == 0) continue;
+    uint16_t product = t.exp[t.log[word] + log_factor];
+    dst[i] ^= static_cast<uint8_t>(product & 0xff);
+    dst[i + 1] ^= static_cast<uint8_t>(product >> 8);
+  }
+}
+
+#ifdef KELVAROS_GF16_X86
+__attribute__((target("ssse3"))) void MulAddSsse3(uint8_t* dst, const uint8_t* src,
+                                                 size_t length, uint16_t factor) {
+  if (factor == 0) return;
+  const NibbleTables tables(factor);
+  __m128i low[4], high[4];
+  for (int p = 0; p < 4; ++p) {
+    low[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.low[p]));
+    high[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.high[p]));
+  }
+  const __m128i byte_mask = _mm_set1_epi16(0x00ff);
+  const __m128i nibble_mask = _mm_set1_epi8(0x0f);
+  size_t i = 0;
+  for (; i + 32 <= length; i += 32) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    // Low bytes of the sixteen words in one register, high bytes in another.
+    __m128i lo = _mm_packus_epi16(_mm_and_si128(a, byte_mask), _mm_and_si128(b, byte_mask));
+    __m128i hi = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+    __m128i n0 = _mm_and_si128(lo, nibble_mask);
+    __m128i n1 = _mm_and_si128(_mm_srli_epi16(lo, 4), nibble_mask);
+    __m128i n2 = _mm_and_si128(hi, nibble_mask);
+    __m128i n3 = _mm_and_si128(_mm_srli_epi16(hi, 4), nibble_mask);
+    __m128i rl = _mm_xor_si128(
+        _mm_xor_si128(_mm_shuffle_epi8(low[0], n0), _mm_shuffle_epi8(low[1], n1)),
+        _mm_xor_si128(_mm_shuffle_epi8(low[2], n2), _mm_shuffle_epi8(low[3], n3)));
+    __m128i rh = _mm_xor_si128(
+        _mm_xor_si128(_mm_shuffle_epi8(high[0], n0), _mm_shuffle_epi8(high[1], n1)),
+        _mm_xor_si128(_mm_shuffle_epi8(high[2], n2), _mm_shuffle_epi8(high[3], n3)));
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(out, _mm_xor_si128(_mm_loadu_si128(out), _mm_unpacklo_epi8(rl, rh)));
+    _mm_storeu_si128(out + 1,
+                     _mm_xor_si128(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(rl, rh)));
+  }
+  MulAddWords(dst + i, src + i, length - i, factor);
+}
+
+// As the SSSE3 method on 32 words at a time. Packing and unpacking work
+// within 128-bit lanes; the unpack undoes the pack's lane order exactly.
+__attribute__((target("avx2"))) void MulAddAvx2(uint8_t* dst, const uint8_t* src,
+                                               size_t length, uint16_t factor) {
+  if (factor == 0) return;
+  const NibbleTables tables(factor);
+  __m256i low[4], high[4];
+  for (int p = 0; p < 4; ++p) {
+    low[p] = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.low[p])));
+    high[p] = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.high[p])));
+  }
+  const __m256i byte_mask = _mm256_set1_epi16(0x00ff);
+  const __m256i nibble_mask = _mm256_set1_epi8(0x0f);
+  size_t i = 0;
+  for (; i + 64 <= length; i += 64) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+    __m256i lo = _mm256_packus_epi16(_mm256_and_si256(a, byte_mask),
+                                     _mm256_and_si256(b, byte_mask));
+    __m256i hi = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
+    __m256i n0 = _mm256_and_si256(lo, nibble_mask);
+    __m256i n1 = _mm256_and_si256(_mm256_srli_epi16(lo, 4), nibble_mask);
+    __m256i n2 = _mm256_and_si256(hi, nibble_mask);
+    __m256i n3 = _mm256_and_si256(_mm256_srli_epi16(hi, 4), nibble_mask);
+    __m256i rl = _mm256_xor_si256(
+        _mm256_xor_si256(_mm256_shuffle_epi8(low[0], n0), _mm256_shuffle_epi8(low[1], n1)),
+        _mm256_xor_si256(_mm256_shuffle_epi8(low[2], n2), _mm256_shuffle_epi8(low[3], n3)));
+    __m256i rh = _mm256_xor_si256(
+        _mm256_xor_si256(_mm256_shuffle_epi8(high[0], n0), _mm256_shuffle_epi8(high[1], n1)),
+        _mm256_xor_si256(_mm256_shuffle_epi8(high[2], n2), _mm256_shuffle_epi8(high[3], n3)));
+    __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(out, _mm256_xor_si256(_mm256_loadu_si256(out),
+                                              _mm256_unpacklo_epi8(rl, rh)));
+    _mm256_storeu_si256(out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1),
+                                                  _mm256_unpackhi_epi8(rl, rh)));
+  }
+  MulAddSsse3(dst + i, src + i, length - i, factor);
+}
+#endif
+
+gf16_methods::Method g_methods[3];
+size_t g_method_count = 0;
+gf16_methods::MulAddFunction g_best = gf16_methods::MulAddPortable;
+
+void ChooseMethods() {
+  g_methods[0] = {"portable", gf16_methods::MulAddPortable};
+  g_method_count = 1;
+#ifdef KELVAROS_GF16_X86
+  __builtin_cpu_init();
+  bool ssse3 = __builtin_cpu_supports("ssse3");
+  bool avx2 = __builtin_cpu_supports("avx2");
+  g_methods[g_method_count++] = {"ssse3", ssse3 ? MulAddSsse3 : nullptr};
+  g_methods[g_method_count++] = {"avx2", avx2 ? MulAddAvx2 : nullptr};
+  if (ssse3) g_best = MulAddSsse3;
+  if (avx2 && ssse3) g_best = MulAddAvx2;
+#endif
+}
+
+std::once_flag g_chosen;
+
+}  // namespace
+
+uint16_t GfMultiply(uint16_t a, uint16_t b) {
+  if (a == 0 || b == 0) return 0;
+  const Tables& t = T();
+  return t.exp[t.log[a] + t.log[b]];
+}
+
+uint16_t GfDivide(uint16_t a, uint16_t b) {
+  if (a == 0) return 0;
+  const Tables& t = T();
+  return t.exp[t.log[a] + kOrder - t.log[b]];
+}
+
+uint16_t GfPower(uint16_t base, uint32_t exponent) {
+  if (exponent == 0) return 1;
+  if (base == 0) return 0;
+  const Tables& t = T();
+  uint64_t e = (static_cast<uint64_t>(t.log[base]) * exponent) % kOrder;
+  return t.exp[e];
+}
+
+uint16_t InputSliceConstant(uint32_t index) {
+  // The table of exponents is built once; 32768 entries.
+  static const auto exponents = [] {
+    static uint16_t table[kMaxInputSlices];
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < kMaxInputSlices; ++i) {
+      do {
+        ++n;
+      } while (n % 3 == 0 || n % 5 == 0 || n % 17 == 0 || n % 257 == 0);
+      table[i] = static_cast<uint16_t>(n);
+    }
+    return table;
+  }();
+  return T().exp[exponents[index % kMaxInputSlices]];
+}
+
+void MulAdd(uint8_t* dst, const uint8_t* src, size_t length, uint16_t factor) {
+  std::call_once(g_chosen, ChooseMethods);
+  g_best(dst, src, length, factor);
+}
+
+namespace gf16_methods {
+
+const Method* Methods(size_t* count) {
+  std::call_once(g_chosen, ChooseMethods);
+  *count = g_method_count;
+  return g_methods;
+}
+
+void MulAddPortable(uint8_t* dst, const uint8_t* src, size_t length, uint16_t factor) {
+  MulAddWords(dst, src, length, factor);
+}
+
+}  // namespace gf16_methods
+}  // namespace kelvaros::recovery

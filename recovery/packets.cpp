@@ -1,0 +1,447 @@
+// PAR 2.0 packets made and read. Reading never trusts a length or a count
+// before it is checked against the file's size and the packet's MD5.
+#include "recovery/packets.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "platform/platform.h"
+
+namespace kelvaros::recovery {
+
+const char kTypeMain[16] = {'P', 'A', 'R', ' ', '2', '.', '0', '\0', 'M', 'a', 'i', 'n', 0, 0, 0, 0};
+const char kTypeFileDescription[16] = {'P', 'A', 'R', ' ', '2', '.', '0', '\0',
+                                       'F', 'i', 'l', 'e', 'D', 'e', 's', 'c'};
+const char kTypeSliceChecksums[16] = {'P', 'A', 'R', ' ', '2', '.', '0', '\0', 'I', 'F', 'S', 'C', 0, 0, 0, 0};
+const char kTypeRecoverySlice[16] = {'P', 'A', 'R', ' ', '2', '.', '0', '\0',
+                                     'R', 'e', 'c', 'v', 'S', 'l', 'i', 'c'};
+const char kTypeCreator[16] = {'P', 'A', 'R', ' ', '2', '.', '0', '\0', 'C', 'r', 'e', 'a', 't', 'o', 'r', 0};
+
+namespace {
+
+constexpr char kMagic[8] = {'P', 'A', 'R', '2', '\0', 'P', 'K', 'T'};
+// No packet but a recovery slice needs to be this long: a main packet of
+// 32768 files is about 512 KiB, a checksum packet of 32768 slices 640 KiB.
+constexpr uint64_t kMaxSmallPacket = 16u << 20;
+constexpr size_t kScanChunk = 1u << 20;
+
+void PutLe(std::string* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+uint64_t GetLe(const uint8_t* p, int bytes) {
+  uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+void PutHash(std::string* out, const Md5Value& hash) {
+  out->append(reinterpret_cast<const char*>(hash.data()), hash.size());
+}
+
+Md5Value GetHash(const uint8_t* p) {
+  Md5Value hash;
+  std::memcpy(hash.data(), p, hash.size());
+  return hash;
+}
+
+void PadToFour(std::string* text) {
+  while (text->size() % 4 != 0) text->push_back('\0');
+}
+
+std::string HeaderBytes(uint64_t length, const Md5Value& packet_md5, const Md5Value& set_id,
+                        const char type[16]) {
+  std::string header(kMagic, sizeof kMagic);
+  PutLe(&header, length, 8);
+  PutHash(&header, packet_md5);
+  PutHash(&header, set_id);
+  header.append(type, 16);
+  return header;
+}
+
+// A name that stays inside the folder it is joined to.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+struct SliceCandidate {
+  Md5Value set_id;
+  RecoverySliceLocation location;
+  uint64_t data_length;
+};
+
+struct MainCandidate {
+  Md5Value set_id;
+  uint64_t slice_size;
+  std::vector<Md5Value> file_ids;
+};
+
+// Everything intact found in the files, before a set is chosen.
+struct Found {
+  std::vector<MainCandidate> mains;
+  std::vector<std::pair<Md5Value, FileDescription>> descriptions;  // set id, file
+  std::vector<std::pair<Md5Value, std::pair<Md5Value, std::vector<SliceChecksum>>>> checksums;
+  std::vector<SliceCandidate> slices;
+  std::vector<std::pair<Md5Value, std::string>> creators;
+  std::vector<std::pair<Md5Value, std::string>> set_of_file;  // first set id seen per file
+  uint64_t kept_bytes = 0;  // bodies held, bounded against crafted files
+};
+
+// Bodies held at most while reading: far more than the packets of the
+// largest set (32768 slices) take, far less than memory.
+constexpr uint64_t kMaxKeptBytes = 256u << 20;
+
+class PacketReader {
+ public:
+  PacketReader(const std::string& path, Found* found, std::vector<std::string>* notes,
+               bool check_slice_data)
+      : path_(path), name_(path), found_(found), notes_(notes),
+        check_slice_data_(check_slice_data) {}
+
+  void ReadAll() {
+    if (!file_.Open(path_, platform::File::Mode::kRead) || !file_.Size(&size_)) {
+      notes_->push_back(name_ + ": cannot be read; skipped");
+      return;
+    }
+    std::vector<uint8_t> buffer(kScanChunk);
+    uint64_t position = 0;
+    while (position + kHeaderLength <= size_) {
+      if (!file_.Seek(position)) break;
+      size_t n = file_.Read(buffer.data(), buffer.size());
+      if (n < sizeof kMagic) break;
+      size_t hit = n;
+      for (size_t i = 0; i + sizeof kMagic <= n; ++i) {
+        if (buffer[i] == 'P' && std::memcmp(&buffer[i], kMagic, sizeof kMagic) == 0) {
+          hit = i;
+          break;
+        }
+      }
+      if (hit == n) {
+        position += n - (sizeof kMagic - 1);
+        continue;
+      }
+      uint64_t length = 0;
+      if (ReadPacketAt(position + hit, &length)) {
+        position += hit + length;
+      } else {
+        ++damaged_;
+        position += hit + 1;
+      }
+    }
+    if (damaged_ > 0) {
+      notes_->push_back(name_ + ": " + std::to_string(damaged_) +
+                        (damaged_ == 1 ? " damaged or cut packet" : " damaged or cut packets") +
+                        " skipped");
+    }
+  }
+
+ private:
+  bool ReadAt(uint64_t position, void* to, size_t n) {
+    return file_.Seek(position) && file_.Read(to, n) == n;
+  }
+
+  bool ReadPacketAt(uint64_t position, uint64_t* length_out) {
+    uint8_t header[kHeaderLength];
+    if (position + kHeaderLength > size_ || !ReadAt(position, header, sizeof header)) return false;
+    const uint64_t length = GetLe(header + 8, 8);
+    if (length < kHeaderLength || length % 4 != 0 || length > size_ - position) return false;
+    const Md5Value packet_md5 = GetHash(header + 16);
+    const Md5Value set_id = GetHash(header + 32);
+    const char* type = reinterpret_cast<const char*>(header + 48);
+    const uint64_t body_length = length - kHeaderLength;
+
+    Md5Digest digest;
+    digest.Absorb(header + kHashedFrom, kHeaderLength - kHashedFrom);
+    if (std::memcmp(type, kTypeRecoverySlice, 16) == 0) {
+      if (body_length < 4) return false;
+      std::vector<uint8_t> chunk(std::min<uint64_t>(body_length, 1u << 20));
+      uint64_t done = 0;
+      uint8_t exponent_bytes[4] = {};
+      if (!check_slice_data_) {
+        if (!ReadAt(position + kHeaderLength, exponent_bytes, 4)) return false;
+        done = body_length;
+      }
+      while (done < body_length) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), body_length - done));
+        if (!ReadAt(position + kHeaderLength + done, chunk.data(), n)) return false;
+        if (done == 0) std::memcpy(exponent_bytes, chunk.data(), 4);
+        digest.Absorb(chunk.data(), n);
+        done += n;
+      }
+      if (check_slice_data_) {
+        Md5Value computed;
+        digest.Finish(computed.data());
+        if (computed != packet_md5) return false;
+      }
+      SliceCandidate candidate;
+      candidate.set_id = set_id;
+      candidate.location.exponent = static_cast<uint32_t>(GetLe(exponent_bytes, 4));
+      candidate.location.path = path_;
+      candidate.location.offset = position + kHeaderLength + 4;
+      candidate.data_length = body_length - 4;
+      found_->slices.push_back(candidate);
+      NoteSet(set_id);
+      *length_out = length;
+      return true;
+    }
+    if (body_length > kMaxSmallPacket) return false;
+    std::vector<uint8_t> body(static_cast<size_t>(body_length));
+    if (body_length > 0 && !ReadAt(position + kHeaderLength, body.data(), body.size())) return false;
+    digest.Absorb(body.data(), body.size());
+    Md5Value computed;
+    digest.Finish(computed.data());
+    if (computed != packet_md5) return false;
+    *length_out = length;
+    NoteSet(set_id);
+    if (found_->kept_bytes + body.size() > kMaxKeptBytes) {
+      if (!told_too_many_) notes_->push_back(name_ + ": too many packets; the rest skipped");
+      told_too_many_ = true;
+      return true;
+    }
+    found_->kept_bytes += body.size();
+    Take(set_id, type, body);
+    return true;
+  }
+
+  // An intact packet of a known kind with values that make sense is kept;
+  // an intact packet of unknown kind is passed over, as the format asks.
+  void Take(const Md5Value& set_id, const char* type, const std::vector<uint8_t>& body) {
+    const size_t n = body.size();
+    if (std::memcmp(type, kTypeMain, 16) == 0) {
+      if (n < 12) return Absurd("main packet");
+      MainCandidate main;
+      main.set_id = set_id;
+      main.slice_size = GetLe(body.data(), 8);
+      uint64_t count = GetLe(body.data() + 8, 4);
+      if (main.slice_size == 0 || main.slice_size % 4 != 0 || count > (n - 12) / 16 ||
+          (n - 12) % 16 != 0) {
+        return Absurd("main packet");
+      }
+      for (uint64_t i = 0; i < count; ++i) main.file_ids.push_back(GetHash(body.data() + 12 + 16 * i));
+      found_->mains.push_back(main);
+    } else if (std::memcmp(type, kTypeFileDescription, 16) == 0) {
+      if (n < 56) return Absurd("file description");
+      FileDescription file;
+      file.id = GetHash(body.data());
+      file.md5 = GetHash(body.data() + 16);
+      file.md5_16k = GetHash(body.data() + 32);
+      file.length = GetLe(body.data() + 48, 8);
+      file.name.assign(reinterpret_cast<const char*>(body.data() + 56), n - 56);
+      while (!file.name.empty() && file.name.back() == '\0') file.name.pop_back();
+      file.described = true;
+      found_->descriptions.emplace_back(set_id, file);
+    } else if (std::memcmp(type, kTypeSliceChecksums, 16) == 0) {
+      if (n < 16 || (n - 16) % 20 != 0) return Absurd("slice checksum packet");
+      std::vector<SliceChecksum> slices((n - 16) / 20);
+      for (size_t i = 0; i < slices.size(); ++i) {
+        const uint8_t* p = body.data() + 16 + 20 * i;
+        slices[i].md5 = GetHash(p);
+        slices[i].crc32 = static_cast<uint32_t>(GetLe(p + 16, 4));
+      }
+      found_->checksums.push_back({set_id, {GetHash(body.data()), std::move(slices)}});
+    } else if (std::memcmp(type, kTypeCreator, 16) == 0) {
+      std::string creator(reinterpret_cast<const char*>(body.data()), n);
+      while (!creator.empty() && creator.back() == '\0') creator.pop_back();
+      found_->creators.emplace_back(set_id, creator);
+    }
+  }
+
+  void Absurd(const char* what) {
+    notes_->push_back(name_ + ": a " + what + " with impossible values skipped");
+  }
+
+  void NoteSet(const Md5Value& set_id) {
+    if (!set_seen_) {
+      found_->set_of_file.emplace_back(set_id, path_);
+      set_seen_ = true;
+    }
+  }
+
+  std::string path_;
+  std::string name_;
+  Found* found_;
+  std::vector<std::string>* notes_;
+  platform::File file_;
+  uint64_t size_ = 0;
+  uint64_t damaged_ = 0;
+  bool set_seen_ = false;
+  bool told_too_many_ = false;
+  bool check_slice_data_;
+};
+
+}  // namespace
+
+Md5Value FileId(const Md5Value& md5_16k, uint64_t length, const std::string& name) {
+  std::string bytes;
+  PutHash(&bytes, md5_16k);
+  PutLe(&bytes, length, 8);
+  bytes += name;
+  return Md5Digest::DigestOfText(bytes);
+}
+
+std::string MakePacket(const Md5Value& set_id, const char type[16], const std::string& body_in) {
+  std::string body = body_in;
+  PadToFour(&body);
+  Md5Digest digest;
+  digest.Absorb(set_id.data(), set_id.size());
+  digest.Absorb(type, 16);
+  digest.Absorb(body.data(), body.size());
+  Md5Value packet_md5;
+  digest.Finish(packet_md5.data());
+  return HeaderBytes(kHeaderLength + body.size(), packet_md5, set_id, type) + body;
+}
+
+std::string MainBody(uint64_t slice_size, const std::vector<Md5Value>& file_ids) {
+  std::string body;
+  PutLe(&body, slice_size, 8);
+  PutLe(&body, file_ids.size(), 4);
+  for (const Md5Value& id : file_ids) PutHash(&body, id);
+  return body;
+}
+
+std::string FileDescriptionBody(const FileDescription& file) {
+  std::string body;
+  PutHash(&body, file.id);
+  PutHash(&body, file.md5);
+  PutHash(&body, file.md5_16k);
+  PutLe(&body, file.length, 8);
+  body += file.name;
+  return body;
+}
+
+std::string SliceChecksumBody(const FileDescription& file) {
+  std::string body;
+  PutHash(&body, file.id);
+  for (const SliceChecksum& slice : file.slices) {
+    PutHash(&body, slice.md5);
+    PutLe(&body, slice.crc32, 4);
+  }
+  return body;
+}
+
+std::string CreatorBody(const std::string& creator) { return creator; }
+
+std::string RecoverySliceHeader(const Md5Value& set_id, uint32_t exponent, uint64_t slice_size,
+                                const Md5Value& packet_md5) {
+  std::string header = HeaderBytes(kHeaderLength + 4 + slice_size, packet_md5, set_id,
+                                   kTypeRecoverySlice);
+  PutLe(&header, exponent, 4);
+  return header;
+}
+
+uint64_t RecoverySet::SliceCount(uint64_t length) const {
+  return slice_size == 0 ? 0 : (length + slice_size - 1) / slice_size;
+}
+
+uint64_t RecoverySet::SourceSliceCount() const {
+  uint64_t total = 0;
+  for (const Md5Value& id : file_ids) {
+    auto it = files.find(id);
+    if (it != files.end()) total += SliceCount(it->second.length);
+  }
+  return total;
+}
+
+LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* set,
+                           bool check_slice_data) {
+  *set = RecoverySet();
+  Found found;
+  for (const std::string& path : paths) {
+    PacketReader(path, &found, &set->notes, check_slice_data).ReadAll();
+  }
+  if (found.mains.empty()) {
+    set->notes.push_back("no intact main packet in the recovery files");
+    return LoadResult::kNoMainPacket;
+  }
+  const MainCandidate& main = found.mains.front();
+  set->set_id = main.set_id;
+  set->slice_size = main.slice_size;
+  set->file_ids = main.file_ids;
+  for (const auto& [id, path] : found.set_of_file) {
+    if (id != set->set_id) set->notes.push_back(path + ": packets of another recovery set skipped");
+  }
+  for (const auto& [id, creator] : found.creators) {
+    if (id == set->set_id) {
+      set->creator = creator;
+      break;
+    }
+  }
+  std::set<Md5Value> members(set->file_ids.begin(), set->file_ids.end());
+  if (members.size() != set->file_ids.size()) {
+    set->notes.push_back("the main packet names a file twice");
+    return LoadResult::kUnusable;
+  }
+  for (const auto& [id, file] : found.descriptions) {
+    if (id != set->set_id || members.count(file.id) == 0) continue;
+    FileDescription& entry = set->files[file.id];
+    if (entry.described) continue;
+    std::vector<SliceChecksum> kept = std::move(entry.slices);
+    bool had = entry.checksums;
+    entry = file;
+    entry.slices = std::move(kept);
+    entry.checksums = had;
+  }
+  for (const auto& [id, checksums] : found.checksums) {
+    if (id != set->set_id || members.count(checksums.first) == 0) continue;
+    FileDescription& entry = set->files[checksums.first];
+    if (entry.checksums) continue;
+    entry.slices = checksums.second;
+    entry.checksums = true;
+  }
+  uint64_t total_slices = 0;
+  for (const Md5Value& id : set->file_ids) {
+    FileDescription& file = set->files[id];
+    if (!file.described) {
+      set->notes.push_back("a file of the recovery set has no intact description");
+      return LoadResult::kIncomplete;
+    }
+    if (!IsPlainName(file.name)) {
+      set->notes.push_back("the recovery files name '" + file.name +
+                           "', which is not a plain file name in this folder; refused");
+      return LoadResult::kUnusable;
+    }
+    uint64_t count = set->SliceCount(file.length);
+    if (count > kMaxInputSlices) {
+      set->notes.push_back("'" + file.name + "' has too many slices for a recovery set");
+      return LoadResult::kUnusable;
+    }
+    total_slices += count;
+    if (file.checksums && file.slices.size() != count) {
+      set->notes.push_back("the slice checksums of '" + file.name +
+                           "' do not match its length; skipped");
+      file.slices.clear();
+      file.checksums = false;
+    }
+    if (!file.checksums) {
+      // Still usable: the file is checked whole, and when damaged, all of
+      // its slices count as missing.
+      set->notes.push_back("'" + file.name + "' has no intact slice checksums");
+    }
+  }
+  if (total_slices > kMaxInputSlices) {
+    set->notes.push_back("the recovery set has more than 32768 slices");
+    return LoadResult::kUnusable;
+  }
+  std::set<uint32_t> exponents;
+  for (const SliceCandidate& candidate : found.slices) {
+    if (candidate.set_id != set->set_id) continue;
+    if (candidate.data_length != set->slice_size || candidate.location.exponent >= 65535) {
+      set->notes.push_back(candidate.location.path + ": a recovery slice of the wrong size skipped");
+      continue;
+    }
+    if (exponents.insert(candidate.location.exponent).second) set->recovery.push_back(candidate.location);
+  }
+  std::sort(set->recovery.begin(), set->recovery.end(),
+            [](const RecoverySliceLocation& a, const RecoverySliceLocation& b) {
+              return a.exponent < b.exponent;
+            });
+  return LoadResult::kLoaded;
+}
+
+}  // namespace kelvaros::recovery

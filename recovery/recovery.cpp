@@ -1,0 +1,862 @@
+// Making recovery files, checking files against a recovery set, and
+// rebuilding what is missing. All three reduce to one kernel: sums of
+// GF(2^16) multiples of input slices into a few output slices, computed a
+// window of bytes at a time on worker threads while the next batch of input
+// is read.
+#include "recovery/recovery.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "platform/platform.h"
+#include "recovery/gf16.h"
+#include "transforms/crc32.h"
+
+namespace kelvaros::recovery {
+namespace {
+
+constexpr size_t kBatchBytes = 32u << 20;  // input read ahead of the workers
+constexpr size_t kTile = 32u << 10;        // bytes of a slice worked on at once
+constexpr size_t kReadBlock = 1u << 20;
+
+// File IDs in the order of the main packet: as 16-byte little-endian numbers.
+bool IdLess(const Md5Value& a, const Md5Value& b) {
+  for (int i = 15; i >= 0; --i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return false;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder + platform::kPathSeparator + name;
+}
+
+// Output slices and the threads that add batches of input into them.
+class Accumulator {
+ public:
+  Accumulator(size_t outputs, size_t window, unsigned threads)
+      : outputs_(outputs), window_(window), threads_(std::max(1u, threads)),
+        size_(outputs * window), data_(new uint8_t[outputs * window]) {}
+
+  uint8_t* output(size_t k) { return data_.get() + k * window_; }
+  void Clear() { std::memset(data_.get(), 0, size_); }
+
+  // Starts adding factors[k * n + i] * inputs[i] into every output k over
+  // `length` bytes; Wait() ends it. Inputs and factors must stay put.
+  // `jobs` (optional) run first, spread over the threads: work on the inputs
+  // that needs no order, such as the checksums of whole files.
+  void Start(const std::vector<const uint8_t*>* inputs, const std::vector<uint16_t>* factors,
+             size_t length, const std::vector<std::function<void()>>* jobs = nullptr) {
+    Wait();
+    // Each thread owns a column range of every output, so no two threads
+    // write the same bytes.
+    size_t share = ((length / threads_) + 63) & ~static_cast<size_t>(63);
+    for (unsigned t = 0; t < threads_; ++t) {
+      size_t from = std::min(length, t * share);
+      size_t to = t + 1 == threads_ ? length : std::min(length, from + share);
+      workers_.emplace_back([this, inputs, factors, from, to, jobs, t] {
+        if (jobs != nullptr) {
+          for (size_t j = t; j < jobs->size(); j += threads_) (*jobs)[j]();
+        }
+        if (from < to) Work(*inputs, *factors, from, to);
+      });
+    }
+  }
+  void Wait() {
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+  }
+  ~Accumulator() { Wait(); }
+
+ private:
+  void Work(const std::vector<const uint8_t*>& inputs, const std::vector<uint16_t>& factors,
+            size_t from, size_t to) {
+    const size_t n = inputs.size();
+    for (size_t tile = from; tile < to; tile += kTile) {
+      size_t length = std::min(kTile, to - tile);
+      for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < outputs_; ++k) {
+          MulAdd(output(k) + tile, inputs[i] + tile, length, factors[k * n + i]);
+        }
+      }
+    }
+  }
+
+  size_t outputs_;
+  size_t window_;
+  unsigned threads_;
+  size_t size_;
+  std::unique_ptr<uint8_t[]> data_;  // left unset until Clear or a read
+  std::vector<std::thread> workers_;
+};
+
+// Two input buffers: one is read while the workers use the other.
+struct Batch {
+  std::unique_ptr<uint8_t[]> data;  // capacity slots, filled by reads
+  std::vector<const uint8_t*> inputs;
+  std::vector<uint32_t> slices;  // global slice index of each input
+  std::vector<uint16_t> factors;
+  std::vector<std::function<void()>> jobs;
+  size_t capacity = 0;
+  size_t count = 0;
+  uint8_t* slot(size_t i, size_t window) { return data.get() + i * window; }
+};
+
+// Reads [offset, offset + n) of an open file into `to`, zero-filling what
+// lies beyond its end. False on a read error.
+bool ReadPadded(platform::File& file, uint64_t length, uint64_t offset, uint8_t* to, size_t n) {
+  size_t have = offset >= length ? 0 : static_cast<size_t>(std::min<uint64_t>(n, length - offset));
+  if (have > 0) {
+    if (!file.Seek(offset) || file.Read(to, have) != have) return false;
+  }
+  std::memset(to + have, 0, n - have);
+  return true;
+}
+
+size_t WindowFor(uint64_t slice_size, size_t outputs, size_t budget) {
+  uint64_t window = outputs == 0 ? slice_size : budget / outputs;
+  window &= ~static_cast<uint64_t>(63);
+  if (window < 64) window = 64;
+  return static_cast<size_t>(std::min<uint64_t>(window, slice_size));
+}
+
+size_t Digits(uint64_t n) {
+  size_t digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+std::string Padded(uint64_t n, size_t width) {
+  std::string text = std::to_string(n);
+  return std::string(width > text.size() ? width - text.size() : 0, '0') + text;
+}
+
+// The packets that describe the set, written into every recovery file.
+std::string DescriptionPackets(const Md5Value& set_id, const std::string& main_body,
+                               const std::vector<FileDescription>& files,
+                               const std::string& creator) {
+  std::string out = MakePacket(set_id, kTypeMain, main_body);
+  for (const FileDescription& file : files) {
+    out += MakePacket(set_id, kTypeFileDescription, FileDescriptionBody(file));
+  }
+  for (const FileDescription& file : files) {
+    out += MakePacket(set_id, kTypeSliceChecksums, SliceChecksumBody(file));
+  }
+  out += MakePacket(set_id, kTypeCreator, CreatorBody(creator));
+  return out;
+}
+
+// The whole-file MD5 and, when asked, the slice checksums of one file, by
+// one sequential read.
+// `advanced` hears of every block read; false when stopped or unreadable.
+bool HashFile(platform::File& file, uint64_t length, uint64_t slice_size, Md5Value* md5,
+              std::vector<SliceChecksum>* slices, const Progress& progress,
+              const std::function<void(uint64_t)>& advanced) {
+  Md5Digest whole;
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(slice_size, kReadBlock)));
+  const uint64_t count = slice_size == 0 ? 0 : (length + slice_size - 1) / slice_size;
+  if (slices != nullptr) slices->assign(count, SliceChecksum());
+  if (!file.Seek(0)) return false;
+  for (uint64_t s = 0; s < count; ++s) {
+    Md5Digest slice_md5;
+    uint32_t crc = 0;
+    for (uint64_t at = 0; at < slice_size; at += buffer.size()) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), slice_size - at));
+      uint64_t offset = s * slice_size + at;
+      size_t have = offset >= length ? 0 : static_cast<size_t>(std::min<uint64_t>(n, length - offset));
+      if (have > 0 && file.Read(buffer.data(), have) != have) return false;
+      whole.Absorb(buffer.data(), have);
+      if (slices != nullptr) {
+        std::memset(buffer.data() + have, 0, n - have);
+        slice_md5.Absorb(buffer.data(), n);
+        crc = Crc32Update(crc, buffer.data(), n);
+      }
+      if (advanced) advanced(have);
+      if (progress.Stopped()) return false;
+    }
+    if (slices != nullptr) {
+      slice_md5.Finish((*slices)[s].md5.data());
+      (*slices)[s].crc32 = crc;
+    }
+  }
+  whole.Finish(md5->data());
+  return true;
+}
+
+// Removes files made by a run that did not finish.
+struct MadeFiles {
+  std::vector<std::string> paths;
+  bool keep = false;
+  ~MadeFiles() {
+    if (keep) return;
+    for (const std::string& path : paths) platform::RemoveFile(path);
+  }
+};
+
+// Solves for the missing slices: the inverse of the matrix of the chosen
+// recovery slices' coefficients over the missing slices' constants. Picks
+// m independent rows among `exponents`; false when there are not m.
+bool InvertCoefficients(const std::vector<uint32_t>& exponents, const std::vector<uint16_t>& constants,
+                        std::vector<size_t>* rows, std::vector<uint16_t>* inverse) {
+  const size_t m = constants.size();
+  // Pass 1 on all candidate rows finds m independent ones; pass 2 inverts
+  // the square matrix of those.
+  auto eliminate = [&](const std::vector<size_t>& use, std::vector<size_t>* pivots,
+                       std::vector<uint16_t>* inv) {
+    const size_t r = use.size();
+    const size_t width = m + r;
+    std::vector<uint16_t> a(r * width, 0);
+    for (size_t j = 0; j < r; ++j) {
+      for (size_t k = 0; k < m; ++k) a[j * width + k] = GfPower(constants[k], exponents[use[j]]);
+      a[j * width + m + j] = 1;
+    }
+    std::vector<bool> used(r, false);
+    pivots->assign(m, 0);
+    for (size_t k = 0; k < m; ++k) {
+      size_t p = r;
+      for (size_t j = 0; j < r; ++j) {
+        if (!used[j] && a[j * width + k] != 0) {
+          p = j;
+          break;
+        }
+      }
+      if (p == r) return false;
+      used[p] = true;
+      (*pivots)[k] = p;
+      uint16_t scale = GfDivide(1, a[p * width + k]);
+      for (size_t c = 0; c < width; ++c) a[p * width + c] = GfMultiply(a[p * width + c], scale);
+      for (size_t j = 0; j < r; ++j) {
+        uint16_t f = a[j * width + k];
+        if (j == p || f == 0) continue;
+        for (size_t c = 0; c < width; ++c) a[j * width + c] ^= GfMultiply(f, a[p * width + c]);
+      }
+    }
+    if (inv != nullptr) {
+      inv->assign(m * r, 0);
+      for (size_t k = 0; k < m; ++k) {
+        for (size_t j = 0; j < r; ++j) (*inv)[k * r + j] = a[(*pivots)[k] * width + m + j];
+      }
+    }
+    return true;
+  };
+  std::vector<size_t> all(exponents.size());
+  for (size_t j = 0; j < all.size(); ++j) all[j] = j;
+  std::vector<size_t> pivots;
+  if (!eliminate(all, &pivots, nullptr)) return false;
+  std::vector<size_t> chosen(pivots.begin(), pivots.end());
+  std::sort(chosen.begin(), chosen.end());
+  if (!eliminate(chosen, &pivots, inverse)) return false;
+  *rows = chosen;
+  return true;
+}
+
+}  // namespace
+
+std::vector<VolumeFile> VolumeFiles(const std::string& prefix, uint32_t recovery_count) {
+  std::vector<VolumeFile> volumes;
+  uint32_t first = 0;
+  uint32_t size = 1;
+  uint32_t largest = 0;
+  while (first < recovery_count) {
+    uint32_t count = std::min(size, recovery_count - first);
+    volumes.push_back({std::string(), first, count});
+    largest = std::max(largest, count);
+    first += count;
+    size *= 2;
+  }
+  const size_t first_width = Digits(recovery_count);
+  const size_t count_width = Digits(largest);
+  for (VolumeFile& volume : volumes) {
+    volume.path = prefix + ".vol" + Padded(volume.first_exponent, first_width) + "+" +
+                  Padded(volume.count, count_width) + ".par2";
+  }
+  return volumes;
+}
+
+uint64_t CountSlices(const std::vector<uint64_t>& lengths, uint64_t slice_size) {
+  uint64_t total = 0;
+  for (uint64_t length : lengths) total += slice_size == 0 ? 0 : (length + slice_size - 1) / slice_size;
+  return total;
+}
+
+size_t VerifyReport::Damaged() const {
+  size_t n = 0;
+  for (const FileCheck& file : files) n += file.state != FileState::kIntact ? 1 : 0;
+  return n;
+}
+
+CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& progress) {
+  CreateResult result;
+  const uint64_t slice_size = request.slice_size;
+  const uint32_t rc = request.recovery_count;
+  if (slice_size == 0 || slice_size % 4 != 0 || rc == 0 || rc > 65535 || request.files.empty()) {
+    result.status = Status::kRefused;
+    return result;
+  }
+  // The description of every file and the order of the main packet.
+  std::vector<FileDescription> files(request.files.size());
+  std::vector<std::string> paths(request.files.size());
+  std::vector<uint64_t> lengths;
+  for (size_t f = 0; f < request.files.size(); ++f) {
+    platform::File file;
+    FileDescription& d = files[f];
+    paths[f] = request.files[f].path;
+    d.name = request.files[f].name;
+    if (!file.Open(paths[f], platform::File::Mode::kRead) || !file.Size(&d.length)) {
+      result.status = Status::kReadFailed;
+      result.path = paths[f];
+      return result;
+    }
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(d.length, k16kLength)));
+    if (file.Read(head.data(), head.size()) != head.size()) {
+      result.status = Status::kReadFailed;
+      result.path = paths[f];
+      return result;
+    }
+    Md5Digest digest;
+    digest.Absorb(head.data(), head.size());
+    digest.Finish(d.md5_16k.data());
+    d.id = FileId(d.md5_16k, d.length, d.name);
+    lengths.push_back(d.length);
+  }
+  const uint64_t total_slices = CountSlices(lengths, slice_size);
+  if (total_slices == 0 || total_slices > kMaxInputSlices) {
+    result.status = Status::kRefused;
+    return result;
+  }
+  std::vector<size_t> order(files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return IdLess(files[a].id, files[b].id); });
+  std::vector<Md5Value> ids;
+  for (size_t i : order) ids.push_back(files[i].id);
+  const std::string main_body = MainBody(slice_size, ids);
+  const Md5Value set_id = Md5Digest::DigestOfText(main_body);
+
+  uint64_t total_bytes = 0;
+  for (uint64_t length : lengths) total_bytes += length;
+  const size_t window = WindowFor(slice_size, rc, request.memory_budget);
+  const uint64_t passes = (slice_size + window - 1) / window;
+  const bool hash_inline = passes == 1;
+  const uint64_t work = total_bytes * (passes + (hash_inline ? 0 : 1));
+  uint64_t done = 0;
+
+  std::unique_ptr<Accumulator> acc;
+  Batch batches[2];
+  try {
+    acc = std::make_unique<Accumulator>(rc, window, request.threads);
+    for (Batch& batch : batches) {
+      // Two slices at least, so that both threads hash a file each.
+      batch.capacity = std::max<size_t>(2, kBatchBytes / window);
+      batch.capacity = static_cast<size_t>(std::min<uint64_t>(batch.capacity, total_slices));
+      batch.data.reset(new uint8_t[batch.capacity * window]);
+    }
+  } catch (const std::bad_alloc&) {
+    result.status = Status::kNoMemory;
+    return result;
+  }
+
+  // The recovery files, each opened before the first byte is computed so
+  // that a folder that cannot take them fails early.
+  MadeFiles made;
+  std::vector<VolumeFile> volumes = VolumeFiles(request.output_prefix, rc);
+  std::vector<platform::File> outputs(volumes.size());
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    made.paths.push_back(volumes[v].path);
+    if (!outputs[v].Open(volumes[v].path, platform::File::Mode::kWrite)) {
+      result.status = Status::kWriteFailed;
+      result.path = volumes[v].path;
+      return result;
+    }
+  }
+  const uint64_t packet_length = kHeaderLength + 4 + slice_size;
+  std::vector<Md5Digest> slice_digests(rc);
+  for (uint32_t e = 0; e < rc; ++e) {
+    slice_digests[e].Absorb(set_id.data(), set_id.size());
+    slice_digests[e].Absorb(kTypeRecoverySlice, 16);
+    uint8_t exponent[4] = {static_cast<uint8_t>(e), static_cast<uint8_t>(e >> 8), 0, 0};
+    slice_digests[e].Absorb(exponent, 4);
+  }
+  auto fail = [&](Status status, const std::string& path) {
+    acc->Wait();
+    result.status = status;
+    result.path = path;
+    return result;
+  };
+
+  std::vector<platform::File> inputs(files.size());
+  for (size_t f = 0; f < files.size(); ++f) {
+    if (!inputs[f].Open(paths[f], platform::File::Mode::kReadSequential)) {
+      return fail(Status::kReadFailed, paths[f]);
+    }
+  }
+  if (!hash_inline) {
+    for (size_t f = 0; f < files.size(); ++f) {
+      auto advanced = [&](uint64_t n) {
+        done += n;
+        if (progress.report) progress.report(done, work);
+      };
+      if (!HashFile(inputs[f], files[f].length, slice_size, &files[f].md5, &files[f].slices,
+                    progress, advanced)) {
+        return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, paths[f]);
+      }
+    }
+  }
+
+  std::vector<Md5Digest> whole(files.size());
+  for (FileDescription& d : files) {
+    d.slices.resize(static_cast<size_t>((d.length + slice_size - 1) / slice_size));
+  }
+  auto prepare = [&](Batch& batch, size_t length) {
+    batch.inputs.resize(batch.count);
+    batch.factors.resize(static_cast<size_t>(rc) * batch.count);
+    for (size_t i = 0; i < batch.count; ++i) {
+      batch.inputs[i] = batch.slot(i, window);
+      const uint16_t c = InputSliceConstant(batch.slices[i]);
+      uint16_t f = 1;  // c^e for exponent e
+      for (uint32_t e = 0; e < rc; ++e) {
+        batch.factors[e * batch.count + i] = f;
+        f = GfMultiply(f, c);
+      }
+    }
+    acc->Start(&batch.inputs, &batch.factors, length, &batch.jobs);
+  };
+  for (uint64_t pass = 0; pass < passes; ++pass) {
+    const uint64_t w0 = pass * window;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(window, slice_size - w0));
+    acc->Clear();
+    Batch* filling = &batches[0];
+    Batch* spare = &batches[1];
+    filling->count = 0;
+    filling->slices.clear();
+    filling->jobs.clear();
+    uint32_t global = 0;
+    for (size_t f : order) {
+      FileDescription& d = files[f];
+      for (uint64_t s = 0; s < d.slices.size(); ++s, ++global) {
+        uint8_t* slot = filling->slot(filling->count, window);
+        const uint64_t offset = s * slice_size + w0;
+        if (!ReadPadded(inputs[f], d.length, offset, slot, length)) {
+          return fail(Status::kReadFailed, paths[f]);
+        }
+        const uint64_t have = offset >= d.length ? 0 : std::min<uint64_t>(length, d.length - offset);
+        if (hash_inline) {
+          auto hash = [&whole, &d, f, s, slot, have, length] {
+            whole[f].Absorb(slot, static_cast<size_t>(have));
+            Md5Digest slice_md5;
+            if (d.slices.size() == 1) {
+              // A file of one slice: the slice is the file and its padding,
+              // so the file's digest so far serves both.
+              slice_md5 = whole[f];
+              slice_md5.Absorb(slot + have, static_cast<size_t>(length - have));
+            } else {
+              slice_md5.Absorb(slot, length);
+            }
+            slice_md5.Finish(d.slices[s].md5.data());
+            d.slices[s].crc32 = Crc32Update(0, slot, length);
+          };
+          // A file of one slice is hashed by a worker beside the others;
+          // slices of longer files must enter the file's digest in order.
+          if (d.slices.size() == 1) {
+            filling->jobs.push_back(hash);
+          } else {
+            hash();
+          }
+        }
+        done += have;
+        if (progress.report) progress.report(done, work);
+        if (progress.Stopped()) return fail(Status::kStopped, std::string());
+        filling->slices.push_back(global);
+        if (++filling->count == filling->capacity) {
+          prepare(*filling, length);
+          std::swap(filling, spare);  // Start waited for the spare's work
+          filling->count = 0;
+          filling->slices.clear();
+          filling->jobs.clear();
+        }
+      }
+    }
+    if (filling->count > 0) prepare(*filling, length);
+    acc->Wait();
+    for (size_t v = 0; v < volumes.size(); ++v) {
+      for (uint32_t i = 0; i < volumes[v].count; ++i) {
+        const uint32_t e = volumes[v].first_exponent + i;
+        slice_digests[e].Absorb(acc->output(e), length);
+        if (!outputs[v].Seek(i * packet_length + kHeaderLength + 4 + w0) ||
+            !outputs[v].Write(acc->output(e), length)) {
+          return fail(Status::kWriteFailed, volumes[v].path);
+        }
+      }
+    }
+  }
+  if (hash_inline) {
+    for (size_t f = 0; f < files.size(); ++f) whole[f].Finish(files[f].md5.data());
+  }
+  std::vector<FileDescription> sorted;
+  for (size_t f : order) sorted.push_back(files[f]);
+  const std::string described = DescriptionPackets(set_id, main_body, sorted, request.creator);
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    for (uint32_t i = 0; i < volumes[v].count; ++i) {
+      const uint32_t e = volumes[v].first_exponent + i;
+      Md5Value packet_md5;
+      slice_digests[e].Finish(packet_md5.data());
+      std::string header = RecoverySliceHeader(set_id, e, slice_size, packet_md5);
+      if (!outputs[v].Seek(i * packet_length) || !outputs[v].Write(header.data(), header.size())) {
+        return fail(Status::kWriteFailed, volumes[v].path);
+      }
+    }
+    if (!outputs[v].Seek(volumes[v].count * packet_length) ||
+        !outputs[v].Write(described.data(), described.size()) || !outputs[v].Close()) {
+      return fail(Status::kWriteFailed, volumes[v].path);
+    }
+  }
+  const std::string index_path = request.output_prefix + ".par2";
+  made.paths.push_back(index_path);
+  platform::File index;
+  if (!index.Open(index_path, platform::File::Mode::kWrite) ||
+      !index.Write(described.data(), described.size()) || !index.Close()) {
+    return fail(Status::kWriteFailed, index_path);
+  }
+  made.keep = true;
+  result.written.push_back(index_path);
+  for (const VolumeFile& volume : volumes) result.written.push_back(volume.path);
+  return result;
+}
+
+namespace {
+
+// One file of the set: intact, damaged (with its good slices) or missing.
+// False when memory for a slice is lacking.
+bool CheckFile(const RecoverySet& set, const FileDescription& d, const std::string& folder,
+               const Progress& progress, const std::function<void(uint64_t)>& advanced,
+               FileCheck* check) {
+  check->name = d.name;
+  check->slice_count = set.SliceCount(d.length);
+  check->good.assign(check->slice_count, false);
+  check->good_count = 0;
+  const std::string file_path = InFolder(folder, d.name);
+  platform::File file;
+  uint64_t size = 0;
+  if (!file.Open(file_path, platform::File::Mode::kReadSequential) || !file.Size(&size)) {
+    check->state = FileState::kMissing;
+    return true;
+  }
+  Md5Value md5;
+  bool read = HashFile(file, size, set.slice_size, &md5, nullptr, progress, advanced);
+  if (progress.Stopped()) return true;
+  if (read && size == d.length && md5 == d.md5) {
+    check->state = FileState::kIntact;
+    check->good.assign(check->slice_count, true);
+    check->good_count = check->slice_count;
+    return true;
+  }
+  check->state = FileState::kDamaged;
+  if (!d.checksums) return true;
+  // The slices at their own places, by their checksums; a slice cut short
+  // by the end of the file counts only if the file's recorded end falls
+  // inside it as well.
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(static_cast<size_t>(set.slice_size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (uint64_t s = 0; s < check->slice_count; ++s) {
+    const uint64_t offset = s * set.slice_size;
+    const uint64_t want = std::min<uint64_t>(set.slice_size, d.length - offset);
+    if (offset + want > size) break;
+    if (!ReadPadded(file, offset + want, offset, buffer.data(), buffer.size())) break;
+    if (Crc32Update(0, buffer.data(), buffer.size()) != d.slices[s].crc32) continue;
+    Md5Value slice_md5;
+    Md5Digest digest;
+    digest.Absorb(buffer.data(), buffer.size());
+    digest.Finish(slice_md5.data());
+    if (slice_md5 == d.slices[s].md5) {
+      check->good[s] = true;
+      ++check->good_count;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Progress& progress,
+                   VerifyReport* report, std::string* path, unsigned threads) {
+  *report = VerifyReport();
+  report->recovery_slices = set.recovery.size();
+  const size_t n = set.file_ids.size();
+  uint64_t total = 0;
+  for (const Md5Value& id : set.file_ids) total += set.files.at(id).length;
+  report->files.resize(n);
+  // Files are independent: each thread takes the next one; only the first
+  // thread tells the progress.
+  std::atomic<size_t> next{0};
+  std::atomic<uint64_t> done{0};
+  std::atomic<bool> no_memory{false};
+  auto work = [&](unsigned t) {
+    auto advanced = [&, t](uint64_t bytes) {
+      uint64_t now = done.fetch_add(bytes) + bytes;
+      if (t == 0 && progress.report) progress.report(now, total);
+    };
+    for (size_t i = next++; i < n && !progress.Stopped(); i = next++) {
+      if (!CheckFile(set, set.files.at(set.file_ids[i]), folder, progress, advanced,
+                     &report->files[i])) {
+        no_memory = true;
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < std::max(1u, threads); ++t) helpers.emplace_back(work, t);
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+  if (progress.Stopped()) return Status::kStopped;
+  if (no_memory) {
+    *path = folder;
+    return Status::kNoMemory;
+  }
+  for (const FileCheck& check : report->files) {
+    report->missing_slices += check.slice_count - check.good_count;
+  }
+  return Status::kDone;
+}
+
+Status RepairFiles(const RecoverySet& set, const std::string& folder, const VerifyReport& report,
+                   const Progress& progress, std::vector<std::string>* rebuilt, std::string* path,
+                   size_t memory_budget, unsigned threads) {
+  rebuilt->clear();
+  const uint64_t slice_size = set.slice_size;
+  // Every slice: its file, its place, its constant; missing ones listed.
+  struct SliceRef {
+    size_t file;
+    uint64_t index;
+    uint32_t global;
+  };
+  std::vector<SliceRef> present, missing;
+  uint32_t global = 0;
+  for (size_t f = 0; f < report.files.size(); ++f) {
+    const FileCheck& check = report.files[f];
+    for (uint64_t s = 0; s < check.slice_count; ++s, ++global) {
+      (check.good[s] ? present : missing).push_back({f, s, global});
+    }
+  }
+  const size_t m = missing.size();
+  bool any_file = false;
+  for (const FileCheck& check : report.files) any_file |= check.state != FileState::kIntact;
+  if (!any_file) return Status::kDone;
+  if (m > set.recovery.size()) return Status::kNotEnough;
+
+  std::vector<size_t> rows;
+  std::vector<uint16_t> inverse;
+  if (m > 0) {
+    std::vector<uint32_t> exponents;
+    for (size_t j = 0; j < std::min(set.recovery.size(), m + 8); ++j) {
+      exponents.push_back(set.recovery[j].exponent);
+    }
+    std::vector<uint16_t> constants;
+    for (const SliceRef& ref : missing) constants.push_back(InputSliceConstant(ref.global));
+    if (!InvertCoefficients(exponents, constants, &rows, &inverse)) return Status::kUnsolvable;
+  }
+
+  const size_t window = m == 0 ? 64 : WindowFor(slice_size, 2 * m, memory_budget);
+  const uint64_t passes = m == 0 ? 0 : (slice_size + window - 1) / window;
+  std::unique_ptr<Accumulator> sums, solved;
+  Batch batches[2];
+  try {
+    if (m > 0) {
+      sums = std::make_unique<Accumulator>(m, window, threads);
+      solved = std::make_unique<Accumulator>(m, window, threads);
+      for (Batch& batch : batches) {
+        batch.capacity = std::max<size_t>(1, kBatchBytes / window);
+        batch.capacity = std::min(batch.capacity, std::max<size_t>(1, present.size()));
+        batch.data.reset(new uint8_t[batch.capacity * window]);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return Status::kNoMemory;
+  }
+
+  // Open the sources: intact and damaged files to read, recovery files.
+  std::vector<platform::File> sources(report.files.size());
+  std::vector<uint64_t> lengths(report.files.size());
+  for (size_t f = 0; f < report.files.size(); ++f) {
+    lengths[f] = set.files.at(set.file_ids[f]).length;
+    if (report.files[f].good_count == 0) continue;
+    const std::string source = InFolder(folder, report.files[f].name);
+    if (!sources[f].Open(source, platform::File::Mode::kRead)) {
+      *path = source;
+      return Status::kReadFailed;
+    }
+  }
+
+  // The rebuilt files, first with their good slices and zeros, under
+  // temporary names.
+  MadeFiles made;
+  std::vector<platform::File> targets(report.files.size());
+  std::vector<std::string> temporary(report.files.size());
+  std::vector<uint8_t> copy(static_cast<size_t>(std::min<uint64_t>(slice_size, kReadBlock)));
+  for (size_t f = 0; f < report.files.size(); ++f) {
+    const FileCheck& check = report.files[f];
+    if (check.state == FileState::kIntact) continue;
+    // A new file of its own beside the piece (created exclusively: nothing
+    // existing is truncated or followed), a free name among a few.
+    for (int attempt = 0; attempt < 10 && temporary[f].empty(); ++attempt) {
+      std::string candidate = InFolder(folder, check.name + ".kvr-tmp" +
+                                                   (attempt == 0 ? "" : std::to_string(attempt)));
+      if (targets[f].Open(candidate, platform::File::Mode::kCreateNew)) {
+        temporary[f] = candidate;
+      } else if (targets[f].LastError() != platform::kErrorFileExists) {
+        break;
+      }
+    }
+    if (temporary[f].empty()) {
+      *path = InFolder(folder, check.name + ".kvr-tmp");
+      return Status::kWriteFailed;
+    }
+    made.paths.push_back(temporary[f]);
+    for (uint64_t s = 0; s < check.slice_count; ++s) {
+      const uint64_t offset = s * slice_size;
+      const uint64_t want = std::min<uint64_t>(slice_size, lengths[f] - offset);
+      for (uint64_t at = 0; at < want; at += copy.size()) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(copy.size(), want - at));
+        if (check.good[s]) {
+          if (!ReadPadded(sources[f], lengths[f], offset + at, copy.data(), n)) {
+            *path = InFolder(folder, check.name);
+            return Status::kReadFailed;
+          }
+        } else {
+          std::memset(copy.data(), 0, n);
+        }
+        if (!targets[f].Write(copy.data(), n)) {
+          *path = temporary[f];
+          return Status::kWriteFailed;
+        }
+      }
+    }
+  }
+
+  std::vector<platform::File> recovery_files(rows.size());
+  for (size_t j = 0; j < rows.size(); ++j) {
+    if (!recovery_files[j].Open(set.recovery[rows[j]].path, platform::File::Mode::kRead)) {
+      *path = set.recovery[rows[j]].path;
+      return Status::kReadFailed;
+    }
+  }
+  const uint64_t work = passes * (present.size() + m) * slice_size;
+  uint64_t done = 0;
+  for (uint64_t pass = 0; pass < passes; ++pass) {
+    const uint64_t w0 = pass * window;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(window, slice_size - w0));
+    // Stage 1: each chosen recovery slice plus the contributions of the
+    // slices at hand leaves the sum over the missing slices alone.
+    for (size_t j = 0; j < m; ++j) {
+      const RecoverySliceLocation& at = set.recovery[rows[j]];
+      if (!ReadPadded(recovery_files[j], at.offset + slice_size, at.offset + w0, sums->output(j),
+                      length)) {
+        *path = at.path;
+        sums->Wait();
+        return Status::kReadFailed;
+      }
+    }
+    Batch* filling = &batches[0];
+    Batch* spare = &batches[1];
+    filling->count = 0;
+    filling->slices.clear();
+    auto prepare = [&](Batch& batch) {
+      batch.inputs.resize(batch.count);
+      batch.factors.resize(m * batch.count);
+      for (size_t i = 0; i < batch.count; ++i) {
+        batch.inputs[i] = batch.slot(i, window);
+        const uint16_t c = InputSliceConstant(batch.slices[i]);
+        for (size_t j = 0; j < m; ++j) {
+          batch.factors[j * batch.count + i] = GfPower(c, set.recovery[rows[j]].exponent);
+        }
+      }
+      sums->Start(&batch.inputs, &batch.factors, length);
+    };
+    for (const SliceRef& ref : present) {
+      uint8_t* slot = filling->slot(filling->count, window);
+      if (!ReadPadded(sources[ref.file], lengths[ref.file], ref.index * slice_size + w0, slot,
+                      length)) {
+        sums->Wait();
+        *path = InFolder(folder, report.files[ref.file].name);
+        return Status::kReadFailed;
+      }
+      done += length;
+      if (progress.report) progress.report(done, work);
+      if (progress.Stopped()) {
+        sums->Wait();
+        return Status::kStopped;
+      }
+      filling->slices.push_back(ref.global);
+      if (++filling->count == filling->capacity) {
+        prepare(*filling);
+        std::swap(filling, spare);
+        filling->count = 0;
+        filling->slices.clear();
+      }
+    }
+    if (filling->count > 0) prepare(*filling);
+    sums->Wait();
+    // Stage 2: the inverse matrix turns those sums into the missing slices.
+    std::vector<const uint8_t*> sum_inputs(m);
+    for (size_t j = 0; j < m; ++j) sum_inputs[j] = sums->output(j);
+    solved->Clear();
+    solved->Start(&sum_inputs, &inverse, length);
+    solved->Wait();
+    done += m * length;
+    for (size_t k = 0; k < m; ++k) {
+      const SliceRef& ref = missing[k];
+      const uint64_t offset = ref.index * slice_size + w0;
+      if (offset >= lengths[ref.file]) continue;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(length, lengths[ref.file] - offset));
+      if (!targets[ref.file].Seek(offset) || !targets[ref.file].Write(solved->output(k), n)) {
+        *path = temporary[ref.file];
+        return Status::kWriteFailed;
+      }
+    }
+  }
+
+  // Each rebuilt file must match its MD5 before it takes its name.
+  for (size_t f = 0; f < report.files.size(); ++f) {
+    if (temporary[f].empty()) continue;
+    if (!targets[f].Flush() || !targets[f].Close()) {
+      *path = temporary[f];
+      return Status::kWriteFailed;
+    }
+    platform::File check;
+    Md5Value md5;
+    if (!check.Open(temporary[f], platform::File::Mode::kReadSequential) ||
+        !HashFile(check, lengths[f], slice_size, &md5, nullptr, Progress(), nullptr)) {
+      *path = temporary[f];
+      return Status::kReadFailed;
+    }
+    if (md5 != set.files.at(set.file_ids[f]).md5) {
+      *path = InFolder(folder, report.files[f].name);
+      return Status::kCheckFailed;
+    }
+  }
+  for (size_t f = 0; f < report.files.size(); ++f) {
+    if (temporary[f].empty()) continue;
+    sources[f].Close();
+    const std::string final_path = InFolder(folder, report.files[f].name);
+    uint32_t error = 0;
+    if (!platform::RenameFile(temporary[f], final_path, true, &error)) {
+      *path = final_path;
+      return Status::kWriteFailed;
+    }
+    rebuilt->push_back(report.files[f].name);
+  }
+  made.keep = true;
+  return Status::kDone;
+}
+
+}  // namespace kelvaros::recovery

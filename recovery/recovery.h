@@ -1,0 +1,111 @@
+// Recovery files for a list of files: making PAR 2.0 recovery files, checking
+// the files against a recovery set, and rebuilding missing or damaged files.
+// Knows nothing of piece sets; the caller names the files and the folder.
+// Returns outcomes; never prints.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recovery/packets.h"
+
+namespace kelvaros::recovery {
+
+enum class Status {
+  kDone,
+  kReadFailed,    // *path could not be read
+  kWriteFailed,   // *path could not be written
+  kStopped,       // the running flag was cleared
+  kRefused,       // values the format cannot hold
+  kNoMemory,
+  kNotEnough,     // too few recovery slices; nothing was changed
+  kUnsolvable,    // the recovery slices at hand do not determine the data
+  kCheckFailed,   // a rebuilt file did not match its MD5; it was not kept
+};
+
+struct Progress {
+  const std::atomic<uint8_t>* running = nullptr;  // nonzero = go on
+  std::function<void(uint64_t done, uint64_t total)> report;
+  bool Stopped() const { return running != nullptr && running->load() == 0; }
+};
+
+// Bytes of memory the recovery buffers may take; bigger jobs read the files
+// again for each part of the slices.
+inline constexpr size_t kDefaultMemoryBudget = 256u << 20;
+
+struct InputFile {
+  std::string path;  // where to read it
+  std::string name;  // the name recorded (a plain name in the set's folder)
+};
+
+struct CreateRequest {
+  std::vector<InputFile> files;
+  uint64_t slice_size = 0;       // a multiple of 4
+  uint32_t recovery_count = 0;   // recovery slices, exponents 0 ...
+  std::string output_prefix;     // folder + separator + base name
+  std::string creator;
+  unsigned threads = 2;
+  size_t memory_budget = kDefaultMemoryBudget;
+};
+
+struct CreateResult {
+  Status status = Status::kDone;
+  std::string path;                  // the file a failure concerns
+  std::vector<std::string> written;  // the recovery files made
+};
+
+// The names of the files a request makes: prefix.par2, then volume files of
+// 1, 2, 4 ... slices, the last holding the rest (prefix.volFIRST+COUNT.par2,
+// both numbers zero-padded to a common width).
+struct VolumeFile {
+  std::string path;
+  uint32_t first_exponent = 0;
+  uint32_t count = 0;
+};
+std::vector<VolumeFile> VolumeFiles(const std::string& prefix, uint32_t recovery_count);
+
+// Slices of the files at this slice size.
+uint64_t CountSlices(const std::vector<uint64_t>& lengths, uint64_t slice_size);
+
+CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& progress);
+
+enum class FileState { kIntact, kDamaged, kMissing };
+
+struct FileCheck {
+  std::string name;
+  FileState state = FileState::kMissing;
+  uint64_t slice_count = 0;
+  std::vector<bool> good;  // per slice, for damaged files
+  uint64_t good_count = 0;
+};
+
+struct VerifyReport {
+  std::vector<FileCheck> files;  // in the set's order
+  uint64_t missing_slices = 0;
+  uint64_t recovery_slices = 0;  // intact recovery slices at hand
+  bool AllIntact() const { return missing_slices == 0 && Damaged() == 0; }
+  size_t Damaged() const;  // files damaged or missing
+  bool Repairable() const { return missing_slices <= recovery_slices; }
+  uint64_t Shortfall() const {
+    return missing_slices > recovery_slices ? missing_slices - recovery_slices : 0;
+  }
+};
+
+// Checks the files of the set in `folder`: whole-file MD5, and for a file
+// that fails it, the slices at their places by their checksums. Files are
+// checked on `threads` threads at once.
+Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Progress& progress,
+                   VerifyReport* report, std::string* path, unsigned threads = 2);
+
+// Rebuilds the damaged and missing files of a verified folder. Each is
+// written under a temporary name beside it and renamed over its own name
+// only when its MD5 matches; intact files are never opened for writing.
+// kNotEnough changes nothing.
+Status RepairFiles(const RecoverySet& set, const std::string& folder, const VerifyReport& report,
+                   const Progress& progress, std::vector<std::string>* rebuilt, std::string* path,
+                   size_t memory_budget = kDefaultMemoryBudget, unsigned threads = 2);
+
+}  // namespace kelvaros::recovery

@@ -1,0 +1,354 @@
+// Making recovery files, verifying and repairing files with them, and
+// reading files that Debian's par2 (par2cmdline) made over the same files.
+#include "recovery/recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "recovery/packets.h"
+#include "tests/unit/platform/temp_folder.h"
+
+namespace kelvaros::recovery {
+namespace {
+
+using platform::testing::ReadBytes;
+using platform::testing::TempFolder;
+using platform::testing::WriteBytes;
+
+std::string RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// Files named f0, f1 ... of the given sizes in a folder.
+struct Files {
+  TempFolder folder;
+  std::vector<std::string> names;
+  std::map<std::string, std::string> bytes;
+
+  explicit Files(const std::vector<size_t>& sizes) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      std::string name = "f" + std::to_string(i);
+      names.push_back(name);
+      bytes[name] = RandomBytes(sizes[i], static_cast<uint32_t>(100 + i));
+      WriteBytes(folder / name, bytes[name]);
+    }
+  }
+  CreateRequest Request(uint64_t slice, uint32_t count, const std::string& base = "set") const {
+    CreateRequest request;
+    for (const std::string& name : names) request.files.push_back({folder / name, name});
+    request.slice_size = slice;
+    request.recovery_count = count;
+    request.output_prefix = folder / base;
+    request.creator = "Kelvaros unit tests";
+    return request;
+  }
+  std::vector<std::string> RecoveryPaths(const std::string& base = "set") const {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind(base, 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".par2") {
+        paths.push_back(entry.path().string());
+      }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+  bool AllAsMade() const {
+    for (const auto& [name, content] : bytes) {
+      if (ReadBytes(folder / name) != content) return false;
+    }
+    return true;
+  }
+};
+
+bool HavePar2() { return std::system("par2 --version >/dev/null 2>&1") == 0; }
+
+// The packets of a file, by type and (for recovery slices) exponent.
+std::multimap<std::string, std::string> PacketsOf(const std::string& path) {
+  std::multimap<std::string, std::string> packets;
+  std::string bytes = ReadBytes(path);
+  size_t at = 0;
+  while (at + 64 <= bytes.size()) {
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) length = (length << 8) | static_cast<uint8_t>(bytes[at + 8 + i]);
+    std::string type = bytes.substr(at + 48, 16);
+    if (type == std::string(kTypeRecoverySlice, 16)) type += bytes.substr(at + 64, 4);
+    packets.emplace(type, bytes.substr(at, length));
+    at += length;
+  }
+  return packets;
+}
+
+TEST(Recovery, VolumeNamesGrowAsOtherClientsNameThem) {
+  std::vector<VolumeFile> v = VolumeFiles("d/set", 20);
+  std::vector<std::string> names;
+  for (const VolumeFile& f : v) names.push_back(f.path);
+  EXPECT_EQ(names, (std::vector<std::string>{"d/set.vol00+1.par2", "d/set.vol01+2.par2",
+                                             "d/set.vol03+4.par2", "d/set.vol07+8.par2",
+                                             "d/set.vol15+5.par2"}));
+  v = VolumeFiles("s", 1);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].path, "s.vol0+1.par2");
+  v = VolumeFiles("s", 150);
+  EXPECT_EQ(v.back().path, "s.vol127+23.par2");
+  EXPECT_EQ(v[0].path, "s.vol000+01.par2");
+}
+
+struct Damage {
+  const char* what;
+  std::vector<size_t> sizes;
+  uint64_t slice;
+  uint32_t recovery;
+  // For each file: 'd' delete, 'x' flip bytes at 1000, 't' cut to half,
+  // 'z' cut to zero, '.' leave.
+  const char* plan;
+  uint64_t missing_slices;
+};
+
+TEST(Recovery, RebuildsUpToTheRedundancyByteForByte) {
+  const Damage cases[] = {
+      {"one lost file", {40000, 40000, 30001}, 4096, 10, "d..", 10},
+      {"a flipped byte costs one slice", {40000, 40000, 30001}, 4096, 1, ".x.", 1},
+      {"cut short", {40000, 40000, 30001}, 4096, 5, "..t", 5},
+      {"lost and damaged together", {8192, 8192, 8192, 100}, 1024, 10, "dx.d", 10},
+      {"file of one short slice", {3}, 4, 1, "d", 1},
+      {"slice as big as the file", {65536, 65536, 1000}, 65536, 2, "x.d", 2},
+      {"emptied", {5000, 7000}, 2048, 4, "z.", 3},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files(c.sizes);
+    CreateResult made = CreateRecoveryFiles(files.Request(c.slice, c.recovery), Progress());
+    ASSERT_EQ(made.status, Status::kDone);
+    RecoverySet set;
+    ASSERT_EQ(LoadRecoverySet(files.RecoveryPaths(), &set), LoadResult::kLoaded);
+    EXPECT_TRUE(set.notes.empty());
+    VerifyReport report;
+    std::string path;
+    ASSERT_EQ(VerifyFiles(set, files.folder.path(), Progress(), &report, &path), Status::kDone);
+    EXPECT_TRUE(report.AllIntact());
+
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      std::string p = files.folder / files.names[i];
+      std::string bytes = files.bytes[files.names[i]];
+      switch (c.plan[i]) {
+        case 'd': std::filesystem::remove(p); break;
+        case 'x': bytes[std::min<size_t>(1000, bytes.size() - 1)] ^= 0x40; WriteBytes(p, bytes); break;
+        case 't': WriteBytes(p, bytes.substr(0, bytes.size() / 2)); break;
+        case 'z': WriteBytes(p, std::string()); break;
+        default: break;
+      }
+    }
+    ASSERT_EQ(VerifyFiles(set, files.folder.path(), Progress(), &report, &path), Status::kDone);
+    EXPECT_EQ(report.missing_slices, c.missing_slices);
+    EXPECT_TRUE(report.Repairable());
+    std::vector<std::string> rebuilt;
+    ASSERT_EQ(RepairFiles(set, files.folder.path(), report, Progress(), &rebuilt, &path),
+              Status::kDone)
+        << path;
+    EXPECT_EQ(rebuilt.size(), report.Damaged());
+    EXPECT_TRUE(files.AllAsMade());
+    ASSERT_EQ(VerifyFiles(set, files.folder.path(), Progress(), &report, &path), Status::kDone);
+    EXPECT_TRUE(report.AllIntact());
+  }
+}
+
+TEST(Recovery, OneSliceBeyondTheRedundancyChangesNothing) {
+  Files files({10000, 10000, 10000});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(1000, 10), Progress()).status, Status::kDone);
+  RecoverySet set;
+  ASSERT_EQ(LoadRecoverySet(files.RecoveryPaths(), &set), LoadResult::kLoaded);
+  std::filesystem::remove(files.folder / "f0");
+  std::string damaged = files.bytes["f1"];
+  damaged[5] ^= 1;
+  WriteBytes(files.folder / "f1", damaged);
+  VerifyReport report;
+  std::string path;
+  ASSERT_EQ(VerifyFiles(set, files.folder.path(), Progress(), &report, &path), Status::kDone);
+  EXPECT_EQ(report.missing_slices, 11u);
+  EXPECT_EQ(report.Shortfall(), 1u);
+  std::vector<std::string> rebuilt;
+  EXPECT_EQ(RepairFiles(set, files.folder.path(), report, Progress(), &rebuilt, &path),
+            Status::kNotEnough);
+  EXPECT_TRUE(rebuilt.empty());
+  EXPECT_FALSE(std::filesystem::exists(files.folder / "f0"));
+  EXPECT_EQ(ReadBytes(files.folder / "f1"), damaged);
+  EXPECT_EQ(files.RecoveryPaths().size(), 5u);  // nothing new beside them
+  size_t entries = 0;
+  for (auto it = std::filesystem::directory_iterator(files.folder.path());
+       it != std::filesystem::directory_iterator(); ++it) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u + 5u);
+}
+
+// Small memory budgets read the files once per part of the slices, more
+// threads split the work: the bytes stay the same.
+TEST(Recovery, PassesAndThreadsGiveTheSameFiles) {
+  Files files({70000, 33333, 4});
+  CreateRequest request = files.Request(8192, 9, "one");
+  request.threads = 1;
+  ASSERT_EQ(CreateRecoveryFiles(request, Progress()).status, Status::kDone);
+  for (auto [budget, threads] : {std::pair<size_t, unsigned>{9 * 1024, 2}, {9 * 64, 3}}) {
+    CreateRequest other = files.Request(8192, 9, "two");
+    other.memory_budget = budget;
+    other.threads = threads;
+    ASSERT_EQ(CreateRecoveryFiles(other, Progress()).status, Status::kDone);
+    std::vector<std::string> a = files.RecoveryPaths("one"), b = files.RecoveryPaths("two");
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(ReadBytes(a[i]), ReadBytes(b[i])) << b[i];
+  }
+  // Repair in small parts too.
+  RecoverySet set;
+  ASSERT_EQ(LoadRecoverySet(files.RecoveryPaths("one"), &set), LoadResult::kLoaded);
+  std::filesystem::remove(files.folder / "f1");
+  VerifyReport report;
+  std::string path;
+  ASSERT_EQ(VerifyFiles(set, files.folder.path(), Progress(), &report, &path), Status::kDone);
+  std::vector<std::string> rebuilt;
+  ASSERT_EQ(RepairFiles(set, files.folder.path(), report, Progress(), &rebuilt, &path, 2048, 3),
+            Status::kDone);
+  EXPECT_TRUE(files.AllAsMade());
+}
+
+// par2 over the same files with the same slice size and count makes the
+// same packets, creator aside.
+TEST(Recovery, PacketsEqualThoseOfPar2) {
+  if (!HavePar2()) GTEST_SKIP() << "par2 is not installed";
+  Files files({50000, 20000, 77777, 1});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(4096, 7), Progress()).status, Status::kDone);
+  std::string command = "cd '" + files.folder.path() +
+                        "' && par2 create -q -q -s4096 -c7 ref.par2 f0 f1 f2 f3 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto collect = [&](const std::string& base) {
+    std::map<std::string, std::string> packets;
+    for (const std::string& path : files.RecoveryPaths(base)) {
+      for (const auto& [type, bytes] : PacketsOf(path)) {
+        if (type != std::string(kTypeCreator, 16)) packets[type + bytes.substr(64, 16)] = bytes;
+      }
+    }
+    return packets;
+  };
+  std::map<std::string, std::string> ours = collect("set"), theirs = collect("ref");
+  ASSERT_EQ(ours.size(), theirs.size());
+  EXPECT_EQ(ours.size(), 1u + 4u + 4u + 7u);
+  for (const auto& [key, bytes] : theirs) {
+    ASSERT_EQ(ours.count(key), 1u);
+    EXPECT_EQ(ours[key], bytes) << "packet type " << key.substr(8, 8);
+  }
+}
+
+TEST(Recovery, RepairsWithFilesThatPar2Made) {
+  if (!HavePar2()) GTEST_SKIP() << "par2 is not installed";
+  Files files({30000, 30000, 12345});
+  std::string command = "cd '" + files.folder.path() +
+                        "' && par2 create -q -q -s2048 -c12 ref.par2 f0 f1 f2 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  RecoverySet set;
+  ASSERT_EQ(LoadRecoverySet(files.RecoveryPaths("ref"), &set), LoadResult::kLoaded);
+  EXPECT_EQ(set.recovery.size(), 12u);
+  std::filesystem::remove(files.folder / "f2");
+  WriteBytes(files.folder / "f0", files.bytes["f0"].substr(0, 29000));
+  VerifyReport report;
+  std::string path;
+  ASSERT_EQ(VerifyFiles(set, files.folder.path(), Progress(), &report, &path), Status::kDone);
+  EXPECT_EQ(report.missing_slices, 7u + 1u);
+  std::vector<std::string> rebuilt;
+  ASSERT_EQ(RepairFiles(set, files.folder.path(), report, Progress(), &rebuilt, &path),
+            Status::kDone);
+  std::sort(rebuilt.begin(), rebuilt.end());
+  EXPECT_EQ(rebuilt, (std::vector<std::string>{"f0", "f2"}));
+  EXPECT_TRUE(files.AllAsMade());
+}
+
+TEST(Recovery, Par2VerifiesAndRepairsOurFiles) {
+  if (!HavePar2()) GTEST_SKIP() << "par2 is not installed";
+  Files files({30000, 30000, 12345});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(2048, 15), Progress()).status, Status::kDone);
+  std::string in = "cd '" + files.folder.path() + "' && ";
+  EXPECT_EQ(std::system((in + "par2 verify -q -q set.par2 >/dev/null").c_str()), 0);
+  std::filesystem::remove(files.folder / "f1");
+  EXPECT_NE(std::system((in + "par2 verify -q -q set.par2 >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system((in + "par2 repair -q -q set.par2 >/dev/null").c_str()), 0);
+  EXPECT_TRUE(files.AllAsMade());
+}
+
+// Damaged, cut, foreign and absurd packets are skipped with a note, and the
+// good packets around them still make the set.
+TEST(Recovery, BadRecoveryFilesAreSkippedWithANote) {
+  Files files({20000, 20000});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(1024, 6), Progress()).status, Status::kDone);
+  Files other({5000});
+  ASSERT_EQ(CreateRecoveryFiles(other.Request(1024, 2), Progress()).status, Status::kDone);
+  std::vector<std::string> paths = files.RecoveryPaths();
+  // set.par2, set.vol0+1, set.vol1+2, set.vol3+3 (sorted names)
+  ASSERT_EQ(paths.size(), 4u);
+  std::string volume = ReadBytes(paths[3]);
+  WriteBytes(paths[3], volume.substr(0, volume.size() / 3));  // cut inside a slice
+  std::string small = ReadBytes(paths[1]);
+  small[200] ^= 1;  // a damaged recovery slice
+  WriteBytes(paths[1], small);
+  // A foreign set's file, garbage, and a main packet claiming 2^32-1 files.
+  paths.push_back(other.RecoveryPaths()[0]);
+  WriteBytes(files.folder / "junk.par2", RandomBytes(3000, 5) + "PAR2" + std::string(4, '\0') + "PKT");
+  paths.push_back(files.folder / "junk.par2");
+  std::string absurd_body(8, '\0');
+  absurd_body[1] = 4;  // slice size 1024
+  absurd_body += std::string(4, '\xff');
+  WriteBytes(files.folder / "absurd.par2", MakePacket(Md5Value{}, kTypeMain, absurd_body));
+  paths.push_back(files.folder / "absurd.par2");
+
+  RecoverySet set;
+  ASSERT_EQ(LoadRecoverySet(paths, &set), LoadResult::kLoaded);
+  EXPECT_EQ(set.slice_size, 1024u);
+  EXPECT_EQ(set.file_ids.size(), 2u);
+  // vol1+2's two slices and one of vol3+3's survive; vol0+1's is damaged.
+  EXPECT_EQ(set.recovery.size(), 3u);
+  std::string all;
+  for (const std::string& note : set.notes) all += note + "\n";
+  EXPECT_NE(all.find("another recovery set"), std::string::npos) << all;
+  EXPECT_NE(all.find("damaged or cut"), std::string::npos) << all;
+  EXPECT_NE(all.find("impossible values"), std::string::npos) << all;
+
+  // Nothing but bad files: no set.
+  EXPECT_EQ(LoadRecoverySet({files.folder / "junk.par2", files.folder / "absurd.par2"}, &set),
+            LoadResult::kNoMainPacket);
+}
+
+// Counting without the slices' data (a summary) trusts their headers; a
+// verify or repair checks every slice's MD5.
+TEST(Recovery, SlicesAreCountedByHeaderOnlyWhenAsked) {
+  Files files({9000});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(1024, 3), Progress()).status, Status::kDone);
+  std::vector<std::string> paths = files.RecoveryPaths();
+  std::string volume = ReadBytes(paths[1]);  // set.vol0+1.par2
+  volume[68 + 10] ^= 1;                       // inside the slice's data
+  WriteBytes(paths[1], volume);
+  RecoverySet set;
+  ASSERT_EQ(LoadRecoverySet(paths, &set), LoadResult::kLoaded);
+  EXPECT_EQ(set.recovery.size(), 2u);
+  ASSERT_EQ(LoadRecoverySet(paths, &set, false), LoadResult::kLoaded);
+  EXPECT_EQ(set.recovery.size(), 3u);
+}
+
+// Names that would leave the folder are refused before anything is read.
+TEST(Recovery, NamesOutsideTheFolderAreRefused) {
+  for (const char* name : {"../evil", "/etc/passwd", "a\\b", "c:d", "..", ""}) {
+    Files files({100});
+    CreateRequest request = files.Request(64, 1);
+    request.files[0].name = name;
+    ASSERT_EQ(CreateRecoveryFiles(request, Progress()).status, Status::kDone);
+    RecoverySet set;
+    EXPECT_EQ(LoadRecoverySet(files.RecoveryPaths(), &set), LoadResult::kUnusable) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kelvaros::recovery
