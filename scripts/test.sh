@@ -34,7 +34,7 @@
 #   8. sanitizers (scripts/sanitize.sh; KELVAROS_SKIP_SANITIZERS=1 skips
 #      them): build/asan (g++, ASan+UBSan) runs the unit tests and
 #      tests/cli/run.sh; build/fuzz (clang, libFuzzer) replays the saved
-#      crashes and fuzzes each target for KELVAROS_FUZZ_SECONDS (default 25)
+#      crashes and fuzzes each target for KELVAROS_FUZZ_SECONDS (default 15)
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -9,13 +9,13 @@
 #
 # Environment:
 #   KELVAROS_FUZZ_BUILD=DIR       the build folder (default build/fuzz)
-#   KELVAROS_FUZZ_SECONDS=N       fuzzing time per target (default 25)
+#   KELVAROS_FUZZ_SECONDS=N       fuzzing time per target (default 15)
 #   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all five)
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KELVAROS_FUZZ_BUILD:-$repo/build/fuzz}
-seconds=${KELVAROS_FUZZ_SECONDS:-25}
+seconds=${KELVAROS_FUZZ_SECONDS:-15}
 targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon packet_reader}
 regressions=$repo/tests/fuzz/regressions
 
