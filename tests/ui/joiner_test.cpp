@@ -362,7 +362,11 @@ TEST_P(JoinerWrongPassword, TellsTheJoinFailed) {
   } else {
     ExpectEndWithoutBox();
   }
-  std::string joined = ReadBytes(Path("set\\data.bin"));
+  // A failed checksum keeps the file under its incomplete name; without a
+  // checksum nothing can tell, and the file takes its name.
+  std::string joined =
+      ReadBytes(Path(c.text ? "set\\data.bin.incomplete" : "set\\data.bin"));
+  EXPECT_EQ(Exists(Path("set\\data.bin")), c.text == nullptr);
   EXPECT_EQ(joined.size(), bytes.size());
   EXPECT_NE(joined, bytes);
 }
@@ -384,7 +388,9 @@ TEST_F(Joiner, UnknownCipherKindJoinsWithoutDeciphering) {
   TypePassword("pw");
   Expect(js::kFailure, js::kJoinFailedEncrypted);
   ExpectEnd();
-  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), stored));
+  // What failed its checksum stays under a name that says so.
+  EXPECT_FALSE(Exists(Path("set\\data.bin")));
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin.incomplete")), stored));
 }
 
 // A damaged compressed record in a one-piece set: noticed by the checksum
@@ -444,7 +450,8 @@ TEST_F(Joiner, DamagedPieceFailsTheChecksum) {
   MessageBoxInfo box = Expect(js::kFailure, js::kJoinFailed);
   EXPECT_TRUE(box.has_icon);
   ExpectEnd();
-  EXPECT_EQ(SizeOf(Path("set\\data.bin")), bytes.size());
+  EXPECT_FALSE(Exists(Path("set\\data.bin")));
+  EXPECT_EQ(SizeOf(Path("set\\data.bin.incomplete")), bytes.size());
 }
 
 TEST_F(Joiner, WithoutChecksumEndsWithoutMessage) {
@@ -607,7 +614,9 @@ TEST_F(JoinerMissingPiece, PieceThatCannotBeOpenedEndsTheJoin) {
     run.Answer(box.window, box.buttons.empty() ? IDOK : box.buttons.front());
     ExpectEnd();
   }
-  std::string joined = ReadBytes(Path("set\\data.bin"));
+  // What was written stays, under a name that says it is incomplete.
+  EXPECT_FALSE(Exists(Path("set\\data.bin")));
+  std::string joined = ReadBytes(Path("set\\data.bin.incomplete"));
   EXPECT_TRUE(SameBytes(joined, s.bytes.substr(0, joined.size())));
 }
 
@@ -619,8 +628,9 @@ TEST_F(JoinerMissingPiece, EscapeOnTheProgressWindowEndsTheProgram) {
   ASSERT_EQ(box.text, js::NotFound("set.002"));
   run.PressKey(run.WaitForProgressWindow(), VK_ESCAPE);
   ExpectEnd();
-  // What was written stays.
-  std::string joined = ReadBytes(Path("set\\data.bin"));
+  // What was written stays, under a name that says it is incomplete.
+  EXPECT_FALSE(Exists(Path("set\\data.bin")));
+  std::string joined = ReadBytes(Path("set\\data.bin.incomplete"));
   EXPECT_LE(joined.size(), 2 * kPieceSize);
   EXPECT_TRUE(SameBytes(joined, s.bytes.substr(0, joined.size())));
 }

@@ -98,17 +98,19 @@ TEST_F(Stop, JoinStoppedFinishesThePieceInHandThenEndsQuietly) {
   ASSERT_TRUE(app.WaitUntil([&] { return !IsWindow(prompt); }));
   ASSERT_TRUE(app.WaitUntil([&] { return app.Progress() > 0; }));
   PressStop(app.join(), joinpage::kJoin, "合并");
-  // The worker reads the first piece to its end, opens the second, and
-  // stops there: the output holds the first piece's data.
+  // The worker reads the first piece to its end and stops there: what it
+  // wrote, the first piece's data, stays under the incomplete name.
   uint64_t first_data = SizeOf(first) - 644;
-  EXPECT_TRUE(app.WaitUntil([&] { return SizeOf(Path("out\\big.bin")) == first_data; }))
-      << "output size " << SizeOf(Path("out\\big.bin")) << ", first piece's data " << first_data;
+  std::string kept = Path("out\\big.bin.incomplete");
+  EXPECT_TRUE(app.WaitUntil([&] { return SizeOf(kept) == first_data; }))
+      << "output size " << SizeOf(kept) << ", first piece's data " << first_data;
   ExpectQuiet();
-  EXPECT_EQ(SizeOf(Path("out\\big.bin")), first_data);
+  EXPECT_EQ(SizeOf(kept), first_data);
+  EXPECT_FALSE(Exists(Path("out\\big.bin")));
   EXPECT_EQ(FilesIn(Path("set")).size(), 2u) << "a stopped join deletes no piece";
 }
 
-TEST_F(Stop, SplitStoppedDuringTheChecksumPassLeavesTheSetRecordOnly) {
+TEST_F(Stop, SplitStoppedEarlyLeavesATrailerThatClaimsNoChecksum) {
   MakeFolder(Path("out"));
   std::string big = Path("big.bin");
   MakeSparseFile(big, 2ull << 30);
@@ -117,22 +119,17 @@ TEST_F(Stop, SplitStoppedDuringTheChecksumPassLeavesTheSetRecordOnly) {
   app.Choose(app.split(), kByCount);
   app.SetText(app.split(), kValue, "3");
   app.Press(app.split(), kSplit);
-  // The checksum pass of 2 GiB announces itself while it reads. It cannot
-  // be interrupted; the run stops when it is over.
-  std::string status;
-  ASSERT_TRUE(app.WaitUntil([&] {
-    status = app.Status();
-    return status == "正在初始化..." || app.Progress() > 0;
-  }));
-  EXPECT_EQ(status, "正在初始化...");
+  // The set fits on the disk: the checksum is taken as the source is split
+  // and set in the trailer only at the end.
+  ASSERT_TRUE(app.WaitUntil([&] { return Exists(Path("out\\S_big.000")); }));
   PressStop(app.split(), kSplit, "分割");
   ExpectQuiet();
-  // The run ends before its first buffer: the first piece holds the set
-  // record only.
-  EXPECT_TRUE(app.WaitUntil([&] { return Exists(Path("out\\S_big.000")); }));
-  ExpectQuiet();
-  EXPECT_EQ(SizeOf(Path("out\\S_big.000")), 644u);
-  EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{"S_big.000"});
+  std::string first = ReadBytes(Path("out\\S_big.000"));
+  ASSERT_GE(first.size(), 644u);
+  EXPECT_LT(first.size(), 644u + (2ull << 30) / 3);
+  // The CRC-32 and its flag, at 595: never claimed by a split that did not
+  // reach the end of its source.
+  EXPECT_EQ(first.substr(595, 5), std::string(5, '\0'));
 }
 
 TEST_F(Stop, GivingUpAtTheSpacePromptKeepsTheSource) {
