@@ -28,17 +28,29 @@ class OrderedPipeline {
     for (Unit& unit : units_) make(unit);
   }
 
+  // Consumes every unit produced so far, in order, before it returns; false
+  // when consuming has stopped. For a producer that is about to wait on the
+  // user (a prompt for the next disk): what was read is written first.
+  using Drain = std::function<bool()>;
+
   // produce: fills a unit; false when there is none (the end, or a failure
-  // the caller has recorded). transform: runs on a worker. consume: takes
-  // the units in order; false stops the run (units already produced are
-  // transformed and dropped). Returns when every worker has ended.
-  void Run(const std::function<bool(Unit&)>& produce, const std::function<void(Unit&)>& transform,
+  // the caller has recorded); it may call drain. transform: runs on a
+  // worker. consume: takes the units in order; false stops the run (units
+  // already produced are transformed and dropped). Returns when every
+  // worker has ended.
+  void Run(const std::function<bool(Unit&, const Drain&)>& produce,
+           const std::function<void(Unit&)>& transform,
            const std::function<bool(Unit&)>& consume) {
     if (workers_ == 0) {
       Unit& unit = units_[0];
-      while (produce(unit)) {
+      bool going = true;
+      const Drain nothing_in_flight = [&going] { return going; };
+      while (produce(unit, nothing_in_flight)) {
         transform(unit);
-        if (!consume(unit)) break;
+        if (!consume(unit)) {
+          going = false;
+          break;
+        }
       }
       return;
     }
@@ -69,6 +81,24 @@ class OrderedPipeline {
     bool producing = true;
     bool consuming = true;
     size_t free_at = 0;
+    // Called by produce on this thread, with the lock not held.
+    const Drain drain = [&]() {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!order.empty()) {
+        done.wait(lock, [&] { return state[order.front()] == State::kDone; });
+        size_t at = order.front();
+        order.pop_front();
+        lock.unlock();
+        bool go_on = consuming && consume(units_[at]);
+        lock.lock();
+        state[at] = State::kFree;
+        if (!go_on) {
+          consuming = false;
+          producing = false;
+        }
+      }
+      return consuming;
+    };
     for (;;) {
       std::unique_lock<std::mutex> lock(mutex);
       // Consume what is ready, in order.
@@ -98,7 +128,7 @@ class OrderedPipeline {
         if (at != units_.size()) {
           state[at] = State::kBusy;
           lock.unlock();
-          bool produced = produce(units_[at]);
+          bool produced = produce(units_[at], drain);
           lock.lock();
           if (!produced) {
             state[at] = State::kFree;

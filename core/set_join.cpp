@@ -51,7 +51,7 @@ class SetJoiner {
   SetJoinResult Run();
 
  private:
-  bool ReadBlock(SetBlock& block);
+  bool ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain);
   bool WriteBlock(const SetBlock& block);
   // Reads the padding count byte in front of the last counted piece.
   bool SkipPaddingCount();
@@ -84,7 +84,7 @@ bool SetJoiner::SkipPaddingCount() {
   return false;
 }
 
-bool SetJoiner::ReadBlock(SetBlock& block) {
+bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
   const uint64_t total = trailer_.total_size;
   for (;;) {
     if (ended_ || read_ == total) return false;
@@ -110,6 +110,10 @@ bool SetJoiner::ReadBlock(SetBlock& block) {
         break;
     }
     piece_.Close();
+    // Everything read so far is written before the next piece is looked
+    // for: a prompt for it shows the progress made, and waits with nothing
+    // held back.
+    if (!drain()) return false;
     if (policy_.StopAsked()) return false;
     ++index_;
     std::string name = layout_.PieceName(index_);
@@ -175,7 +179,9 @@ SetJoinResult SetJoiner::Run() {
   try {
     OrderedPipeline<SetBlock> pipeline(policy_.threads(),
                                        [this](SetBlock& block) { reader_.MakeBlock(&block); });
-    pipeline.Run([this](SetBlock& block) { return ReadBlock(block); },
+    pipeline.Run([this](SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
+                   return ReadBlock(block, drain);
+                 },
                  [this](SetBlock& block) { reader_.Decode(&block); },
                  [this](SetBlock& block) { return WriteBlock(block); });
   } catch (const std::bad_alloc&) {

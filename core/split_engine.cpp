@@ -379,7 +379,9 @@ SplitOutcome Splitter::Transfer() {
         unit.work.assign(LzoWorkMemorySize() + 16, 0);
       }
     });
-    pipeline.Run([this](SplitUnit& unit) { return ReadUnit(unit); },
+    pipeline.Run([this](SplitUnit& unit, const OrderedPipeline<SplitUnit>::Drain&) {
+                   return ReadUnit(unit);
+                 },
                  [this](SplitUnit& unit) { TransformUnit(unit); },
                  [&](SplitUnit& unit) {
                    write_outcome_ = WriteUnit(unit);

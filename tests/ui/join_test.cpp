@@ -193,7 +193,9 @@ TEST_F(Join, GivingUpAMissingPieceKeepsThePartialOutput) {
   app.Press(app.join(), kJoin);
   ExpectBox(caption::kError, says::MissingPiece(Piece(2)), IDNO);
   ExpectBox(caption::kWarning, says::kAbandoned);
-  EXPECT_EQ(SizeOf(Output()), 2u * 1382400u) << "the first two pieces' data";
+  // Kept under a name that says it is incomplete, never the output's name.
+  EXPECT_FALSE(Exists(Output()));
+  EXPECT_EQ(SizeOf(Output() + ".incomplete"), 2u * 1382400u) << "the first two pieces' data";
 }
 
 TEST_F(Join, DamagedPieceFailsTheChecksumAndKeepsEverything) {
@@ -206,7 +208,9 @@ TEST_F(Join, DamagedPieceFailsTheChecksumAndKeepsEverything) {
   app.Press(app.join(), kJoin);
   MessageBoxInfo box = ExpectBox(caption::kFailed, says::kJoinFailed);
   EXPECT_TRUE(box.has_icon) << "error icon";
-  EXPECT_EQ(SizeOf(Output()), bytes_.size()) << "the complete, wrong output stays";
+  EXPECT_FALSE(Exists(Output()));
+  EXPECT_EQ(SizeOf(Output() + ".incomplete"), bytes_.size())
+      << "the complete, wrong output stays under the incomplete name";
   EXPECT_EQ(FilesIn(Path("set")).size(), 3u) << "a failed join deletes no piece";
 }
 
@@ -262,8 +266,9 @@ TEST_F(Join, PasswordPromptChecksLengthThenWrongPasswordFailsTheChecksum) {
   EXPECT_TRUE(app.WaitUntil([&] { return !IsWindow(prompt); }));
   MessageBoxInfo box = ExpectBox(caption::kFailed, says::kJoinFailedEncrypted);
   EXPECT_TRUE(box.has_icon) << "error icon";
-  EXPECT_EQ(SizeOf(Output()), bytes_.size());
-  EXPECT_FALSE(ReadBytes(Output()) == bytes_);
+  EXPECT_FALSE(Exists(Output()));
+  EXPECT_EQ(SizeOf(Output() + ".incomplete"), bytes_.size());
+  EXPECT_FALSE(ReadBytes(Output() + ".incomplete") == bytes_);
   EXPECT_EQ(FilesIn(Path("set")).size(), 3u);
 }
 

@@ -557,7 +557,8 @@ TEST_P(JoinerGiveUp, NoGivesAbortedAndKeepsThePartialFile) {
   EXPECT_EQ(GetWindow(box.window, GW_OWNER), nullptr) << "\"Aborted\" has no owner window";
   ExpectEnd();
   uint64_t expected = c.pieces_before * kPieceSize;
-  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), s.bytes.substr(0, expected)));
+  EXPECT_FALSE(Exists(Path("set\\data.bin")));
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin.incomplete")), s.bytes.substr(0, expected)));
 }
 
 const GiveUp kGiveUps[] = {

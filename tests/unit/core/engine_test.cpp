@@ -670,7 +670,14 @@ TEST_F(JoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
   std::filesystem::rename(piece, away);
   Session no;
   no.ui.answers = {MessageAnswer::kYes, MessageAnswer::kNo};
+  // Whatever was read before the prompt is written before it shows.
+  uint64_t written_at_prompt = 0;
+  no.ui.on_prompt = [&](size_t) {
+    written_at_prompt =
+        platform::FileSize(out_ + platform::kPathSeparator + "source.bin.incomplete");
+  };
   EXPECT_EQ(Join(no, dir_ / "film.000", out_), JoinOutcome::kAbandoned);
+  EXPECT_EQ(written_at_prompt, 1382400u);
   ASSERT_EQ(no.ui.shown.size(), 3u);
   EXPECT_EQ(no.ui.shown[0].text, "文件: " + piece + " 无法找到，请输入有此文件的磁盘");
   EXPECT_EQ(no.ui.shown[0].buttons, MessageButtons::kYesNo);
