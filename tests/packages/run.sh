@@ -58,7 +58,7 @@ complete_words() {
 }
 
 begin "completion: commands"
-check "commands" test "$(complete_words kelvaros '' | sort | tr '\n' ' ')" = "--help --version info join split "
+check "commands" test "$(complete_words kelvaros '' | sort | tr '\n' ' ')" = "--help --version info join repair split verify "
 
 # Each command's options as its usage section lists them.
 usage=$("$program" --help)

@@ -300,7 +300,7 @@ void PrintTo(const Dismissal& value, std::ostream* os) { *os << value.name; }
 
 class PromptDismissed : public Join, public ::testing::WithParamInterface<Dismissal> {};
 
-TEST_P(PromptDismissed, EndsTheJoinQuietlyWithAnEmptyOutput) {
+TEST_P(PromptDismissed, EndsTheJoinQuietlyAndWritesNothing) {
   MakeSet("right");
   StartOnJoinPage();
   app.Press(app.join(), kJoin);
@@ -317,8 +317,9 @@ TEST_P(PromptDismissed, EndsTheJoinQuietlyWithAnEmptyOutput) {
   EXPECT_FALSE(box) << "unexpected box: " << box->text;
   EXPECT_EQ(app.Text(app.join(), kJoin), "合并");
   ExpectQuiet(500);
-  EXPECT_TRUE(Exists(Output()));
-  EXPECT_EQ(SizeOf(Output()), 0u);
+  // No file is made before the password is known.
+  EXPECT_FALSE(Exists(Output()));
+  EXPECT_FALSE(Exists(Output() + ".incomplete"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
