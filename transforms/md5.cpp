@@ -147,6 +147,9 @@ void Md5Digest::Start() {
 }
 
 void Md5Digest::Absorb(const void* data, size_t length) {
+  // Nothing to absorb: an empty buffer may come with a null pointer, which
+  // memcpy must never be given.
+  if (length == 0) return;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   size_t used = static_cast<size_t>((bit_count_ / 8) % 64);
   bit_count_ += static_cast<uint64_t>(length) * 8;
