@@ -5,8 +5,11 @@
 // path, which gives the same results.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -58,15 +61,15 @@ class OrderedPipeline {
     std::deque<size_t> queue;  // produced, waiting for a worker
     std::deque<size_t> order;  // produced, in order, waiting to be consumed
     bool closing = false;
+    Signal work;  // a unit queued, or closing
+    Signal done;  // a unit transformed
     std::mutex mutex;
-    std::condition_variable work;
-    std::condition_variable done;
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < workers_; ++i) {
       threads.emplace_back([&] {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-          work.wait(lock, [&] { return closing || !queue.empty(); });
+          work.Await(lock, [&] { return closing || !queue.empty(); });
           if (queue.empty()) return;
           size_t at = queue.front();
           queue.pop_front();
@@ -74,45 +77,39 @@ class OrderedPipeline {
           transform(units_[at]);
           lock.lock();
           state[at] = State::kDone;
-          done.notify_all();
+          done.Raise();
         }
       });
     }
     bool producing = true;
     bool consuming = true;
     size_t free_at = 0;
+    // Consumes the oldest unit once it is transformed; called with the lock
+    // held, which is let go while the unit is consumed.
+    const auto consume_front = [&](std::unique_lock<std::mutex>& lock) {
+      done.Await(lock, [&] { return state[order.front()] == State::kDone; });
+      size_t at = order.front();
+      order.pop_front();
+      lock.unlock();
+      bool go_on = consuming && consume(units_[at]);
+      lock.lock();
+      state[at] = State::kFree;
+      if (!go_on) {
+        consuming = false;
+        producing = false;
+      }
+    };
     // Called by produce on this thread, with the lock not held.
     const Drain drain = [&]() {
       std::unique_lock<std::mutex> lock(mutex);
-      while (!order.empty()) {
-        done.wait(lock, [&] { return state[order.front()] == State::kDone; });
-        size_t at = order.front();
-        order.pop_front();
-        lock.unlock();
-        bool go_on = consuming && consume(units_[at]);
-        lock.lock();
-        state[at] = State::kFree;
-        if (!go_on) {
-          consuming = false;
-          producing = false;
-        }
-      }
+      while (!order.empty()) consume_front(lock);
       return consuming;
     };
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      std::unique_lock<std::mutex> lock(mutex);
       // Consume what is ready, in order.
       if (!order.empty() && state[order.front()] == State::kDone) {
-        size_t at = order.front();
-        order.pop_front();
-        lock.unlock();
-        bool go_on = consuming && consume(units_[at]);
-        lock.lock();
-        state[at] = State::kFree;
-        if (!go_on) {
-          consuming = false;
-          producing = false;
-        }
+        consume_front(lock);
         continue;
       }
       // Produce into a free unit.
@@ -138,23 +135,53 @@ class OrderedPipeline {
           free_at = (at + 1) % units_.size();
           order.push_back(at);
           queue.push_back(at);
-          work.notify_one();
+          work.Raise();
           continue;
         }
       }
       if (order.empty()) break;  // nothing more will come
-      done.wait(lock, [&] { return state[order.front()] == State::kDone; });
+      consume_front(lock);
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      closing = true;
-    }
-    work.notify_all();
+    closing = true;
+    work.Raise();
+    lock.unlock();
     for (std::thread& t : threads) t.join();
   }
 
  private:
   enum class State { kFree, kBusy, kDone };
+
+  // A condition variable whose waiters first watch a change counter for a
+  // short while: with the data in the cache a unit comes every few hundred
+  // microseconds, and putting a thread to sleep and waking it on another
+  // core costs about as much as transforming a small unit. Raise and Await
+  // are called with the pipeline's lock held.
+  class Signal {
+   public:
+    void Raise() {
+      changes_.fetch_add(1, std::memory_order_release);
+      cv_.notify_all();
+    }
+    template <class Ready>
+    void Await(std::unique_lock<std::mutex>& lock, Ready ready) {
+      if (ready()) return;
+      const uint32_t seen = changes_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kSpin;
+      for (unsigned i = 1; changes_.load(std::memory_order_acquire) == seen; ++i) {
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+        std::this_thread::yield();
+      }
+      lock.lock();
+      cv_.wait(lock, ready);
+    }
+
+   private:
+    static constexpr std::chrono::microseconds kSpin{200};
+    std::atomic<uint32_t> changes_{0};
+    std::condition_variable cv_;
+  };
+
   unsigned workers_;
   std::vector<Unit> units_;
 };
