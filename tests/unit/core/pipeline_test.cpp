@@ -1,0 +1,122 @@
+// The ordered pipeline: units come out in the order they were produced,
+// whatever order the workers finish them in; a consumer that stops ends the
+// run; a drain consumes everything produced so far; every unit produced is
+// transformed exactly once.
+#include "core/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace kelvaros {
+namespace {
+
+struct Unit {
+  int number = -1;
+  int transformed = 0;
+  int allocations = 0;
+};
+
+struct Case {
+  const char* name;
+  unsigned threads;
+  int units;           // produced before produce says there are no more
+  int stop_after;      // consume returns false on this unit (-1: never)
+  int drain_every;     // produce calls drain before every n-th unit (0: never)
+};
+
+class PipelineTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PipelineTest, KeepsOrderAndStopsWhereTold) {
+  const Case& c = GetParam();
+  int allocated = 0;
+  OrderedPipeline<Unit> pipeline(c.threads, [&](Unit& unit) {
+    ++allocated;
+    ++unit.allocations;
+  });
+  int next = 0;
+  std::atomic<int> transforms{0};
+  std::vector<int> consumed;
+  std::vector<int> consumed_at_drain;  // consumed count seen right after each drain
+  std::vector<int> produced_at_drain;
+  pipeline.Run(
+      [&](Unit& unit, const OrderedPipeline<Unit>::Drain& drain) {
+        if (next == c.units) return false;
+        if (c.drain_every > 0 && next > 0 && next % c.drain_every == 0) {
+          if (!drain()) return false;
+          consumed_at_drain.push_back(static_cast<int>(consumed.size()));
+          produced_at_drain.push_back(next);
+        }
+        EXPECT_EQ(unit.allocations, 1) << "units are made once, then reused";
+        unit.number = next++;
+        unit.transformed = 0;
+        return true;
+      },
+      [&](Unit& unit) {
+        // Later units finish first now and then.
+        if (unit.number % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        ++unit.transformed;
+        ++transforms;
+      },
+      [&](Unit& unit) {
+        EXPECT_EQ(unit.transformed, 1) << "unit " << unit.number;
+        consumed.push_back(unit.number);
+        return unit.number != c.stop_after;
+      });
+
+  int expected_consumed = c.stop_after >= 0 && c.stop_after < c.units ? c.stop_after + 1 : c.units;
+  ASSERT_EQ(static_cast<int>(consumed.size()), expected_consumed);
+  for (int i = 0; i < expected_consumed; ++i) EXPECT_EQ(consumed[i], i);
+  // Units produced before the stop was seen are still transformed, never
+  // consumed; at most one per unit in flight.
+  EXPECT_GE(transforms.load(), expected_consumed);
+  EXPECT_LE(transforms.load(), expected_consumed + static_cast<int>(c.threads) + 1);
+  EXPECT_EQ(allocated, c.threads > 1 ? static_cast<int>(c.threads) + 1 : 1);
+  for (size_t i = 0; i < consumed_at_drain.size(); ++i) {
+    EXPECT_EQ(consumed_at_drain[i], produced_at_drain[i]) << "a drain leaves nothing in flight";
+  }
+}
+
+const Case kCases[] = {
+    {"one_thread", 1, 40, -1, 0},
+    {"two_threads", 2, 40, -1, 0},
+    {"four_threads", 4, 200, -1, 0},
+    {"nothing_to_do", 3, 0, -1, 0},
+    {"one_unit", 3, 1, -1, 0},
+    {"stop_first_one_thread", 1, 40, 0, 0},
+    {"stop_first", 3, 40, 0, 0},
+    {"stop_midway", 2, 40, 17, 0},
+    {"stop_last", 3, 40, 39, 0},
+    {"drains", 3, 40, -1, 7},
+    {"drain_every_unit", 2, 20, -1, 1},
+    {"drains_then_stop", 3, 40, 12, 5},
+    {"drains_one_thread", 1, 20, -1, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PipelineTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A drain after the consumer stopped says so, and the producer's false ends
+// the run with every worker gone.
+TEST(Pipeline, DrainReportsAStoppedConsumer) {
+  OrderedPipeline<Unit> pipeline(2, [](Unit&) {});
+  int next = 0;
+  bool drain_said = true;
+  pipeline.Run(
+      [&](Unit& unit, const OrderedPipeline<Unit>::Drain& drain) {
+        if (next == 1) {
+          drain_said = drain();
+          return false;
+        }
+        unit.number = next++;
+        return true;
+      },
+      [](Unit&) {}, [](Unit& unit) { return unit.number != 0; });
+  EXPECT_FALSE(drain_said);
+}
+
+}  // namespace
+}  // namespace kelvaros
