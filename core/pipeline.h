@@ -1,10 +1,17 @@
-// An ordered pipeline: the calling thread produces numbered units (reads)
-// and consumes them in the same order (writes) while worker threads
-// transform them in between (checksums, ciphers, compression). With no
-// worker the calling thread transforms each unit itself: the one-thread
-// path, which gives the same results.
+// An ordered pipeline: the calling thread produces numbered units (reads),
+// they are consumed in the same order (writes), and in between they are
+// transformed (checksums, ciphers, compression) by worker threads. Shapes:
+// - the one-thread path: the calling thread produces, transforms and
+//   consumes each unit in turn (the same results as every other shape);
+// - workers: worker threads transform while the calling thread produces
+//   and consumes;
+// - workers and a writer: a thread of its own consumes, so that reading,
+//   transforming and writing all overlap; with no worker the producer
+//   transforms each unit itself (for a transform as light as a checksum,
+//   cheaper than handing the unit to another core).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,13 +28,36 @@ namespace kelvaros {
 // Threads a run uses by default: the machine's cores.
 unsigned DefaultThreads();
 
+// How a run's work is spread over threads.
+struct PipelineShape {
+  unsigned workers = 0;  // threads that transform
+  bool writer = false;   // units are consumed on a thread of their own
+
+  // The shape for a run of `threads` threads (1: the one-thread path) whose
+  // transform is heavy (expanding, compressing, deciphering) or light (a
+  // checksum).
+  static PipelineShape For(unsigned threads, bool heavy) {
+    if (threads <= 1) return PipelineShape{};
+    return PipelineShape{heavy ? threads : 0u, true};
+  }
+};
+
 template <class Unit>
 class OrderedPipeline {
  public:
-  // threads: transforms at once (1 = the one-thread path). At most
+  // threads: transforms at once (1 = the one-thread path), on workers
+  // beside the calling thread, which produces and consumes. At most
   // threads + 1 units are in flight, each allocated once by `make`.
   OrderedPipeline(unsigned threads, const std::function<void(Unit&)>& make)
       : workers_(threads > 1 ? threads : 0), units_(threads > 1 ? threads + 1 : 1) {
+    for (Unit& unit : units_) make(unit);
+  }
+  // With a writer: workers + 2 units in flight (3 with no worker).
+  OrderedPipeline(PipelineShape shape, const std::function<void(Unit&)>& make)
+      : workers_(shape.writer ? shape.workers : (shape.workers > 1 ? shape.workers : 0)),
+        writer_(shape.writer),
+        units_(shape.writer ? std::max(shape.workers, 1u) + 2
+                            : (shape.workers > 1 ? shape.workers + 1 : 1)) {
     for (Unit& unit : units_) make(unit);
   }
 
@@ -38,12 +68,16 @@ class OrderedPipeline {
 
   // produce: fills a unit; false when there is none (the end, or a failure
   // the caller has recorded); it may call drain. transform: runs on a
-  // worker. consume: takes the units in order; false stops the run (units
-  // already produced are transformed and dropped). Returns when every
-  // worker has ended.
+  // worker. consume: takes the units in order, on the calling thread or the
+  // writer; false stops the run (units already produced are transformed and
+  // dropped, and produce is not called again). Returns when every thread it
+  // started has ended.
   void Run(const std::function<bool(Unit&, const Drain&)>& produce,
-           const std::function<void(Unit&)>& transform,
-           const std::function<bool(Unit&)>& consume) {
+           const std::function<void(Unit&)>& transform, const std::function<bool(Unit&)>& consume) {
+    if (writer_) {
+      RunWithWriter(produce, transform, consume);
+      return;
+    }
     if (workers_ == 0) {
       Unit& unit = units_[0];
       bool going = true;
@@ -151,6 +185,106 @@ class OrderedPipeline {
  private:
   enum class State { kFree, kBusy, kDone };
 
+  // Produces on the calling thread, transforms on the workers (or on the
+  // calling thread when there is none) and consumes on the writer.
+  void RunWithWriter(const std::function<bool(Unit&, const Drain&)>& produce,
+                     const std::function<void(Unit&)>& transform,
+                     const std::function<bool(Unit&)>& consume) {
+    std::vector<State> state(units_.size(), State::kFree);
+    std::deque<size_t> queue;  // produced, waiting for a worker
+    std::deque<size_t> order;  // produced, in order, waiting for the writer
+    uint64_t produced = 0;
+    uint64_t consumed = 0;  // taken by the writer and done with
+    bool closing = false;
+    bool consuming = true;
+    Signal work;   // a unit queued, or closing
+    Signal done;   // a unit transformed, or closing
+    Signal freed;  // a unit consumed
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers_; ++i) {
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+          work.Await(lock, [&] { return closing || !queue.empty(); });
+          if (queue.empty()) return;
+          size_t at = queue.front();
+          queue.pop_front();
+          lock.unlock();
+          transform(units_[at]);
+          lock.lock();
+          state[at] = State::kDone;
+          done.Raise();
+        }
+      });
+    }
+    threads.emplace_back([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      for (;;) {
+        done.Await(lock,
+                   [&] { return order.empty() ? closing : state[order.front()] == State::kDone; });
+        if (order.empty()) return;
+        size_t at = order.front();
+        order.pop_front();
+        bool go_on = consuming;
+        lock.unlock();
+        go_on = go_on && consume(units_[at]);
+        lock.lock();
+        state[at] = State::kFree;
+        ++consumed;
+        if (!go_on) consuming = false;
+        freed.Raise();
+      }
+    });
+    // Called by produce on this thread, with the lock not held.
+    const Drain drain = [&]() {
+      std::unique_lock<std::mutex> lock(mutex);
+      freed.Await(lock, [&] { return consumed == produced; });
+      return consuming;
+    };
+    size_t free_at = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      size_t at = units_.size();
+      freed.Await(lock, [&] {
+        if (!consuming) return true;
+        for (size_t k = 0; k < units_.size(); ++k) {
+          size_t i = (free_at + k) % units_.size();
+          if (state[i] == State::kFree) {
+            at = i;
+            return true;
+          }
+        }
+        return false;
+      });
+      if (!consuming) break;
+      state[at] = State::kBusy;
+      lock.unlock();
+      bool made = produce(units_[at], drain);
+      if (made && workers_ == 0) transform(units_[at]);
+      lock.lock();
+      if (!made) {
+        state[at] = State::kFree;
+        break;
+      }
+      free_at = (at + 1) % units_.size();
+      ++produced;
+      order.push_back(at);
+      if (workers_ == 0) {
+        state[at] = State::kDone;
+        done.Raise();
+      } else {
+        queue.push_back(at);
+        work.Raise();
+      }
+    }
+    closing = true;
+    work.Raise();
+    done.Raise();
+    lock.unlock();
+    for (std::thread& t : threads) t.join();
+  }
+
   // A condition variable whose waiters first watch a change counter for a
   // short while: with the data in the cache a unit comes every few hundred
   // microseconds, and putting a thread to sleep and waking it on another
@@ -183,6 +317,7 @@ class OrderedPipeline {
   };
 
   unsigned workers_;
+  bool writer_ = false;
   std::vector<Unit> units_;
 };
 
