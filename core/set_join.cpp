@@ -210,9 +210,9 @@ SetJoinResult SetJoiner::Run() {
     return result_;
   }
   piece_.Close();
-  // A read failure is told once nothing is written any more, after a write
-  // failure of the blocks before it, as in the one-thread order of events.
-  if (read_failed_) policy_.PieceReadFailed(result_.failed_piece);
+  // A read failure is told once nothing is written any more, unless the
+  // blocks read before it already failed to be written (one failure told).
+  if (read_failed_ && !writing_.ended) policy_.PieceReadFailed(result_.failed_piece);
   result_.written = writing_.written;
   result_.crc = writing_.crc;
   // What the writing side met concerns earlier bytes than what the reading
