@@ -375,14 +375,13 @@ SplitOutcome Splitter::Transfer() {
     // Reading, transforming and writing overlap; when the only work on the
     // way is a checksum or the simple cipher, the reading thread does it.
     const bool heavy = job_.compress || blowfish_ != nullptr;
-    OrderedPipeline<SplitUnit> pipeline(
-        PipelineShape::For(ctx_.threads, heavy), [&](SplitUnit& unit) {
-          unit.data.assign(static_cast<size_t>(job_.buffer_size) + 8, 0);
-          if (job_.compress) {
-            unit.records.assign(records_size, 0);
-            unit.work.assign(LzoWorkMemorySize() + 16, 0);
-          }
-        });
+    OrderedPipeline<SplitUnit> pipeline(ctx_.threads, heavy, [&](SplitUnit& unit) {
+      unit.data.assign(static_cast<size_t>(job_.buffer_size) + 8, 0);
+      if (job_.compress) {
+        unit.records.assign(records_size, 0);
+        unit.work.assign(LzoWorkMemorySize() + 16, 0);
+      }
+    });
     pipeline.Run([this](SplitUnit& unit,
                         const OrderedPipeline<SplitUnit>::Drain&) { return ReadUnit(unit); },
                  [this](SplitUnit& unit) { TransformUnit(unit); },
