@@ -131,7 +131,10 @@ std::vector<uint8_t> ParallelHasher::TakeBuffer() {
 void ParallelHasher::Absorb(size_t file, const uint8_t* data, size_t n) {
   while (n > 0) {
     std::unique_lock<std::mutex> lock(mutex_);
-    drained_.wait(lock, [this] { return queued_ + kChunk <= memory_limit_; });
+    if (queued_ + kChunk > memory_limit_) {
+      work_ready_.notify_all();  // partly filled chunks too, to make room
+      drained_.wait(lock, [this] { return queued_ + kChunk <= memory_limit_; });
+    }
     Stream& stream = *streams_[file];
     // Small writes (compressed records) gather into chunks; a chunk still
     // queued has not been taken by a worker.
