@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -359,11 +360,7 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   const Md5Value set_id = Md5Digest::DigestOfText(main_body);
 
   uint64_t total_bytes = 0;
-  uint64_t unhashed_bytes = 0;
-  for (size_t f = 0; f < lengths.size(); ++f) {
-    total_bytes += lengths[f];
-    if (!known[f]) unhashed_bytes += lengths[f];
-  }
+  for (uint64_t length : lengths) total_bytes += length;
   const size_t window = WindowFor(slice_size, rc, request.memory_budget);
   const uint64_t passes = (slice_size + window - 1) / window;
   // Files not hashed yet: one of a single slice is hashed as its columns go
@@ -429,18 +426,43 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
       return fail(Status::kReadFailed, paths[f]);
     }
   }
+  // Longer files not hashed yet: first, each by a read of its own, as many
+  // at once as there are threads; only the first thread tells the progress.
   {
+    std::vector<size_t> todo;
     for (size_t f = 0; f < files.size(); ++f) {
-      if (known[f] || inline_hash[f]) continue;
-      auto advanced = [&](uint64_t n) {
-        done += n;
-        if (progress.report) progress.report(done, work);
-      };
-      if (!HashFile(inputs[f], files[f].length, slice_size, &files[f].md5, &files[f].slices,
-                    progress, advanced)) {
-        return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, paths[f]);
-      }
+      if (!known[f] && !inline_hash[f]) todo.push_back(f);
     }
+    std::atomic<size_t> next{0};
+    std::atomic<uint64_t> hashed{0};
+    std::mutex failure_mutex;
+    std::string failed_path;
+    auto hash_files = [&](unsigned t) {
+      auto advanced = [&, t](uint64_t n) {
+        const uint64_t now = hashed.fetch_add(n) + n;
+        if (t == 0 && progress.report) progress.report(now, work);
+      };
+      for (size_t i = next++; i < todo.size(); i = next++) {
+        const size_t f = todo[i];
+        platform::File own;
+        if (!own.Open(paths[f], platform::File::Mode::kReadSequential) ||
+            !HashFile(own, files[f].length, slice_size, &files[f].md5, &files[f].slices, progress,
+                      advanced)) {
+          std::lock_guard<std::mutex> lock(failure_mutex);
+          if (failed_path.empty()) failed_path = paths[f];
+          next = todo.size();
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned threads = std::max(1u, std::min<unsigned>(request.threads, todo.size()));
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(hash_files, t);
+    hash_files(0);
+    for (std::thread& helper : helpers) helper.join();
+    if (!failed_path.empty()) {
+      return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, failed_path);
+    }
+    done = hashed;
   }
 
   for (FileDescription& d : files) {
@@ -481,7 +503,8 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
         const uint64_t have = offset >= d.length ? 0 : std::min<uint64_t>(length, d.length - offset);
         if (inline_hash[f] && have > 0) {
           FileHasher* hasher = &hashers[f];
-          filling->jobs.push_back([hasher, slot, have] { hasher->Absorb(slot, static_cast<size_t>(have)); });
+          filling->jobs.push_back(
+              [hasher, slot, have] { hasher->Absorb(slot, static_cast<size_t>(have)); });
         }
         done += have;
         if (progress.report) progress.report(done, work);
