@@ -160,7 +160,7 @@ std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piec
 }
 
 PieceHashesWhileSplitting::PieceHashesWhileSplitting(uint64_t block_size, unsigned threads)
-    : block_size_(block_size), hasher_(std::max(1u, threads), 64u << 20) {}
+    : block_size_(block_size), hasher_(std::max(1u, threads), 16u << 20) {}
 
 // The block size is settled after the split; pieces are hashed for the one
 // the first piece's size gives (the largest piece, as a rule). A piece of
