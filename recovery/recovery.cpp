@@ -521,9 +521,11 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
     }
     if (filling->count > 0) prepare(*filling, length);
     acc->Wait();
-    // The recovery packets' digests, the outputs shared among the threads.
+    // The recovery packets' digests, the outputs shared among the threads
+    // (when the columns are long enough to be worth a thread).
     {
-      const unsigned threads = std::max(1u, std::min<unsigned>(request.threads, rc));
+      const unsigned threads =
+          length < (256u << 10) ? 1u : std::max(1u, std::min<unsigned>(request.threads, rc));
       std::vector<std::thread> helpers;
       auto digest = [&](unsigned t) {
         for (uint32_t e = t; e < rc; e += threads) slice_digests[e].Absorb(acc->output(e), length);

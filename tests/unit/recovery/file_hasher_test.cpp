@@ -154,7 +154,7 @@ TEST(FileHasher, RecoveryFilesFromTakenChecksumsAreTheSame) {
   const Case cases[] = {
       {"all given, one slice each", {70000, 70000, 12345}, 70000, 2, "hhh", kDefaultMemoryBudget},
       {"the first read, the others given", {70000, 70000, 12345}, 70000, 3, ".hh", kDefaultMemoryBudget},
-      {"longer files, small columns", {70000, 33333, 4}, 8192, 9, "h.h", 9 * 64},
+      {"longer files, small columns", {70000, 33333, 4}, 8192, 9, "h.h", 9 * 1024},
       {"a stale one is read", {40000, 40000}, 4096, 4, "sh", kDefaultMemoryBudget},
   };
   for (const Case& c : cases) {
