@@ -13,8 +13,9 @@ namespace kelvaros {
 
 enum class SplitOutcome { kCompleted, kStopped, kAbandoned, kFailed };
 
-// Hears each piece's bytes as the split writes them, on the run's thread,
-// for work that goes along with the writing (recovery data). The bytes of
+// Hears each piece's bytes as the split writes them, one call at a time in
+// the order written (from the thread that writes at that moment), for work
+// that goes along with the writing (recovery data). The bytes of
 // the first piece are not all told: its trailer (at its start, or the
 // executable's joiner program and trailer) is written apart and may be
 // completed at the end; every later piece is told whole, in order.
