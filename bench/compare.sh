@@ -213,7 +213,8 @@ echo
 echo "Notes: the command line does not pause after Blowfish buffers (the"
 echo "window programs do). lzop writes one compressed file and openssl one"
 echo "enciphered file; kelvaros also cuts them into pieces and computes the"
-echo "CRC-32. Recovery files: kelvaros reads the pieces back after the split;"
+echo "CRC-32. Recovery files: kelvaros takes the pieces' checksums while the"
+echo "split writes them and reads the pieces back once for the recovery data;"
 echo "the making time is the difference of the two splits. The repair rows"
 echo "rebuild piece $lost (deleted before each run)."
 

@@ -247,9 +247,11 @@ std::string StatusText(recovery::Status status, const std::string& path) {
   return "failed";
 }
 
-// Recovery files for a set just written. The pieces are read back.
+// Recovery files for a set just written. The pieces are read back once;
+// their checksums were taken as they were written when `hashes` is given.
 int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
-                    ConsoleUi& ui, const RunningFlag& running, bool quiet) {
+                    ConsoleUi& ui, const RunningFlag& running, bool quiet,
+                    PieceHashesWhileSplitting* hashes) {
   SetRecoveryPlan plan;
   switch (PlanSetRecovery(first_piece, percent, block_size, &plan)) {
     case PlanResult::kReady: break;
@@ -264,6 +266,7 @@ int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_
       Say("no recovery files: the block size must be a multiple of 4");
       return kExitFailed;
   }
+  if (hashes != nullptr) hashes->AttachTo(&plan);
   recovery::CreateRequest request;
   request.files = plan.pieces;
   request.slice_size = plan.block_size;
@@ -535,7 +538,11 @@ int RunSplitCommand(const CommandLine& line) {
   size_t joiner_size = 0;
   EmbeddedJoiner(&joiner_data, &joiner_size);
   ImageJoinerWriter joiner(joiner_data, joiner_size);
-  SplitOutcome outcome = RunSplit(job, context, &joiner);
+  std::unique_ptr<PieceHashesWhileSplitting> hashes;
+  if (line.recovery) {
+    hashes = std::make_unique<PieceHashesWhileSplitting>(block_size, std::max(2u, context.threads));
+  }
+  SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get());
   ui.FinishProgress();
   int status = SplitExit(outcome, ui);
   if (status != kExitDone || !line.recovery) return status;
@@ -543,7 +550,7 @@ int RunSplitCommand(const CommandLine& line) {
   if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
   return MakeSetRecovery(PieceName(prefix, 0, job.self_joining),
                          static_cast<int>(recovery_percent), block_size, ui,
-                         running, line.quiet);
+                         running, line.quiet, hashes.get());
 }
 
 int RunJoinCommand(const CommandLine& line) {
