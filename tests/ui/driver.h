@@ -55,6 +55,9 @@ inline constexpr int kKB = 1031;
 inline constexpr int kPresets = 1043;
 inline constexpr int kKeepExtension = 1049;
 inline constexpr int kCompress = 1050;
+inline constexpr int kRecovery = 1051;
+inline constexpr int kRecoveryPercent = 1052;
+inline constexpr int kRecoveryUnit = 1053;
 }  // namespace splitpage
 
 namespace joinpage {
