@@ -1,6 +1,7 @@
 // Screenshots of the program's windows for the documentation: the three
-// pages, the Join page with a set's summary, the password prompt and the
-// about box (docs/screenshots/*.png, made by run.sh from the BMP files).
+// pages, the Join page with a set's summary, a join that rebuilt a piece
+// from the recovery files, the password prompt and the about box
+// (docs/screenshots/*.png, made by run.sh from the BMP files).
 #include "tests/ui/ui_test.h"
 
 namespace kelvaros::ui {
@@ -28,10 +29,25 @@ TEST_F(Screenshots, ThreePages) {
 
 TEST_F(Screenshots, JoinPageWithSetInformation) {
   MakeFolder(Path("set"));
-  CliSplit({Source("holiday.2004.avi", NoiseBytes(3145728, 62)), "-d", Path("set"), "-z"});
+  CliSplit({Source("holiday.2004.avi", NoiseBytes(3145728, 62)), "-d", Path("set"), "-z",
+            "--recovery", "10"});
   app.Start({"/v", Path("set\\S_holiday.000")});
-  ASSERT_NE(app.Text(app.join(), joinpage::kInfoBox), "");
+  ASSERT_NE(app.Text(app.join(), joinpage::kInfoBox).find("恢复文件:"), std::string::npos);
   Shoot(app.main(), "join-page-info");
+}
+
+TEST_F(Screenshots, JoinRebuiltAMissingPiece) {
+  MakeFolder(Path("set"));
+  CliSplit({Source("holiday.2004.avi", NoiseBytes(3145728, 64)), "-d", Path("set"),
+            "--recovery", "10"});
+  RemoveFile(Path("set\\S_holiday.001"));
+  app.Start({"/j", Path("set\\S_holiday.000")});
+  ExpectBox(caption::kError, says::MissingPiece(Path("set\\S_holiday.001")), IDNO);
+  ExpectBox(caption::kWarning, says::kAbandoned);
+  MessageBoxInfo box = app.WaitForMessageBox();
+  ASSERT_NE(box.text.find("S_holiday.001"), std::string::npos) << box.text;
+  Shoot(box.window, "join-rebuilt");
+  app.Answer(box.window, IDOK);
 }
 
 TEST_F(Screenshots, PasswordPrompt) {
