@@ -181,8 +181,9 @@ struct Image {
 
 // The window brought to the front and copied from the screen.
 Image Capture(HWND window);
-// Writes the image as NAME.bmp into the folder named by KELVAROS_UI_SHOTS
-// (nothing when that is unset); run.sh turns them into PNG files.
+// Writes the image as NAME.bmp (NAME-144dpi.bmp at 144 DPI) into the folder
+// named by KELVAROS_UI_SHOTS (nothing when that is unset); run.sh turns them
+// into PNG files.
 void SaveShot(const Image& image, const std::string& name);
 
 // Windows of another process, read without a hang guard.

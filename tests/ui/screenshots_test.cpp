@@ -2,6 +2,7 @@
 // pages, the Join page with a set's summary, a join that rebuilt a piece
 // from the recovery files, the password prompt and the about box
 // (docs/screenshots/*.png, made by run.sh from the BMP files).
+#include "tests/ui/layout.h"
 #include "tests/ui/ui_test.h"
 
 namespace kelvaros::ui {
@@ -9,7 +10,10 @@ namespace {
 
 class Screenshots : public UiTest {
  protected:
-  void Shoot(HWND window, const std::string& name) {
+  // A screenshot, and for the program's own dialogs (not message boxes) the
+  // layout checked at this DPI.
+  void Shoot(HWND window, const std::string& name, bool own_dialog = true) {
+    if (own_dialog) ExpectLayoutHolds(app, window, kProgramFont, name);
     Image image = Capture(window);
     EXPECT_GT(image.Colours(), 8u) << name << ": the captured image looks blank";
     SaveShot(image, name);
@@ -46,7 +50,7 @@ TEST_F(Screenshots, JoinRebuiltAMissingPiece) {
   ExpectBox(caption::kWarning, says::kAbandoned);
   MessageBoxInfo box = app.WaitForMessageBox();
   ASSERT_NE(box.text.find("S_holiday.001"), std::string::npos) << box.text;
-  Shoot(box.window, "join-rebuilt");
+  Shoot(box.window, "join-rebuilt", false);
   app.Answer(box.window, IDOK);
 }
 
