@@ -14,6 +14,35 @@ inline constexpr char kChooseFolderTitle[] = "请选择一个目录";
 inline constexpr char kAllFilesFilter[] = "所有文件";
 inline constexpr char kVersionFormat[] = "Kelvaros 版本 %s";
 
+// Recovery files (PAR 2.0) on the Split and Join pages.
+inline constexpr char kBadRecoveryPercent[] = "对于“恢复文件”输入的百分比错误！请输入 1 到 100 之间的数值。";
+inline constexpr char kMakingRecovery[] = "正在创建恢复文件...";
+// The split's "分割完成。" followed by: the index file, the volume files,
+// recovery blocks, data blocks.
+inline constexpr char kRecoveryMade[] = "\n已创建恢复文件 %s 和 %d 个卷文件（%llu 个恢复块，%llu 个数据块）。";
+// The split's "分割完成。" followed by why no recovery files were made.
+inline constexpr char kRecoveryNotMade[] = "\n但是没有创建恢复文件: %s";
+inline constexpr char kRecoveryNoPieces[] = "无法读回分割文件！";
+inline constexpr char kRecoveryTooManyBlocks[] = "文件集的数据块超过 32768 个！";
+inline constexpr char kRecoveryReadFailed[] = "无法读取文件: %s";
+inline constexpr char kRecoveryWriteFailed[] = "无法写入文件: %s";
+inline constexpr char kRecoveryNoMemory[] = "内存不足！";
+inline constexpr char kRecoveryStopped[] = "已停止！";
+inline constexpr char kRecoveryFailed[] = "恢复文件出错！";
+// The join, when recovery files lie beside the first piece.
+inline constexpr char kRecoveryChecking[] = "正在使用恢复文件验证分割文件...";
+inline constexpr char kRecoveryRepairing[] = "正在使用恢复文件重建分割文件...";
+// "文件已合并" followed by the rebuilt pieces, a line each.
+inline constexpr char kRebuiltPieces[] = "\n已使用恢复文件重建以下分割文件:";
+inline constexpr char kMorePieces[] = "\n……共 %llu 个分割文件";
+inline constexpr char kRecoveryUnusable[] = "分割文件旁的恢复文件无法使用！没有修复任何文件。";
+inline constexpr char kRecoveryIntact[] = "恢复文件显示所有分割文件都完好无损。";
+inline constexpr char kRecoveryNotEnough[] =
+    "恢复文件不足，无法重建丢失或损坏的分割文件: 还需要 %llu 个恢复块。没有更改任何文件。";
+inline constexpr char kRecoveryForeign[] =
+    "恢复文件与这些分割文件都不相符（可能属于另一个同名的文件集）。没有更改任何文件。";
+inline constexpr char kRepairFailed[] = "无法使用恢复文件重建分割文件: %s 没有更改任何文件。";
+
 // Split page tooltips.
 inline constexpr char kTipSplitSource[] = "请输入来源文件名称 (要分割的文件)";
 inline constexpr char kTipSplitFolder[] = "请输入目标文件夹 (要保存分割文件的路径)";
@@ -27,6 +56,9 @@ inline constexpr char kTipEncrypt[] = "如果您想要加密分割文件，请�
 inline constexpr char kTipPassword[] = "请输入加密的密码";
 inline constexpr char kTipSplitButton[] = "单击在“来源文件”中分割文件";
 inline constexpr char kTipCompress[] = "如果您想要在分割后压缩文件，请选取它";
+inline constexpr char kTipRecovery[] =
+    "如果您想要创建恢复文件 (PAR 2.0，可以重建丢失或损坏的分割文件)，请选取它";
+inline constexpr char kTipRecoveryPercent[] = "请输入恢复文件的大小，占文件集大小的百分比 (1 - 100)";
 
 // Join page tooltips.
 inline constexpr char kTipJoinSource[] = "请输入来源文件名称 (要合并文件的第一个文件)";

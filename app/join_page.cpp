@@ -3,8 +3,10 @@
 
 #include "app/app_texts.h"
 #include "app/options_page.h"
+#include "app/page_recovery.h"
 #include "app/page_run_ui.h"
 #include "app/resource.h"
+#include "core/set_recovery.h"
 #include "core/set_summary.h"
 #include "core/texts.h"
 #include "winui/shell.h"
@@ -60,7 +62,7 @@ void CJoin::ShowSetInformation() {
   std::string summary;
   switch (ReadSetSummary(ItemTextAnsi(IDC_JOIN_SOURCE), &summary)) {
     case SummaryResult::kShown:
-      SetItemText(IDC_JOIN_INFO_BOX, summary);
+      SetItemText(IDC_JOIN_INFO_BOX, summary + RecoverySummary(ItemTextAnsi(IDC_JOIN_SOURCE)));
       break;
     case SummaryResult::kNotFound:
       ShowMessageBox(texts::kSourceNotFound, texts::kCaptionError, MB_OK | MB_ICONERROR);
@@ -81,8 +83,34 @@ bool CJoin::RunWorker() {
   request.destination_folder = ItemTextAnsi(IDC_JOIN_FOLDER);
   COptionsDlg* options = host_->options;
   request.options = options->ReadInput();
-  RunContext context{ui, running_, [options] { return options->DeletePiecesAfterJoin(); }, {}};
-  return RunJoin(request, context) == JoinOutcome::kStopped;
+  // A join again after a repair takes the password given the first time.
+  FollowUpRunUi follow(ui);
+  RunContext context{follow, running_, [options] { return options->DeletePiecesAfterJoin(); }, {}};
+  JoinOutcome outcome = RunJoin(request, context);
+  if (outcome != JoinOutcome::kAbandoned && outcome != JoinOutcome::kChecksumFailed) {
+    return outcome == JoinOutcome::kStopped;
+  }
+  // Recovery files beside the first piece may rebuild the set; without
+  // them the join ends as it always has.
+  std::string rebuilt;
+  switch (RepairBeforeJoiningAgain(request.first_piece, ui, running_, context.threads, &rebuilt)) {
+    case RepairEnd::kNoRecoveryFiles:
+    case RepairEnd::kNotRepaired:
+      return false;
+    case RepairEnd::kStopped:
+      return true;
+    case RepairEnd::kRepaired:
+      break;
+  }
+  // "文件已合并" names the rebuilt pieces; a join that fails again has its
+  // own message, and the rebuilt pieces are told after it.
+  follow.Hold(texts::kJoined);
+  outcome = RunJoin(request, context);
+  if (!follow.ShowHeld(rebuilt)) {
+    ui.ShowMessage(rebuilt.substr(1), texts::kCaptionSuccess, MessageIcon::kInformation,
+                   MessageButtons::kOk);
+  }
+  return outcome == JoinOutcome::kStopped;
 }
 
 }  // namespace kelvaros::app

@@ -37,6 +37,12 @@ constexpr int kFromAccelerator = 1;
 MainDialog::MainDialog(StartArguments arguments)
     : Dialog(IDD_MAIN),
       icon_(LoadIconW(winui::ModuleInstance(), MAKEINTRESOURCEW(IDI_PROGRAM))),
+      // The title bar's icon from the image of its own size (16, 24 at 150 %
+      // ...), not the large one shrunk.
+      small_icon_(static_cast<HICON>(LoadImageW(winui::ModuleInstance(),
+                                                MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                                GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), LR_SHARED))),
       split_(&host_),
       join_(&host_) {
   host_.arguments = std::move(arguments);
@@ -75,7 +81,8 @@ bool MainDialog::OnInitDialog() {
     AppendMenuW(system_menu, MF_STRING, IDM_ABOUT, about_item);
   }
   SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(small_icon_ != nullptr ? small_icon_ : icon_));
 
   sheet_.AddPage(&split_);
   sheet_.AddPage(&join_);

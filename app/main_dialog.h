@@ -41,7 +41,8 @@ class MainDialog : public winui::Dialog {
   void PressPageButton(RunPage* page);
   bool PaintMinimised();
 
-  HICON icon_;
+  HICON icon_;        // SM_CXICON: the system picks the image of its size
+  HICON small_icon_;  // SM_CXSMICON
   sfx::ResourceJoinerWriter joiner_;
   PageHost host_;
   CSplit split_;

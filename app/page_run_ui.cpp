@@ -53,4 +53,25 @@ void PageRunUi::SetProgressPosition(uint32_t position) {
   UpdateWindow(bar);
 }
 
+MessageAnswer FollowUpRunUi::ShowMessage(const std::string& text, const std::string& caption,
+                                         MessageIcon icon, MessageButtons buttons) {
+  if (held_text_ != nullptr && buttons == MessageButtons::kOk && text == held_text_) {
+    held_ = {true, text, caption, icon};
+    return MessageAnswer::kOk;
+  }
+  return inner_.ShowMessage(text, caption, icon, buttons);
+}
+
+bool FollowUpRunUi::ShowHeld(const std::string& more) {
+  if (!held_.present) return false;
+  held_.present = false;
+  inner_.ShowMessage(held_.text + more, held_.caption, held_.icon, MessageButtons::kOk);
+  return true;
+}
+
+std::string FollowUpRunUi::AskPassword() {
+  if (password_.empty()) password_ = inner_.AskPassword();
+  return password_;
+}
+
 }  // namespace kelvaros::app

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "core/run_ui.h"
 
 namespace kelvaros::app {
@@ -24,6 +26,40 @@ class PageRunUi : public RunUi {
  private:
   HWND page_;
   HWND main_;
+};
+
+// A run interface over another for a page that does more after an engine
+// has run (recovery files after a split, a join again after a repair): it
+// holds back the engine's message `held_text` so that the page can add to
+// it, and asks for a set's password once for all runs.
+class FollowUpRunUi : public RunUi {
+ public:
+  explicit FollowUpRunUi(RunUi& inner) : inner_(inner) {}
+
+  // The message held back from now on (nullptr: none).
+  void Hold(const char* held_text) { held_text_ = held_text; }
+  // Shows the held message with `more` after its text; false when none was
+  // held.
+  bool ShowHeld(const std::string& more);
+
+  MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                            MessageButtons buttons) override;
+  std::string AskPassword() override;
+  void SetStatus(const std::string& text) override { inner_.SetStatus(text); }
+  void SetProgressRange(uint32_t upper) override { inner_.SetProgressRange(upper); }
+  void SetProgressPosition(uint32_t position) override { inner_.SetProgressPosition(position); }
+
+ private:
+  struct Held {
+    bool present = false;
+    std::string text;
+    std::string caption;
+    MessageIcon icon = MessageIcon::kNone;
+  };
+  RunUi& inner_;
+  const char* held_text_ = nullptr;
+  Held held_;
+  std::string password_;
 };
 
 }  // namespace kelvaros::app

@@ -6,9 +6,11 @@
 
 #include "app/app_texts.h"
 #include "app/options_page.h"
+#include "app/page_recovery.h"
 #include "app/page_run_ui.h"
 #include "app/resource.h"
 #include "core/naming.h"
+#include "core/set_recovery.h"
 #include "core/split_engine.h"
 #include "core/texts.h"
 #include "winui/shell.h"
@@ -50,6 +52,7 @@ CSplit::CSplit(PageHost* host)
   OnCommand(IDC_SPLIT_SFX, [this] { SelfJoiningBox(); });
   OnCommand(IDC_SPLIT_ENCRYPT, [this] { EncryptBox(); });
   OnCommand(IDC_SPLIT_SFX_OPTIONS, [this] { ShowSfxOptions(); });
+  OnCommand(IDC_SPLIT_RECOVERY, [this] { RecoveryBox(); });
 }
 
 bool CSplit::OnInitDialog() {
@@ -75,6 +78,8 @@ bool CSplit::OnInitDialog() {
   tips.AddTool(Item(IDC_SPLIT_PASSWORD), app_texts::kTipPassword);
   tips.AddTool(Item(IDC_SPLIT_RUN), app_texts::kTipSplitButton);
   tips.AddTool(Item(IDC_SPLIT_COMPRESS), app_texts::kTipCompress);
+  tips.AddTool(Item(IDC_SPLIT_RECOVERY), app_texts::kTipRecovery);
+  tips.AddTool(Item(IDC_SPLIT_RECOVERY_PERCENT), app_texts::kTipRecoveryPercent);
 
   SetChecked(IDC_SPLIT_BY_SIZE, true);
   SetChecked(IDC_SPLIT_KB, true);
@@ -86,6 +91,8 @@ bool CSplit::OnInitDialog() {
   }
   SendItem(IDC_SPLIT_PRESETS, CB_SETCURSEL, 0);
   SetItemTextAnsi(IDC_SPLIT_VALUE, "1350");
+  SetItemTextAnsi(IDC_SPLIT_RECOVERY_PERCENT, "10");
+  RecoveryBox();
 
   host_->accelerators =
       LoadAcceleratorsW(winui::ModuleInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
@@ -150,6 +157,10 @@ void CSplit::EncryptBox() {
   ShowItem(IDC_SPLIT_PASSWORD_LABEL, show);
 }
 
+void CSplit::RecoveryBox() {
+  EnableItem(IDC_SPLIT_RECOVERY_PERCENT, IsChecked(IDC_SPLIT_RECOVERY));
+}
+
 void CSplit::ShowSfxOptions() {
   if (host_->show_sfx_options) host_->show_sfx_options(hwnd());
 }
@@ -185,6 +196,8 @@ bool CSplit::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* resu
 bool CSplit::RunWorker() {
   PageRunUi ui(hwnd(), host_->main);
   SplitRequest request = ReadRequest();
+  const bool recovery = IsChecked(IDC_SPLIT_RECOVERY);
+  const std::string percent_text = ItemTextAnsi(IDC_SPLIT_RECOVERY_PERCENT);
   SplitJob job;
   SplitCheck check = CheckSplitRequest(request, &job);
   if (!check.ok) {
@@ -194,9 +207,25 @@ bool CSplit::RunWorker() {
     if (check.clear_value_field) SendMessageW(hwnd(), kFocusControlMessage, IDC_SPLIT_VALUE, 0);
     return false;
   }
+  int percent = 0;
+  if (recovery && !ParseRecoveryPercent(percent_text, &percent)) {
+    ui.ShowMessage(app_texts::kBadRecoveryPercent, texts::kCaptionError, MessageIcon::kError,
+                   MessageButtons::kOk);
+    SendMessageW(hwnd(), kFocusControlMessage, IDC_SPLIT_RECOVERY_PERCENT, 0);
+    return false;
+  }
   COptionsDlg* options = host_->options;
-  RunContext context{ui, running_, [options] { return options->DeleteSourceAfterSplit(); }, {}};
-  return RunSplit(job, context, host_->joiner) == SplitOutcome::kStopped;
+  // With recovery files, "分割完成。" waits for them and says what was made.
+  FollowUpRunUi follow(ui);
+  if (recovery) follow.Hold(texts::kSplitDone);
+  RunContext context{follow, running_, [options] { return options->DeleteSourceAfterSplit(); }, {}};
+  SplitOutcome outcome = RunSplit(job, context, host_->joiner);
+  if (outcome != SplitOutcome::kCompleted || !recovery) return outcome == SplitOutcome::kStopped;
+  bool made = false;
+  std::string more =
+      MakeRecoveryAfterSplit(FirstPieceOf(job), percent, ui, running_, context.threads, &made);
+  follow.ShowHeld(more);
+  return !made && running_ == 0;
 }
 
 }  // namespace kelvaros::app

@@ -1,6 +1,7 @@
 // The Split page: source, destination folder, base name, the way the file
 // is cut (piece size with media presets, or number of pieces) and the
-// options; its Split button runs the split on a worker thread.
+// options, recovery files among them; its Split button runs the split on a
+// worker thread.
 #pragma once
 
 #include "app/run_page.h"
@@ -28,6 +29,7 @@ class CSplit : public RunPage {
   void SelfJoiningBox();
   void EncryptBox();
   void ShowSfxOptions();
+  void RecoveryBox();
   void SetTabOrder();
 };
 

@@ -205,4 +205,80 @@ size_t PieceHashesWhileSplitting::AttachTo(SetRecoveryPlan* plan) {
 
 std::string RecoveryCreator() { return "Kelvaros file splitter (PAR 2.0 recovery files)"; }
 
+bool ParseRecoveryPercent(const std::string& text, int* percent) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  int value = std::stoi(text);
+  if (value < 1 || value > 100) return false;
+  *percent = value;
+  return true;
+}
+
+MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int percent,
+                                      uint64_t block_size, unsigned threads,
+                                      const recovery::Progress& progress) {
+  MadeSetRecovery made;
+  made.plan_result = PlanSetRecovery(first_piece, percent, block_size, &made.plan);
+  if (made.plan_result != PlanResult::kReady) return made;
+  recovery::CreateRequest request;
+  request.files = made.plan.pieces;
+  request.slice_size = made.plan.block_size;
+  request.recovery_count = made.plan.recovery_blocks;
+  request.output_prefix = made.plan.prefix;
+  request.creator = RecoveryCreator();
+  request.threads = std::max(2u, threads);
+  made.created = recovery::CreateRecoveryFiles(request, progress);
+  return made;
+}
+
+SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
+                          const recovery::Progress& progress,
+                          const std::function<void(RepairStep)>& step) {
+  SetRepair repair;
+  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  if (files.empty()) return repair;
+  recovery::RecoverySet set;
+  recovery::LoadResult loaded = recovery::LoadRecoverySet(files, &set);
+  repair.notes = set.notes;
+  if (loaded != recovery::LoadResult::kLoaded) {
+    repair.result = SetRepairResult::kUnusable;
+    return repair;
+  }
+  threads = std::max(2u, threads);
+  const std::string folder = FolderOf(first_piece);
+  if (step) step(RepairStep::kVerifying);
+  repair.status = recovery::VerifyFiles(set, folder, progress, &repair.report, &repair.path, threads);
+  if (repair.status != recovery::Status::kDone) {
+    repair.result = repair.status == recovery::Status::kStopped ? SetRepairResult::kStopped
+                                                                : SetRepairResult::kFailed;
+    return repair;
+  }
+  const recovery::VerifyReport& report = repair.report;
+  if (report.AllIntact()) {
+    repair.result = SetRepairResult::kIntact;
+    return repair;
+  }
+  if (report.files.size() > 1 && report.Damaged() == report.files.size()) {
+    repair.result = SetRepairResult::kForeign;
+    return repair;
+  }
+  if (!report.Repairable()) {
+    repair.result = SetRepairResult::kNotEnough;
+    return repair;
+  }
+  if (step) step(RepairStep::kRepairing);
+  repair.status = recovery::RepairFiles(set, folder, report, progress, &repair.rebuilt, &repair.path,
+                                        recovery::kDefaultMemoryBudget, threads);
+  switch (repair.status) {
+    case recovery::Status::kDone:
+      repair.result = SetRepairResult::kRepaired;
+      std::sort(repair.rebuilt.begin(), repair.rebuilt.end());
+      break;
+    case recovery::Status::kStopped: repair.result = SetRepairResult::kStopped; break;
+    default: repair.result = SetRepairResult::kFailed; break;
+  }
+  return repair;
+}
+
 }  // namespace kelvaros

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,5 +93,53 @@ std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piec
 
 // The creator text written into the recovery files.
 std::string RecoveryCreator();
+
+// A percentage of recovery data as typed: digits only, 1 to 100.
+bool ParseRecoveryPercent(const std::string& text, int* percent);
+
+// Recovery files made for a set just written: planned, then written beside
+// the pieces, which are read back.
+struct MadeSetRecovery {
+  PlanResult plan_result = PlanResult::kNoSet;
+  SetRecoveryPlan plan;
+  recovery::CreateResult created;  // when plan_result is kReady
+  bool Done() const {
+    return plan_result == PlanResult::kReady && created.status == recovery::Status::kDone;
+  }
+};
+MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int percent,
+                                      uint64_t block_size, unsigned threads,
+                                      const recovery::Progress& progress);
+
+enum class SetRepairResult {
+  kNoRecoveryFiles,  // none beside the first piece
+  kUnusable,         // they cannot be loaded (notes say why)
+  kIntact,           // every piece matches its checksums: nothing to do
+  kRepaired,         // rebuilt names the pieces written again
+  kNotEnough,        // report.Shortfall() more blocks needed; nothing changed
+  kForeign,          // no piece matches: files left from another set of the
+                     // same name, which must not turn these pieces into its
+                     // own; nothing changed
+  kFailed,           // status and path say what failed; nothing changed
+  kStopped,
+};
+
+enum class RepairStep { kVerifying, kRepairing };
+
+struct SetRepair {
+  SetRepairResult result = SetRepairResult::kNoRecoveryFiles;
+  std::vector<std::string> notes;     // about recovery files skipped
+  recovery::VerifyReport report;      // once verified
+  std::vector<std::string> rebuilt;   // piece names as the recovery files record them, sorted
+  recovery::Status status = recovery::Status::kDone;
+  std::string path;                   // the file a failure concerns
+};
+
+// Checks the pieces of the set against the recovery files beside its first
+// piece and rebuilds the missing and damaged ones when they can. `step` is
+// told when verifying and when repairing begin.
+SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
+                          const recovery::Progress& progress,
+                          const std::function<void(RepairStep)>& step = nullptr);
 
 }  // namespace kelvaros

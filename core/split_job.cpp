@@ -25,6 +25,12 @@ void WorkOutPieces(SplitMode mode, int64_t value, uint64_t unit, uint64_t total_
   *piece_size = size;
 }
 
+std::string FirstPieceOf(const SplitJob& job) {
+  std::string prefix = JoinPath(job.destination_folder, job.base_name);
+  if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
+  return PieceName(prefix, 0, job.self_joining);
+}
+
 namespace {
 
 SplitCheck Fail(const char* message, bool clear_value_field = false) {

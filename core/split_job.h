@@ -68,6 +68,10 @@ struct SplitCheck {
   bool clear_value_field = false;
 };
 
+// The path of the first piece a job writes (BASE.000, BASE-000.ext or
+// BASE.exe in its folder).
+std::string FirstPieceOf(const SplitJob& job);
+
 // Runs the checks in order; fills *job when all pass.
 SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job);
 

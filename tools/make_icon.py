@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a page cut in two along a dashed line) and
-writes it as a Windows .ico with 32-bit images, 16, 32 and 48 pixels unless
-other sizes are given (the joiner program carries a single 32-pixel image,
-which a self-joining executable's own icon replaces).
+writes it as a Windows .ico with 32-bit images, 16, 32, 48 and 256 pixels
+unless other sizes are given (the joiner program carries a single 32-pixel
+image, which a self-joining executable's own icon replaces). The 256-pixel
+image is stored as PNG, as Windows keeps its large icons; the others as
+bitmaps with their mask.
 
     python3 tools/make_icon.py app/kelvaros.ico
     python3 tools/make_icon.py sfx/stub/joiner.ico 32
 """
 import struct
 import sys
+import zlib
 
 
 def draw(size):
@@ -20,13 +23,17 @@ def draw(size):
         if 0 <= x < size and 0 <= y < size:
             pixels[y][x] = colour
 
+    # Strokes as thick as the size allows: one pixel up to 48.
+    t = max(1, round(s))
+
     def page(x0, y0, x1, y1, fold):
         for y in range(y0, y1 + 1):
             for x in range(x0, x1 + 1):
                 # The folded top-right corner.
                 if fold and x - (x1 - fold) > y - y0:
                     continue
-                edge = x in (x0, x1) or y in (y0, y1) or (fold and x - (x1 - fold) == y - y0)
+                edge = (min(x - x0, x1 - x, y - y0, y1 - y) < t or
+                        (fold and 0 <= (y - y0) - (x - (x1 - fold)) < t))
                 put(x, y, (30, 80, 170, 255) if edge else (250, 250, 250, 255))
 
     # Upper and lower halves of the page, a little apart.
@@ -38,10 +45,12 @@ def draw(size):
     # Lines of text on both halves.
     for y0 in range(round(12 * s), cut - gap - 1, max(2, round(5 * s))):
         for x in range(left + round(4 * s), right - round(5 * s)):
-            put(x, y0, (120, 150, 200, 255))
+            for d in range(t):
+                put(x, y0 + d, (120, 150, 200, 255))
     for y0 in range(cut + gap + round(5 * s), round(42 * s), max(2, round(5 * s))):
         for x in range(left + round(8 * s), right):
-            put(x, y0, (120, 150, 200, 255))
+            for d in range(t):
+                put(x, y0 + d, (120, 150, 200, 255))
     # The dashed cut line across.
     dash = max(2, round(4 * s))
     for x in range(0, size):
@@ -66,12 +75,26 @@ def bmp_entry(size):
     return header + xor + bytes(mask)
 
 
+def png_entry(size):
+    rows = draw(size)
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def main(path, sizes):
-    images = [bmp_entry(n) for n in sizes]
+    images = [png_entry(n) if n >= 256 else bmp_entry(n) for n in sizes]
     out = struct.pack("<HHH", 0, 1, len(sizes))
     offset = 6 + 16 * len(sizes)
     for n, image in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), offset)
+        # A directory entry says 256 as 0.
+        out += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(image), offset)
         offset += len(image)
     out += b"".join(images)
     with open(path, "wb") as f:
@@ -79,4 +102,4 @@ def main(path, sizes):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], [int(n) for n in sys.argv[2:]] or [16, 32, 48])
+    main(sys.argv[1], [int(n) for n in sys.argv[2:]] or [16, 32, 48, 256])

@@ -379,6 +379,11 @@ Image Capture(HWND window) {
 void SaveShot(const Image& image, const std::string& name) {
   std::string folder = Env("KELVAROS_UI_SHOTS");
   if (folder.empty()) return;
+  // Shots at another DPI than 96 carry it in their name: NAME-144dpi.
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  const std::string shot = dpi == 96 ? name : name + "-" + std::to_string(dpi) + "dpi";
   BITMAPFILEHEADER file = {};
   BITMAPINFOHEADER header = {};
   header.biSize = sizeof header;
@@ -394,7 +399,7 @@ void SaveShot(const Image& image, const std::string& name) {
   std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
   bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
   bytes.append(reinterpret_cast<const char*>(image.bgr.data()), image.bgr.size());
-  WriteBytes(WindowsPath(folder) + "\\" + name + ".bmp", bytes);
+  WriteBytes(WindowsPath(folder) + "\\" + shot + ".bmp", bytes);
 }
 
 // ---------------------------------------------------------------- windows of another process

@@ -55,6 +55,9 @@ inline constexpr int kKB = 1031;
 inline constexpr int kPresets = 1043;
 inline constexpr int kKeepExtension = 1049;
 inline constexpr int kCompress = 1050;
+inline constexpr int kRecovery = 1051;
+inline constexpr int kRecoveryPercent = 1052;
+inline constexpr int kRecoveryUnit = 1053;
 }  // namespace splitpage
 
 namespace joinpage {
@@ -178,8 +181,9 @@ struct Image {
 
 // The window brought to the front and copied from the screen.
 Image Capture(HWND window);
-// Writes the image as NAME.bmp into the folder named by KELVAROS_UI_SHOTS
-// (nothing when that is unset); run.sh turns them into PNG files.
+// Writes the image as NAME.bmp (NAME-144dpi.bmp at 144 DPI) into the folder
+// named by KELVAROS_UI_SHOTS (nothing when that is unset); run.sh turns them
+// into PNG files.
 void SaveShot(const Image& image, const std::string& name);
 
 // Windows of another process, read without a hang guard.

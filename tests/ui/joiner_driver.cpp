@@ -219,6 +219,20 @@ std::optional<std::string> IconResource(const std::string& exe, int id, WORD lan
   return bytes;
 }
 
+std::optional<std::string> ManifestResource(const std::string& exe) {
+  HMODULE module = LoadLibraryExW(Widen(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) throw std::runtime_error("cannot load " + exe + " as data: " + LastError());
+  std::optional<std::string> bytes;
+  if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (data) bytes = std::string(data, size);
+  }
+  FreeLibrary(module);
+  return bytes;
+}
+
 // An icon file with one 32-bit image of size x size pixels: the 6-byte
 // header, one 16-byte directory entry, then the image.
 std::string SingleImageIcon(int size) {

@@ -104,6 +104,8 @@ void PutU32(std::string& bytes, size_t at, uint32_t value);
 // The bytes of icon resource `id` in language `language` of an executable,
 // read as data (LoadLibraryEx as a data file); nullopt when it has none.
 std::optional<std::string> IconResource(const std::string& exe, int id, WORD language);
+// The application manifest (resource 1 of type 24) of an executable.
+std::optional<std::string> ManifestResource(const std::string& exe);
 
 // An icon file with one 32-bit image of size x size pixels: the 6-byte
 // header, one 16-byte directory entry, then the image at offset 22.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/ui/joiner_driver.h"
+#include "tests/ui/layout.h"
 #include "tests/ui/ui_test.h"
 
 namespace kelvaros::ui {
@@ -155,7 +156,10 @@ class Joiner : public UiTest {
     ExpectEnd();
   }
 
-  void Shoot(HWND window, const std::string& name) {
+  // A screenshot, and for the joiner's own dialogs (not message boxes) the
+  // layout checked at this DPI.
+  void Shoot(HWND window, const std::string& name, bool own_dialog = true) {
+    if (own_dialog) ExpectLayoutHolds(run, window, kJoinerFont, name);
     Image image = Capture(window);
     EXPECT_GT(image.Colours(), 3u) << name << ": the captured image looks blank";
     SaveShot(image, name);
@@ -1251,6 +1255,13 @@ TEST_F(Joiner, CustomIcon) {
   std::optional<std::string> own = IconResource(exe, 1, english_us);
   ASSERT_TRUE(own) << "the executable has no icon 1 in language 1033";
   EXPECT_TRUE(SameBytes(*own, icon.substr(22))) << "icon 1 is not the icon file's image";
+  // The manifest beside the icons in the resource tree comes through the
+  // rewrite byte for byte (a damaged one would keep the program from
+  // starting on Windows).
+  std::optional<std::string> manifest = ManifestResource(JoinerProgram());
+  ASSERT_TRUE(manifest) << "the joiner program has no manifest";
+  EXPECT_NE(manifest->find("PerMonitorV2"), std::string::npos);
+  EXPECT_EQ(ManifestResource(exe), manifest);
   // The data offset follows the changed program, and the set still joins.
   const std::string exe_bytes = ReadBytes(exe);
   ExeTrailer t = ReadExeTrailer(exe_bytes);
@@ -1369,7 +1380,7 @@ TEST_F(Joiner, SetMadeOnTheSplitPageJoinsByItself) {
   run.SetText(prompt, kPassword, "口令 pw");
   run.Answer(prompt, IDOK);
   MessageBoxInfo box = run.WaitForMessageBox();
-  Shoot(box.window, "joiner-joined");
+  Shoot(box.window, "joiner-joined", false);
   EXPECT_EQ(box.caption, js::kSuccess);
   EXPECT_EQ(box.text, js::kJoined);
   run.Answer(box.window, IDOK);

@@ -16,6 +16,12 @@
 #                       docs/screenshots)
 #   KELVAROS_WINE_SID=1 run under the sid chroot's Wine (scripts/wine-sid),
 #                       e.g. build/win32's programs and tests
+#   KELVAROS_UI_HIGH_DPI=0|1  the second pass at 144 DPI (below): off / on
+#                       (default: on when no gtest arguments are given)
+#
+# A run without arguments ends with a second pass at 144 DPI (Wine's
+# LogPixels, as a display at 150 %): the layout checks and the screenshots
+# again (NAME-144dpi.png). The prefix is set back to 96 DPI afterwards.
 #
 # Started by scripts/test.sh it reuses that run's Wine set-up; started by
 # hand it sets Wine up itself. Prints the test results and exits non-zero
@@ -40,12 +46,35 @@ for f in "$tests" "$KELVAROS_APP" "$KELVAROS_CLI_EXE"; do
   fi
 done
 
+# The programs' manifests, read from their resource trees: those driven
+# here, and the shipped i686 ones where they are built (this may be a
+# machine that cannot run them).
+manifest_rc=0
+bin=$(dirname "$KELVAROS_APP")
+python3 "$here/check_manifest.py" window "$KELVAROS_APP" $(ls "$bin/kelvaros-joiner.exe" 2> /dev/null) ||
+  manifest_rc=1
+python3 "$here/check_manifest.py" console "$KELVAROS_CLI_EXE" || manifest_rc=1
+if [ "$bin" != "$repo/build/win32" ] && [ -f "$repo/build/win32/kelvaros.exe" ]; then
+  python3 "$here/check_manifest.py" window "$repo/build/win32/kelvaros.exe" \
+    $(ls "$repo/build/win32/kelvaros-joiner.exe" 2> /dev/null) || manifest_rc=1
+  [ ! -f "$repo/build/win32/kelvaros-cli.exe" ] ||
+    python3 "$here/check_manifest.py" console "$repo/build/win32/kelvaros-cli.exe" || manifest_rc=1
+fi
+
 # Without a window manager Wine draws the windows' own title bars, so the
 # screenshots show captions. A setting of this test prefix only.
 "$KELVAROS_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null 2>&1
 # A program that crashes ends with its exception code (and a backtrace on
 # stderr) instead of waiting in Wine's crash dialog.
 "$KELVAROS_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null 2>&1
+
+# The screen's DPI for the programs started from now on (Wine reads it at
+# each program's start).
+set_dpi() {
+  "$KELVAROS_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    > /dev/null 2>&1
+}
+set_dpi 96
 
 shots=$(dirname "$tests")/shots
 rm -rf "$shots"
@@ -56,6 +85,19 @@ export KELVAROS_UI_SHOTS=$shots
 (cd "$(dirname "$tests")" && timeout 3600 "$KELVAROS_WINE" "$tests" --gtest_color=no "$@")
 rc=$?
 [ $rc -eq 124 ] && echo "tests/ui: ui_tests.exe did not finish within an hour"
+
+high_dpi=${KELVAROS_UI_HIGH_DPI:-}
+[ -n "$high_dpi" ] || { [ $# -eq 0 ] && high_dpi=1 || high_dpi=0; }
+if [ "$high_dpi" = 1 ]; then
+  echo "tests/ui: the layout checks and screenshots again at 144 DPI"
+  set_dpi 144
+  (cd "$(dirname "$tests")" && timeout 1200 "$KELVAROS_WINE" "$tests" --gtest_color=no \
+    --gtest_filter='Layout.*:Screenshots.*:SfxOptions.Screenshots:Joiner.PasswordPromptRefusesEmptyAndTooLongPasswords:Joiner.SetMadeOnTheSplitPageJoinsByItself:JoinerMissingPiece.AskedForUntilItIsBack:JoinerTexts.CommentFirstThenAgreementThenTheJoin')
+  high_rc=$?
+  set_dpi 96
+  [ $high_rc -eq 0 ] || rc=$high_rc
+fi
+[ $manifest_rc -eq 0 ] || { echo "tests/ui: a program's manifest is wrong (above)"; [ $rc -ne 0 ] || rc=1; }
 
 if compgen -G "$shots/*.bmp" > /dev/null; then
   png=${KELVAROS_UI_PNG:-$repo/docs/screenshots}

@@ -1,6 +1,8 @@
 // Screenshots of the program's windows for the documentation: the three
-// pages, the Join page with a set's summary, the password prompt and the
-// about box (docs/screenshots/*.png, made by run.sh from the BMP files).
+// pages, the Join page with a set's summary, a join that rebuilt a piece
+// from the recovery files, the password prompt and the about box
+// (docs/screenshots/*.png, made by run.sh from the BMP files).
+#include "tests/ui/layout.h"
 #include "tests/ui/ui_test.h"
 
 namespace kelvaros::ui {
@@ -8,7 +10,10 @@ namespace {
 
 class Screenshots : public UiTest {
  protected:
-  void Shoot(HWND window, const std::string& name) {
+  // A screenshot, and for the program's own dialogs (not message boxes) the
+  // layout checked at this DPI.
+  void Shoot(HWND window, const std::string& name, bool own_dialog = true) {
+    if (own_dialog) ExpectLayoutHolds(app, window, kProgramFont, name);
     Image image = Capture(window);
     EXPECT_GT(image.Colours(), 8u) << name << ": the captured image looks blank";
     SaveShot(image, name);
@@ -28,10 +33,25 @@ TEST_F(Screenshots, ThreePages) {
 
 TEST_F(Screenshots, JoinPageWithSetInformation) {
   MakeFolder(Path("set"));
-  CliSplit({Source("holiday.2004.avi", NoiseBytes(3145728, 62)), "-d", Path("set"), "-z"});
+  CliSplit({Source("holiday.2004.avi", NoiseBytes(3145728, 62)), "-d", Path("set"), "-z",
+            "--recovery", "10"});
   app.Start({"/v", Path("set\\S_holiday.000")});
-  ASSERT_NE(app.Text(app.join(), joinpage::kInfoBox), "");
+  ASSERT_NE(app.Text(app.join(), joinpage::kInfoBox).find("恢复文件:"), std::string::npos);
   Shoot(app.main(), "join-page-info");
+}
+
+TEST_F(Screenshots, JoinRebuiltAMissingPiece) {
+  MakeFolder(Path("set"));
+  CliSplit({Source("holiday.2004.avi", NoiseBytes(3145728, 64)), "-d", Path("set"),
+            "--recovery", "10"});
+  RemoveFile(Path("set\\S_holiday.001"));
+  app.Start({"/j", Path("set\\S_holiday.000")});
+  ExpectBox(caption::kError, says::MissingPiece(Path("set\\S_holiday.001")), IDNO);
+  ExpectBox(caption::kWarning, says::kAbandoned);
+  MessageBoxInfo box = app.WaitForMessageBox();
+  ASSERT_NE(box.text.find("S_holiday.001"), std::string::npos) << box.text;
+  Shoot(box.window, "join-rebuilt", false);
+  app.Answer(box.window, IDOK);
 }
 
 TEST_F(Screenshots, PasswordPrompt) {

@@ -40,13 +40,15 @@ class Stop : public UiTest {
     ASSERT_FALSE(app.MessageBoxWithin(0))
         << "the run ended with a message: " << app.MessageBoxWithin(0)->text;
   }
-  // Presses Stop and reads the caption and status line as soon as the press
-  // is handled (a last progress update may still rewrite the status line
-  // after this, by design).
+  // Presses Stop and reads the caption and status line once the press is
+  // handled. A progress update the worker sent before it saw the flag may
+  // still rewrite the status line after the press, by design; the stopped
+  // worker says "已停止！" again as it ends, so the line is waited for.
   void PressStop(HWND page, int button, const std::string& caption) {
     app.PressNoSync(page, button);
     EXPECT_TRUE(app.WaitUntil([&] { return app.Text(page, button) == caption; }));
-    EXPECT_EQ(app.Status(), says::kStopped);
+    EXPECT_TRUE(app.WaitUntil([&] { return app.Status() == says::kStopped; }))
+        << "the status line says \"" << app.Status() << "\"";
   }
 };
 

@@ -1,10 +1,17 @@
 // Recovery files of a piece set: block size, recovery block count, names,
-// and checksums taken while the split writes the pieces.
+// checksums taken while the split writes the pieces, the percentage as
+// typed, and making the files and repairing with them as the window program
+// does.
 #include "core/set_recovery.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/naming.h"
+#include "core/split_engine.h"
+#include "core/split_job.h"
 #include "core/trailer.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -132,6 +139,181 @@ TEST(SetRecovery, ChecksumsTakenWhileSplittingGiveTheSameFiles) {
       EXPECT_EQ(test::ReadAll(made[0][i]), test::ReadAll(made[1][i])) << made[1][i];
     }
   }
+}
+
+TEST(SetRecovery, PercentAsTyped) {
+  struct Case {
+    const char* text;
+    int percent;  // 0: refused
+  } cases[] = {{"1", 1}, {"10", 10}, {"100", 100}, {"007", 7}, {"0", 0},  {"101", 0},
+               {"", 0},  {"5x", 0},  {" 5", 0},    {"-5", 0},  {"1000", 0}, {"99999999999", 0}};
+  for (const Case& c : cases) {
+    int percent = 0;
+    EXPECT_EQ(ParseRecoveryPercent(c.text, &percent), c.percent != 0) << '"' << c.text << '"';
+    if (c.percent != 0) EXPECT_EQ(percent, c.percent) << c.text;
+  }
+}
+
+TEST(SetRecovery, FirstPieceOfAJob) {
+  const char sep = platform::kPathSeparator;
+  SplitJob job;
+  job.destination_folder = "out";
+  job.base_name = "S_film";
+  job.source_path = std::string("in") + sep + "film.tar.gz";
+  EXPECT_EQ(FirstPieceOf(job), std::string("out") + sep + "S_film.000");
+  job.keep_extension = true;
+  EXPECT_EQ(FirstPieceOf(job), std::string("out") + sep + "S_film-000.tar.gz");
+  job.self_joining = true;  // a self-joining set never keeps the extension
+  EXPECT_EQ(FirstPieceOf(job), std::string("out") + sep + "S_film.exe");
+}
+
+// A set of eleven pieces of about 400 KB, one recovery block each, with
+// recovery files of `percent`, made as the window program makes them.
+class SetRepairTest : public ::testing::Test {
+ public:  // for the damage tables' functions
+  void MakeSet(int percent) {
+    source_ = test::Random(11 * 410000 - 77, 5);
+    SplitRequest request;
+    request.source_path = dir_ / "data.bin";
+    test::WriteAll(request.source_path, source_);
+    request.destination_folder = dir_.str();
+    request.base_name = "S_data";
+    request.mode = SplitMode::kByCount;
+    request.value_text = "11";
+    request.options.buffer_kb = "400";
+    SplitJob job;
+    ASSERT_TRUE(CheckSplitRequest(request, &job).ok);
+    test::FakeUi ui;
+    RunningFlag running{1};
+    RunContext context{ui, running, [] { return false; }, [](uint32_t) {}};
+    ASSERT_EQ(RunSplit(job, context), SplitOutcome::kCompleted) << ui.Last();
+    first_ = FirstPieceOf(job);
+    MadeSetRecovery made = WriteSetRecoveryFiles(first_, percent, 0, 2, recovery::Progress());
+    ASSERT_TRUE(made.Done());
+    ASSERT_EQ(made.plan.source_blocks, 11u);
+    for (int i = 0; i < 11; ++i) pieces_.push_back(test::ReadAll(Piece(i)));
+  }
+  std::string Piece(int i) const { return dir_ / PieceName(i); }
+  std::string PieceName(int i) const {
+    std::string n = std::to_string(i);
+    return "S_data." + std::string(3 - n.size(), '0') + n;
+  }
+  SetRepair Repair(std::vector<RepairStep>* steps = nullptr) {
+    return RepairSetPieces(first_, 2, recovery::Progress(), [steps](RepairStep step) {
+      if (steps != nullptr) steps->push_back(step);
+    });
+  }
+  void ExpectPiecesAsMade() {
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(test::ReadAll(Piece(i)), pieces_[i]) << PieceName(i);
+  }
+
+  test::ScratchFolder dir_;
+  std::string source_;
+  std::string first_;
+  std::vector<std::string> pieces_;
+};
+
+TEST_F(SetRepairTest, RebuildsMissingAndDamagedPiecesUpToTheRedundancy) {
+  struct Case {
+    const char* name;
+    std::function<void(SetRepairTest&)> damage;
+    std::vector<std::string> rebuilt;
+  } cases[] = {
+      {"one_piece_missing",
+       [](SetRepairTest& t) { platform::RemoveFile(t.Piece(6)); },
+       {"S_data.006"}},
+      {"the_first_piece_missing",
+       [](SetRepairTest& t) { platform::RemoveFile(t.Piece(0)); },
+       {"S_data.000"}},
+      {"one_byte_changed_and_the_short_last_piece_cut",
+       [](SetRepairTest& t) {
+         std::string bytes = t.pieces_[4];
+         bytes[5000] ^= 1;
+         test::WriteAll(t.Piece(4), bytes);
+         test::WriteAll(t.Piece(10), t.pieces_[10].substr(0, 1000));
+       },
+       {"S_data.004", "S_data.010"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSet(20);
+    c.damage(*this);
+    std::vector<RepairStep> steps;
+    SetRepair repair = Repair(&steps);
+    ASSERT_EQ(repair.result, SetRepairResult::kRepaired);
+    std::vector<std::string> rebuilt = repair.rebuilt;
+    std::sort(rebuilt.begin(), rebuilt.end());
+    EXPECT_EQ(rebuilt, c.rebuilt);
+    EXPECT_EQ(steps, (std::vector<RepairStep>{RepairStep::kVerifying, RepairStep::kRepairing}));
+    ExpectPiecesAsMade();
+    // Repaired, the set has nothing more to do.
+    EXPECT_EQ(Repair().result, SetRepairResult::kIntact);
+  }
+}
+
+TEST_F(SetRepairTest, WhatCannotBeRepairedChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(SetRepairTest&)> damage;
+    SetRepairResult result;
+    uint64_t shortfall;
+  } cases[] = {
+      // 10 % of 11 blocks is 2 recovery blocks.
+      {"one_block_beyond_the_redundancy",
+       [](SetRepairTest& t) {
+         for (int i : {1, 2, 3}) platform::RemoveFile(t.Piece(i));
+       },
+       SetRepairResult::kNotEnough, 1},
+      {"every_piece_of_another_split_of_that_name",
+       [](SetRepairTest& t) {
+         for (int i = 0; i < 11; ++i) test::WriteAll(t.Piece(i), test::Random(5000, 90 + i));
+       },
+       // Too few recovery blocks too, but the pieces are told as not this set's.
+       SetRepairResult::kForeign, 9},
+      {"the_recovery_files_unreadable",
+       [](SetRepairTest& t) {
+         for (const std::string& file : FindRecoveryFiles(t.first_)) {
+           test::WriteAll(file, "not a recovery file");
+         }
+       },
+       SetRepairResult::kUnusable, 0},
+      {"no_recovery_files",
+       [](SetRepairTest& t) {
+         for (const std::string& file : FindRecoveryFiles(t.first_)) platform::RemoveFile(file);
+         platform::RemoveFile(t.Piece(3));
+       },
+       SetRepairResult::kNoRecoveryFiles, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSet(10);
+    c.damage(*this);
+    std::vector<std::string> before;
+    for (int i = 0; i < 11; ++i) before.push_back(test::ReadAll(Piece(i)));
+    std::vector<std::string> names;
+    platform::ListFiles(dir_.str(), &names);
+    std::sort(names.begin(), names.end());
+    SetRepair repair = Repair();
+    EXPECT_EQ(repair.result, c.result);
+    EXPECT_EQ(repair.report.Shortfall(), c.shortfall);
+    EXPECT_TRUE(repair.rebuilt.empty());
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(test::ReadAll(Piece(i)), before[i]) << PieceName(i);
+    std::vector<std::string> after;
+    platform::ListFiles(dir_.str(), &after);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
+  }
+}
+
+TEST_F(SetRepairTest, AStoppedRepairChangesNothing) {
+  MakeSet(20);
+  platform::RemoveFile(Piece(6));
+  RunningFlag running{0};
+  recovery::Progress progress;
+  progress.running = &running;
+  SetRepair repair = RepairSetPieces(first_, 2, progress);
+  EXPECT_EQ(repair.result, SetRepairResult::kStopped);
+  EXPECT_EQ(platform::FileSize(Piece(6)), 0u);
 }
 
 }  // namespace
