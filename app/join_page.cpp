@@ -9,6 +9,7 @@
 #include "core/set_recovery.h"
 #include "core/set_summary.h"
 #include "core/texts.h"
+#include "platform/platform.h"
 #include "winui/shell.h"
 
 namespace kelvaros::app {
@@ -86,7 +87,8 @@ bool CJoin::RunWorker() {
   // A join again after a repair takes the password given the first time.
   FollowUpRunUi follow(ui);
   RunContext context{follow, running_, [options] { return options->DeletePiecesAfterJoin(); }, {}};
-  JoinOutcome outcome = RunJoin(request, context);
+  std::string partial;  // the first join's output, kept under its incomplete name
+  JoinOutcome outcome = RunJoin(request, context, &partial);
   if (outcome != JoinOutcome::kAbandoned && outcome != JoinOutcome::kChecksumFailed) {
     return outcome == JoinOutcome::kStopped;
   }
@@ -106,6 +108,8 @@ bool CJoin::RunWorker() {
   // own message, and the rebuilt pieces are told after it.
   follow.Hold(texts::kJoined);
   outcome = RunJoin(request, context);
+  // The joined file replaces what the first join had kept.
+  if (outcome == JoinOutcome::kCompleted && !partial.empty()) platform::RemoveFile(partial);
   if (!follow.ShowHeld(rebuilt)) {
     ui.ShowMessage(rebuilt.substr(1), texts::kCaptionSuccess, MessageIcon::kInformation,
                    MessageButtons::kOk);

@@ -36,7 +36,7 @@ class Joiner {
   Joiner(const JoinRequest& request, const RunContext& ctx)
       : request_(request), ctx_(ctx), ui_(ctx.ui), progress_(ctx.ui) {}
 
-  JoinOutcome Run();
+  JoinOutcome Run(std::string* kept);
 
  private:
   void Show(const std::string& text, const char* caption, MessageIcon icon) {
@@ -266,7 +266,7 @@ JoinOutcome Joiner::Finish(bool damaged) {
   return JoinOutcome::kCompleted;
 }
 
-JoinOutcome Joiner::Run() {
+JoinOutcome Joiner::Run(std::string* kept) {
   JoinOutcome outcome = Check();
   if (outcome == JoinOutcome::kCompleted) outcome = Transfer();
   piece_.Close();
@@ -275,6 +275,7 @@ JoinOutcome Joiner::Run() {
   bool keep = written_ > 0 && (outcome == JoinOutcome::kStopped ||
                                outcome == JoinOutcome::kAbandoned ||
                                outcome == JoinOutcome::kChecksumFailed);
+  if (kept != nullptr) *kept = keep && !verified_ ? output_.path() : std::string();
   output_.Abandon(keep || verified_);
   return outcome;
 }
@@ -291,9 +292,9 @@ bool WaitForPiece(const std::string& path, RunUi& ui) {
   return true;
 }
 
-JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx) {
+JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx, std::string* kept) {
   Joiner joiner(request, ctx);
-  return joiner.Run();
+  return joiner.Run(kept);
 }
 
 }  // namespace kelvaros

@@ -43,7 +43,10 @@ bool WaitForPiece(const std::string& path, RunUi& ui);
 // fails, has written stays under the incomplete name; other failures remove
 // it. Pieces are deleted (when asked) only after the output is on the disk,
 // exactly those the join read, and never for an encrypted set without a
-// checksum, where a wrong password cannot be told.
-JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx);
+// checksum, where a wrong password cannot be told. *kept (when given): the
+// partial output kept under its incomplete name, else empty; a caller that
+// joins again after a repair removes it once that join has succeeded.
+JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx,
+                    std::string* kept = nullptr);
 
 }  // namespace kelvaros

@@ -150,6 +150,7 @@ TEST_P(RecoveryJoin, RebuildsThePiecesJoinsAgainAndNamesThem) {
                                                         loss.rebuilt);
   EXPECT_TRUE(box.has_icon);
   EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+  EXPECT_FALSE(Exists(Output() + ".incomplete")) << "the first join's partial output stays";
   ExpectPiecesAsMade();
 }
 
