@@ -70,15 +70,22 @@ class File {
   uint32_t LastError() const { return last_error_; }
 
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  // A descriptor on POSIX, a HANDLE on Windows (platform/file_os.h).
+  static constexpr intptr_t kNoHandle = -1;
+  // Clears the error; false (kErrorInvalidHandle) when the file is not open.
+  bool Ready() const;
+
+  intptr_t handle_ = kNoHandle;
   uint64_t position_ = 0;
-  uint32_t last_error_ = 0;
+  // Set by const calls (Size) too: it is the last call's result, not the
+  // file's state.
+  mutable uint32_t last_error_ = 0;
   bool faulty_ = false;  // the injected fault (fault.h) targets this file
 };
+
+// Reads a whole file of at most max_size bytes; false when it cannot be
+// read or is larger.
+bool ReadSmallFile(const std::string& path, size_t max_size, std::string* bytes);
 
 // Read-only mapping of a whole file, mapped one view at a time.
 class FileMapping {
