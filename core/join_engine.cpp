@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "core/bytes.h"
+#include "transforms/bytes.h"
 #include "core/naming.h"
 #include "core/options.h"
 #include "core/pipeline.h"

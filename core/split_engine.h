@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/run_ui.h"
-#include "core/sfx_options.h"
+#include "selfjoin/sfx_options.h"
 #include "core/split_job.h"
 
 namespace kelvaros {

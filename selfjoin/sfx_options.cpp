@@ -1,23 +1,25 @@
-// Copies the self-joining options into a set's trailer.
-#include "core/sfx_options.h"
+// The texts of a self-joining set as the joiner program shows them.
+#include "selfjoin/sfx_options.h"
+
+#include "platform/platform.h"
 
 namespace kelvaros {
 
-void CopySfxOptions(const SfxOptions& options, PieceTrailer* trailer) {
-  trailer->agreement_flag = options.agreement_flag;
-  trailer->agreement_title = options.agreement_title;
-  trailer->agreement_text = options.agreement_text;
-  trailer->comment_flag = options.comment_flag;
-  trailer->comment_title = options.comment_title;
-  trailer->comment_text = options.comment_text;
-  trailer->silent_flag = options.silent_flag;
-  trailer->overwrite = options.overwrite_flag;
-  trailer->autorun_flag = options.autorun_flag;
-  trailer->autorun_command = options.autorun_command;
-  // The output name field holds 260 bytes and a terminator.
-  if (!options.extraction_path.empty()) {
-    trailer->output_file_name = options.extraction_path.substr(0, kNameField - 1);
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
   }
+  return out;
+}
+
+bool ReadSfxTextFile(const std::string& path, std::string* text) {
+  std::string bytes;
+  if (!platform::ReadSmallFile(path, kMaxSfxFile, &bytes)) return false;
+  *text = WithCrLf(bytes);
+  return true;
 }
 
 }  // namespace kelvaros
