@@ -6,17 +6,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <fstream>
+#include <thread>
 #include <string>
 
 #include "cli/console_ui.h"
 #include "cli/destination.h"
-#include "cli/embedded_joiner.h"
 #include "cli/set_json.h"
 #include "cli/terminal.h"
 #include "core/join_engine.h"
-#include "core/joiner_image.h"
+#include "selfjoin/joiner_image.h"
 #include "core/naming.h"
 #include "core/options.h"
 #include "core/set_recovery.h"
@@ -25,6 +24,7 @@
 #include "core/split_engine.h"
 #include "core/split_job.h"
 #include "core/texts.h"
+#include "platform/embedded_joiner.h"
 #include "platform/platform.h"
 #include "recovery/recovery.h"
 
@@ -39,11 +39,6 @@ constexpr char kPasswordAgainPrompt[] = "Password again: ";
 constexpr char kNoPasswordSource[] =
     "kelvaros: no password: give --password-file, set KELVAROS_PASSWORD, or "
     "run on a terminal";
-
-std::string FolderOf(const std::string& path) {
-  std::string folder = ParentFolder(path);
-  return folder.empty() ? std::string(".") : folder;
-}
 
 // The first line of the file, without its line end. False when the file
 // cannot be read. Only the start of the file is read (a password, its
@@ -114,20 +109,6 @@ std::string JoinPassword(bool given, const std::string& preset) {
   }
 }
 
-// A comment or agreement file's text as the joiner program shows it: its
-// bytes, with line breaks as carriage return and line feed.
-bool ReadTextFile(const std::string& path, std::string* text) {
-  constexpr size_t kMaxText = 16u << 20;
-  std::string bytes;
-  if (!ReadSmallFile(path, kMaxText, &bytes)) return false;
-  text->clear();
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text->push_back('\r');
-    text->push_back(bytes[i]);
-  }
-  return true;
-}
-
 // The self-joining options of the command line; false (told) when a file
 // cannot be read or a path is too long for its field.
 bool ReadSfxOptions(const CommandLine& line, SfxOptions* sfx) {
@@ -135,11 +116,10 @@ bool ReadSfxOptions(const CommandLine& line, SfxOptions* sfx) {
     Write(Stream::kErr, "kelvaros: " + text + "\n");
     return false;
   };
-  constexpr size_t kMaxSfxPath = 260;  // bytes, as the trailer's name field
   if (line.sfx_comment) {
     sfx->comment_flag = 1;
     sfx->comment_title = line.sfx_comment_title;
-    if (!line.sfx_comment_file.empty() && !ReadTextFile(line.sfx_comment_file, &sfx->comment_text)) {
+    if (!line.sfx_comment_file.empty() && !ReadSfxTextFile(line.sfx_comment_file, &sfx->comment_text)) {
       return refuse("cannot read the comment file '" + line.sfx_comment_file + "'");
     }
   }
@@ -147,7 +127,7 @@ bool ReadSfxOptions(const CommandLine& line, SfxOptions* sfx) {
     sfx->agreement_flag = 1;
     sfx->agreement_title = line.sfx_license_title;
     if (!line.sfx_license_file.empty() &&
-        !ReadTextFile(line.sfx_license_file, &sfx->agreement_text)) {
+        !ReadSfxTextFile(line.sfx_license_file, &sfx->agreement_text)) {
       return refuse("cannot read the licence file '" + line.sfx_license_file + "'");
     }
   }
@@ -442,7 +422,7 @@ int RunSplitCommand(const CommandLine& line) {
   SplitRequest request;
   request.source_path = line.path;
   request.destination_folder = line.folder_given ? line.folder
-                                                 : FolderOf(line.path);
+                                                 : FolderOrCurrent(line.path);
   request.base_name = line.base_name_given ? line.base_name
                                            : DefaultBaseName(line.path);
   switch (line.cut) {
@@ -494,13 +474,10 @@ int RunSplitCommand(const CommandLine& line) {
     bool given = false;
     if (!PresetPassword(line, &request.password, &given)) return kExitRefused;
     if (!given) {
-      // Ask only for a request that passes every other check: the checks
-      // run with a stand-in password first, and a refusal shows as usual.
-      SplitRequest probe = request;
-      probe.password = "x";
+      // Ask only for a request that passes every other check; a refusal
+      // shows as usual.
       SplitJob unused;
-      if (!CheckSplitRequest(probe, &unused).ok) {
-        ReadSplitJob(probe, ui, &unused);
+      if (!ReadSplitJob(request, ui, &unused, nullptr, PasswordCheck::kLater)) {
         return kExitRefused;
       }
       if (!HasTerminal()) {
@@ -533,7 +510,7 @@ int RunSplitCommand(const CommandLine& line) {
   if (line.threads != 0) context.threads = line.threads;
   const uint8_t* joiner_data = nullptr;
   size_t joiner_size = 0;
-  EmbeddedJoiner(&joiner_data, &joiner_size);
+  platform::EmbeddedJoiner(&joiner_data, &joiner_size);
   ImageJoinerWriter joiner(joiner_data, joiner_size);
   SplitOutcome outcome = RunSplit(job, context, &joiner);
   ui.FinishProgress();
@@ -563,7 +540,7 @@ int RunJoinCommand(const CommandLine& line) {
   JoinRequest request;
   request.first_piece = line.path;
   request.destination_folder = line.folder_given ? line.folder
-                                                 : FolderOf(line.path);
+                                                 : FolderOrCurrent(line.path);
   request.options.buffer_kb = line.buffer_kb;
   request.options.rate = line.rate;
   // No window to keep in step with: Ctrl-C is seen within one buffer.
@@ -596,7 +573,7 @@ int RunJoinCommand(const CommandLine& line) {
     recovery::RecoverySet set;
     if (LoadSetRecovery(line.path, &set, false)) {
       Say("trying the recovery files beside the first piece");
-      RepairOutcome repaired = RepairSet(set, FolderOf(line.path), ui, running, false);
+      RepairOutcome repaired = RepairSet(set, FolderOrCurrent(line.path), ui, running, false);
       if (repaired == RepairOutcome::kRepaired) {
         Say("joining again");
         outcome = RunJoin(request, context);
@@ -652,7 +629,7 @@ int RunVerifyCommand(const CommandLine& line) {
   recovery::VerifyReport report;
   std::string path;
   recovery::Status status = recovery::VerifyFiles(
-      set, FolderOf(line.path), ConsoleProgress(ui, running, "Verifying..."), &report, &path);
+      set, FolderOrCurrent(line.path), ConsoleProgress(ui, running, "Verifying..."), &report, &path);
   ui.FinishProgress();
   if (status != recovery::Status::kDone) {
     Say(StatusText(status, path));
@@ -676,7 +653,7 @@ int RunRepairCommand(const CommandLine& line) {
   ConsoleUi ui(line.quiet, nullptr);
   recovery::RecoverySet set;
   if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
-  switch (RepairSet(set, FolderOf(line.path), ui, running, false)) {
+  switch (RepairSet(set, FolderOrCurrent(line.path), ui, running, false)) {
     case RepairOutcome::kNothing:
       if (!line.quiet) Say("every piece is intact; nothing to repair");
       return kExitDone;
