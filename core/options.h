@@ -44,9 +44,6 @@ class Pacer {
  public:
   Pacer(uint32_t buffer_size, int32_t rate, std::function<void(uint32_t)> sleep);
   void Add(uint64_t bytes);
-  uint64_t step() const { return step_; }
-  uint64_t threshold() const { return threshold_; }
-  uint32_t pause() const { return pause_; }
 
  private:
   uint64_t step_;

@@ -177,8 +177,6 @@ bool IsLeadByte(unsigned char c);
 
 // 8-bit system code page text to UTF-8, for texts shown with messages.
 std::string NativeToUtf8(const std::string& text);
-// UTF-8 to the 8-bit system code page (identity on POSIX).
-std::string Utf8ToNative(const std::string& text);
 
 // Sleeps ms milliseconds; 0 gives up the rest of the time slice.
 void SleepMs(uint32_t ms);

@@ -393,8 +393,6 @@ bool IsLeadByte(unsigned char) { return false; }
 
 std::string NativeToUtf8(const std::string& text) { return text; }
 
-std::string Utf8ToNative(const std::string& text) { return text; }
-
 void SleepMs(uint32_t ms) {
   if (ms == 0) {
     ::sched_yield();

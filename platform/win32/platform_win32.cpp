@@ -416,10 +416,6 @@ std::string NativeToUtf8(const std::string& text) {
   return Recode(text, CP_ACP, CP_UTF8);
 }
 
-std::string Utf8ToNative(const std::string& text) {
-  return Recode(text, CP_UTF8, CP_ACP);
-}
-
 void SleepMs(uint32_t ms) {
   Sleep(ms == INFINITE ? INFINITE - 1 : ms);  // a finite wait, as on POSIX
 }

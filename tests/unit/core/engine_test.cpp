@@ -209,8 +209,9 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
 }
 
 TEST_F(EngineTest, CompressedBlowfishKeepsTheCipherTailBehindTheLastRecord) {
-  std::string data = Compressible(5000);  // 5000 mod 8 = 0? no: use 5003
-  data += "abc";
+  // 5003 bytes: not a whole number of 8-byte cipher blocks, so a tail of
+  // 5 bytes is left after the last record.
+  std::string data = Compressible(5000) + "abc";
   Source(data);
   request_.compress = true;
   request_.encrypt = true;
