@@ -1,12 +1,22 @@
-// An ordered pipeline: the calling thread produces numbered units (reads)
-// and consumes them in the same order (writes) while worker threads
-// transform them in between (checksums, ciphers, compression). With no
-// worker the calling thread transforms each unit itself: the one-thread
-// path, which gives the same results.
+// An ordered pipeline: the calling thread produces numbered units (reads),
+// they are consumed in the same order (writes), and in between they are
+// transformed (checksums, ciphers, compression) by worker threads. Shapes:
+// - the one-thread path: the calling thread produces, transforms and
+//   consumes each unit in turn (the same results as every other shape);
+// - workers: worker threads transform while the calling thread produces
+//   and consumes;
+// - workers and a writer: a thread of its own consumes, so that reading,
+//   transforming and writing all overlap; with no worker the producer
+//   transforms each unit itself (for a transform as light as a checksum,
+//   cheaper than handing the unit to another core).
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -18,13 +28,36 @@ namespace kelvaros {
 // Threads a run uses by default: the machine's cores.
 unsigned DefaultThreads();
 
+// How a run's work is spread over threads.
+struct PipelineShape {
+  unsigned workers = 0;  // threads that transform
+  bool writer = false;   // units are consumed on a thread of their own
+
+  // The shape for a run of `threads` threads (1: the one-thread path) whose
+  // transform is heavy (expanding, compressing, deciphering) or light (a
+  // checksum).
+  static PipelineShape For(unsigned threads, bool heavy) {
+    if (threads <= 1) return PipelineShape{};
+    return PipelineShape{heavy ? threads : 0u, true};
+  }
+};
+
 template <class Unit>
 class OrderedPipeline {
  public:
-  // threads: transforms at once (1 = the one-thread path). At most
+  // threads: transforms at once (1 = the one-thread path), on workers
+  // beside the calling thread, which produces and consumes. At most
   // threads + 1 units are in flight, each allocated once by `make`.
   OrderedPipeline(unsigned threads, const std::function<void(Unit&)>& make)
       : workers_(threads > 1 ? threads : 0), units_(threads > 1 ? threads + 1 : 1) {
+    for (Unit& unit : units_) make(unit);
+  }
+  // With a writer: workers + 2 units in flight (3 with no worker).
+  OrderedPipeline(PipelineShape shape, const std::function<void(Unit&)>& make)
+      : workers_(shape.writer ? shape.workers : (shape.workers > 1 ? shape.workers : 0)),
+        writer_(shape.writer),
+        units_(shape.writer ? std::max(shape.workers, 1u) + 2
+                            : (shape.workers > 1 ? shape.workers + 1 : 1)) {
     for (Unit& unit : units_) make(unit);
   }
 
@@ -35,12 +68,16 @@ class OrderedPipeline {
 
   // produce: fills a unit; false when there is none (the end, or a failure
   // the caller has recorded); it may call drain. transform: runs on a
-  // worker. consume: takes the units in order; false stops the run (units
-  // already produced are transformed and dropped). Returns when every
-  // worker has ended.
+  // worker. consume: takes the units in order, on the calling thread or the
+  // writer; false stops the run (units already produced are transformed and
+  // dropped, and produce is not called again). Returns when every thread it
+  // started has ended.
   void Run(const std::function<bool(Unit&, const Drain&)>& produce,
-           const std::function<void(Unit&)>& transform,
-           const std::function<bool(Unit&)>& consume) {
+           const std::function<void(Unit&)>& transform, const std::function<bool(Unit&)>& consume) {
+    if (writer_) {
+      RunWithWriter(produce, transform, consume);
+      return;
+    }
     if (workers_ == 0) {
       Unit& unit = units_[0];
       bool going = true;
@@ -58,15 +95,15 @@ class OrderedPipeline {
     std::deque<size_t> queue;  // produced, waiting for a worker
     std::deque<size_t> order;  // produced, in order, waiting to be consumed
     bool closing = false;
+    Signal work;  // a unit queued, or closing
+    Signal done;  // a unit transformed
     std::mutex mutex;
-    std::condition_variable work;
-    std::condition_variable done;
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < workers_; ++i) {
       threads.emplace_back([&] {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-          work.wait(lock, [&] { return closing || !queue.empty(); });
+          work.Await(lock, [&] { return closing || !queue.empty(); });
           if (queue.empty()) return;
           size_t at = queue.front();
           queue.pop_front();
@@ -74,45 +111,39 @@ class OrderedPipeline {
           transform(units_[at]);
           lock.lock();
           state[at] = State::kDone;
-          done.notify_all();
+          done.Raise();
         }
       });
     }
     bool producing = true;
     bool consuming = true;
     size_t free_at = 0;
+    // Consumes the oldest unit once it is transformed; called with the lock
+    // held, which is let go while the unit is consumed.
+    const auto consume_front = [&](std::unique_lock<std::mutex>& lock) {
+      done.Await(lock, [&] { return state[order.front()] == State::kDone; });
+      size_t at = order.front();
+      order.pop_front();
+      lock.unlock();
+      bool go_on = consuming && consume(units_[at]);
+      lock.lock();
+      state[at] = State::kFree;
+      if (!go_on) {
+        consuming = false;
+        producing = false;
+      }
+    };
     // Called by produce on this thread, with the lock not held.
     const Drain drain = [&]() {
       std::unique_lock<std::mutex> lock(mutex);
-      while (!order.empty()) {
-        done.wait(lock, [&] { return state[order.front()] == State::kDone; });
-        size_t at = order.front();
-        order.pop_front();
-        lock.unlock();
-        bool go_on = consuming && consume(units_[at]);
-        lock.lock();
-        state[at] = State::kFree;
-        if (!go_on) {
-          consuming = false;
-          producing = false;
-        }
-      }
+      while (!order.empty()) consume_front(lock);
       return consuming;
     };
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      std::unique_lock<std::mutex> lock(mutex);
       // Consume what is ready, in order.
       if (!order.empty() && state[order.front()] == State::kDone) {
-        size_t at = order.front();
-        order.pop_front();
-        lock.unlock();
-        bool go_on = consuming && consume(units_[at]);
-        lock.lock();
-        state[at] = State::kFree;
-        if (!go_on) {
-          consuming = false;
-          producing = false;
-        }
+        consume_front(lock);
         continue;
       }
       // Produce into a free unit.
@@ -138,24 +169,155 @@ class OrderedPipeline {
           free_at = (at + 1) % units_.size();
           order.push_back(at);
           queue.push_back(at);
-          work.notify_one();
+          work.Raise();
           continue;
         }
       }
       if (order.empty()) break;  // nothing more will come
-      done.wait(lock, [&] { return state[order.front()] == State::kDone; });
+      consume_front(lock);
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      closing = true;
-    }
-    work.notify_all();
+    closing = true;
+    work.Raise();
+    lock.unlock();
     for (std::thread& t : threads) t.join();
   }
 
  private:
   enum class State { kFree, kBusy, kDone };
+
+  // Produces on the calling thread, transforms on the workers (or on the
+  // calling thread when there is none) and consumes on the writer.
+  void RunWithWriter(const std::function<bool(Unit&, const Drain&)>& produce,
+                     const std::function<void(Unit&)>& transform,
+                     const std::function<bool(Unit&)>& consume) {
+    std::vector<State> state(units_.size(), State::kFree);
+    std::deque<size_t> queue;  // produced, waiting for a worker
+    std::deque<size_t> order;  // produced, in order, waiting for the writer
+    uint64_t produced = 0;
+    uint64_t consumed = 0;  // taken by the writer and done with
+    bool closing = false;
+    bool consuming = true;
+    Signal work;   // a unit queued, or closing
+    Signal done;   // a unit transformed, or closing
+    Signal freed;  // a unit consumed
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers_; ++i) {
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+          work.Await(lock, [&] { return closing || !queue.empty(); });
+          if (queue.empty()) return;
+          size_t at = queue.front();
+          queue.pop_front();
+          lock.unlock();
+          transform(units_[at]);
+          lock.lock();
+          state[at] = State::kDone;
+          done.Raise();
+        }
+      });
+    }
+    threads.emplace_back([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      for (;;) {
+        done.Await(lock,
+                   [&] { return order.empty() ? closing : state[order.front()] == State::kDone; });
+        if (order.empty()) return;
+        size_t at = order.front();
+        order.pop_front();
+        bool go_on = consuming;
+        lock.unlock();
+        go_on = go_on && consume(units_[at]);
+        lock.lock();
+        state[at] = State::kFree;
+        ++consumed;
+        if (!go_on) consuming = false;
+        freed.Raise();
+      }
+    });
+    // Called by produce on this thread, with the lock not held.
+    const Drain drain = [&]() {
+      std::unique_lock<std::mutex> lock(mutex);
+      freed.Await(lock, [&] { return consumed == produced; });
+      return consuming;
+    };
+    size_t free_at = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      size_t at = units_.size();
+      freed.Await(lock, [&] {
+        if (!consuming) return true;
+        for (size_t k = 0; k < units_.size(); ++k) {
+          size_t i = (free_at + k) % units_.size();
+          if (state[i] == State::kFree) {
+            at = i;
+            return true;
+          }
+        }
+        return false;
+      });
+      if (!consuming) break;
+      state[at] = State::kBusy;
+      lock.unlock();
+      bool made = produce(units_[at], drain);
+      if (made && workers_ == 0) transform(units_[at]);
+      lock.lock();
+      if (!made) {
+        state[at] = State::kFree;
+        break;
+      }
+      free_at = (at + 1) % units_.size();
+      ++produced;
+      order.push_back(at);
+      if (workers_ == 0) {
+        state[at] = State::kDone;
+        done.Raise();
+      } else {
+        queue.push_back(at);
+        work.Raise();
+      }
+    }
+    closing = true;
+    work.Raise();
+    done.Raise();
+    lock.unlock();
+    for (std::thread& t : threads) t.join();
+  }
+
+  // A condition variable whose waiters first watch a change counter for a
+  // short while: with the data in the cache a unit comes every few hundred
+  // microseconds, and putting a thread to sleep and waking it on another
+  // core costs about as much as transforming a small unit. Raise and Await
+  // are called with the pipeline's lock held.
+  class Signal {
+   public:
+    void Raise() {
+      changes_.fetch_add(1, std::memory_order_release);
+      cv_.notify_all();
+    }
+    template <class Ready>
+    void Await(std::unique_lock<std::mutex>& lock, Ready ready) {
+      if (ready()) return;
+      const uint32_t seen = changes_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kSpin;
+      for (unsigned i = 1; changes_.load(std::memory_order_acquire) == seen; ++i) {
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+        std::this_thread::yield();
+      }
+      lock.lock();
+      cv_.wait(lock, ready);
+    }
+
+   private:
+    static constexpr std::chrono::microseconds kSpin{200};
+    std::atomic<uint32_t> changes_{0};
+    std::condition_variable cv_;
+  };
+
   unsigned workers_;
+  bool writer_ = false;
   std::vector<Unit> units_;
 };
 

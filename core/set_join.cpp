@@ -45,8 +45,13 @@ class SetJoiner {
   SetJoiner(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
             platform::File& first, platform::File* output, const std::string& output_path,
             SetJoinPolicy& policy)
-      : trailer_(trailer), layout_(layout), reader_(reader), piece_(first), output_(output),
-        output_path_(output_path), policy_(policy) {}
+      : trailer_(trailer),
+        layout_(layout),
+        reader_(reader),
+        piece_(first),
+        output_(output),
+        output_path_(output_path),
+        policy_(policy) {}
 
   SetJoinResult Run();
 
@@ -59,16 +64,27 @@ class SetJoiner {
   const PieceTrailer& trailer_;
   const SetLayout& layout_;
   SetReader& reader_;
-  platform::File& piece_;  // piece 0 first; further pieces reopen it
+  platform::File& piece_;   // piece 0 first; further pieces reopen it
   platform::File* output_;  // nullptr: decode only
   const std::string& output_path_;
   SetJoinPolicy& policy_;
 
+  // The reading side's (the calling thread's) result; the writing side,
+  // which may run on a thread of its own, keeps its own until the end.
   SetJoinResult result_;
   int index_ = 0;
   std::string piece_name_;
-  uint64_t read_ = 0;  // source bytes read, ahead of those written
-  bool ended_ = false;  // result_.end is set
+  uint64_t read_ = 0;         // source bytes read, ahead of those written
+  bool ended_ = false;        // result_.end is set
+  bool read_failed_ = false;  // told once the writing side is done
+
+  struct Writing {
+    uint64_t written = 0;
+    uint32_t crc = 0;
+    bool ended = false;
+    SetJoinEnd end = SetJoinEnd::kJoined;
+    std::string failed_piece;
+  } writing_;
 };
 
 bool SetJoiner::SkipPaddingCount() {
@@ -96,7 +112,7 @@ bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drai
         block.piece_consumed = reader_.consumed();
         return true;
       case SetReader::Block::kReadError:
-        policy_.PieceReadFailed(piece_name_);
+        read_failed_ = true;
         result_.end = SetJoinEnd::kFailed;
         result_.failed_piece = piece_name_;
         ended_ = true;
@@ -145,21 +161,22 @@ bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drai
 
 bool SetJoiner::WriteBlock(const SetBlock& block) {
   if (block.damaged) {
-    result_.end = SetJoinEnd::kDamaged;
-    result_.failed_piece = layout_.PieceName(block.piece);
-    ended_ = true;
+    writing_.end = SetJoinEnd::kDamaged;
+    writing_.failed_piece = layout_.PieceName(block.piece);
+    writing_.ended = true;
     return false;
   }
-  size_t take = static_cast<size_t>(std::min<uint64_t>(block.n, trailer_.total_size - result_.written));
+  size_t take =
+      static_cast<size_t>(std::min<uint64_t>(block.n, trailer_.total_size - writing_.written));
   if (output_ != nullptr && !output_->Write(block.decoded(), take)) {
     policy_.WriteFailed();
-    result_.end = SetJoinEnd::kFailed;
-    ended_ = true;
+    writing_.end = SetJoinEnd::kFailed;
+    writing_.ended = true;
     return false;
   }
-  result_.crc = Crc32Combine(result_.crc, block.crc, take);
-  result_.written += take;
-  policy_.Written(block, result_.written, block.piece_consumed);
+  writing_.crc = Crc32Combine(writing_.crc, block.crc, take);
+  writing_.written += take;
+  policy_.Written(block, writing_.written, block.piece_consumed);
   return true;
 }
 
@@ -177,27 +194,43 @@ SetJoinResult SetJoiner::Run() {
     return result_;
   }
   try {
-    OrderedPipeline<SetBlock> pipeline(policy_.threads(),
-                                       [this](SetBlock& block) { reader_.MakeBlock(&block); });
-    pipeline.Run([this](SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
-                   return ReadBlock(block, drain);
-                 },
-                 [this](SetBlock& block) { reader_.Decode(&block); },
-                 [this](SetBlock& block) { return WriteBlock(block); });
+    // Reading, decoding and writing overlap; a plain set's only work on the
+    // way is its checksum, which the reading thread takes itself.
+    OrderedPipeline<SetBlock> pipeline(
+        PipelineShape::For(policy_.threads(), reader_.DecodesHeavily()),
+        [this](SetBlock& block) { reader_.MakeBlock(&block); });
+    pipeline.Run(
+        [this](SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
+          return ReadBlock(block, drain);
+        },
+        [this](SetBlock& block) { reader_.Decode(&block); },
+        [this](SetBlock& block) { return WriteBlock(block); });
   } catch (const std::bad_alloc&) {
     result_.end = SetJoinEnd::kNoMemory;
     return result_;
   }
   piece_.Close();
-  if (!ended_ && result_.written != trailer_.total_size) result_.end = SetJoinEnd::kStopped;
+  // A read failure is told once nothing is written any more, unless the
+  // blocks read before it already failed to be written (one failure told).
+  if (read_failed_ && !writing_.ended) policy_.PieceReadFailed(result_.failed_piece);
+  result_.written = writing_.written;
+  result_.crc = writing_.crc;
+  // What the writing side met concerns earlier bytes than what the reading
+  // side met after it.
+  if (writing_.ended) {
+    result_.end = writing_.end;
+    result_.failed_piece = writing_.failed_piece;
+  } else if (!ended_ && result_.written != trailer_.total_size) {
+    result_.end = SetJoinEnd::kStopped;
+  }
   return result_;
 }
 
 }  // namespace
 
 SetJoinResult JoinSet(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
-                      platform::File& first, platform::File* output,
-                      const std::string& output_path, SetJoinPolicy& policy) {
+                      platform::File& first, platform::File* output, const std::string& output_path,
+                      SetJoinPolicy& policy) {
   SetJoiner joiner(trailer, layout, reader, first, output, output_path, policy);
   return joiner.Run();
 }

@@ -6,9 +6,9 @@
 
 #include "transforms/bytes.h"
 #include "core/options.h"
+#include "transforms/crc32.h"
 #include "transforms/lzo_glue.h"
 #include "transforms/md5.h"
-#include "transforms/crc32.h"
 #include "transforms/simple_cipher.h"
 
 namespace kelvaros {
@@ -43,6 +43,8 @@ bool SetReader::SkipPaddingCount() {
   if (limit_ != kToEnd) --limit_;
   return true;
 }
+
+bool SetReader::DecodesHeavily() const { return trailer_.compressed || blowfish_ != nullptr; }
 
 void SetReader::MakeBlock(SetBlock* block) const {
   // 8 spare bytes: a Blowfish block cut by the end of the data is

@@ -34,10 +34,10 @@ struct SetBlock {
 class SetReader {
  public:
   enum class Block {
-    kData,      // a block of the current piece
-    kPieceEnd,  // the piece holds no more data
-    kDamaged,   // a compressed record the writer cannot have made
-    kReadError, // the piece could not be read (its LastError() says why)
+    kData,       // a block of the current piece
+    kPieceEnd,   // the piece holds no more data
+    kDamaged,    // a compressed record the writer cannot have made
+    kReadError,  // the piece could not be read (its LastError() says why)
   };
 
   // Data bytes of a piece when it is read to its end.
@@ -64,6 +64,10 @@ class SetReader {
   void MakeBlock(SetBlock* block) const;
   Block Read(uint64_t written, SetBlock* block);
   void Decode(SetBlock* block) const;
+
+  // Whether Decode does more than take a checksum (expands or deciphers
+  // with Blowfish): work worth handing to other cores.
+  bool DecodesHeavily() const;
 
   // Bytes read from the current piece since BeginPiece.
   uint64_t consumed() const { return consumed_; }

@@ -279,7 +279,7 @@ SplitOutcome Splitter::WriteRecord(const uint8_t* record, size_t c) {
   return SplitOutcome::kCompleted;
 }
 
-// On the run's thread: the next buffer of the source.
+// On the run's thread (the reading side): the next buffer of the source.
 bool Splitter::ReadUnit(SplitUnit& unit) {
   if (!ctx_.running.load()) {
     read_outcome_ = SplitOutcome::kStopped;
@@ -290,8 +290,7 @@ bool Splitter::ReadUnit(SplitUnit& unit) {
   // measured, would make a set whose trailer does not describe it.
   if (source_.LastError() != 0 || processed_ + unit.n > job_.total_size ||
       (unit.n == 0 && processed_ != job_.total_size)) {
-    Error(texts::kSourceReadFailed);
-    read_outcome_ = SplitOutcome::kFailed;
+    read_outcome_ = SplitOutcome::kFailed;  // told once writing has ended
     return false;
   }
   if (unit.n == 0) {
@@ -331,7 +330,8 @@ void Splitter::TransformUnit(SplitUnit& unit) const {
   }
 }
 
-// On the run's thread, in order: into the pieces.
+// On the writing side (a thread of its own when the run has more than
+// one), in order: into the pieces.
 SplitOutcome Splitter::WriteUnit(const SplitUnit& unit) {
   const uint8_t* buffer = unit.data.data();
   size_t n = unit.n;
@@ -369,19 +369,22 @@ SplitOutcome Splitter::Transfer() {
     Error(texts::kOutOfMemory);
     return SplitOutcome::kFailed;
   }
-  const size_t records_size = job_.compress
-      ? (job_.buffer_size / kLzoChunk + 1) * (8 + kLzoMaxRecord) : 0;
+  const size_t records_size =
+      job_.compress ? (job_.buffer_size / kLzoChunk + 1) * (8 + kLzoMaxRecord) : 0;
   try {
-    OrderedPipeline<SplitUnit> pipeline(ctx_.threads, [&](SplitUnit& unit) {
-      unit.data.assign(static_cast<size_t>(job_.buffer_size) + 8, 0);
-      if (job_.compress) {
-        unit.records.assign(records_size, 0);
-        unit.work.assign(LzoWorkMemorySize() + 16, 0);
-      }
-    });
-    pipeline.Run([this](SplitUnit& unit, const OrderedPipeline<SplitUnit>::Drain&) {
-                   return ReadUnit(unit);
-                 },
+    // Reading, transforming and writing overlap; when the only work on the
+    // way is a checksum or the simple cipher, the reading thread does it.
+    const bool heavy = job_.compress || blowfish_ != nullptr;
+    OrderedPipeline<SplitUnit> pipeline(
+        PipelineShape::For(ctx_.threads, heavy), [&](SplitUnit& unit) {
+          unit.data.assign(static_cast<size_t>(job_.buffer_size) + 8, 0);
+          if (job_.compress) {
+            unit.records.assign(records_size, 0);
+            unit.work.assign(LzoWorkMemorySize() + 16, 0);
+          }
+        });
+    pipeline.Run([this](SplitUnit& unit,
+                        const OrderedPipeline<SplitUnit>::Drain&) { return ReadUnit(unit); },
                  [this](SplitUnit& unit) { TransformUnit(unit); },
                  [&](SplitUnit& unit) {
                    write_outcome_ = WriteUnit(unit);
@@ -394,7 +397,10 @@ SplitOutcome Splitter::Transfer() {
     Error(texts::kOutOfMemory);
     return SplitOutcome::kFailed;
   }
+  // One failure is told: a write failure concerns bytes read before the
+  // read failure behind it.
   if (write_outcome_ != SplitOutcome::kCompleted) return write_outcome_;
+  if (read_outcome_ == SplitOutcome::kFailed) Error(texts::kSourceReadFailed);
   if (!source_ended_) return read_outcome_;
   // The padding: with Blowfish the tail of the last cipher block, which
   // stands right behind the last data byte; otherwise zero bytes.
