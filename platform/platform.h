@@ -108,12 +108,10 @@ class FileMapping {
   void Close();
 
  private:
-#ifdef _WIN32
-  void* file_ = nullptr;
-  void* mapping_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  // The open file and, on Windows, its mapping object (platform/file_os.h);
+  // -1 when there is none.
+  intptr_t file_ = -1;
+  intptr_t mapping_ = -1;
   void* view_ = nullptr;
   size_t view_length_ = 0;
   uint64_t size_ = 0;

@@ -26,12 +26,13 @@ namespace kelvaros::platform {
 
 const char kPathSeparator = '/';
 
+using file_os::kErrorBadLength;
 using file_os::kErrorInvalidHandle;
+using file_os::kErrorInvalidParameter;
+using file_os::kNoHandle;
 
 namespace {
 
-constexpr uint32_t kErrorInvalidParameter = 87;   // ERROR_INVALID_PARAMETER
-constexpr uint32_t kErrorBadLength = 24;          // ERROR_BAD_LENGTH
 constexpr uint32_t kErrorGenFailure = 31;         // ERROR_GEN_FAILURE
 
 // errno to the Windows error number a caller on Windows would see.
@@ -204,70 +205,46 @@ uint32_t Close(Handle handle) {
 
 }  // namespace file_os
 
-// ---------------------------------------------------------- FileMapping
+// --------------------------------------------------- Mapping primitives
 
-FileMapping::~FileMapping() { Close(); }
+namespace file_os {
 
-uint32_t FileMapping::Open(const std::string& path) {
-  Close();
+uint32_t OpenMapping(const std::string& path, Handle* file, Handle* mapping, uint64_t* size) {
   uint32_t error = 0;
   struct stat info;
   int fd = OpenForReading(path, &info, &error, kErrorBadLength);
   if (fd < 0) return error;
-  fd_ = fd;
-  size_ = static_cast<uint64_t>(info.st_size);
+  *file = fd;
+  *mapping = kNoHandle;  // mmap maps the descriptor itself
+  *size = static_cast<uint64_t>(info.st_size);
   return 0;
 }
 
-const uint8_t* FileMapping::MapView(uint64_t offset, size_t length,
-                                    uint32_t* error) {
-  UnmapView();
-  uint32_t status = 0;
-  if (fd_ < 0 || size_ == 0) {
-    status = kErrorInvalidHandle;
-  } else if (length == 0 || offset > size_ || length > size_ - offset ||
-             offset > static_cast<uint64_t>(
-                          std::numeric_limits<off_t>::max())) {
-    status = kErrorInvalidParameter;
-  } else {
-    // The view is read from start to end at once: filling its page table
-    // in the one call saves a page fault per page.
-    int flags = MAP_SHARED;
+uint32_t MapView(Handle file, Handle, uint64_t offset, size_t length, void** view) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+    return kErrorInvalidParameter;
+  }
+  // The view is read from start to end at once: filling its page table in
+  // the one call saves a page fault per page.
+  int flags = MAP_SHARED;
 #ifdef MAP_POPULATE
-    flags |= MAP_POPULATE;
+  flags |= MAP_POPULATE;
 #endif
-    void* view = ::mmap(nullptr, length, PROT_READ, flags, fd_,
+  void* mapped = ::mmap(nullptr, length, PROT_READ, flags, static_cast<int>(file),
                         static_cast<off_t>(offset));
-    if (view == MAP_FAILED) {
-      status = LastErrno();
-    } else {
+  if (mapped == MAP_FAILED) return LastErrno();
 #ifdef MADV_SEQUENTIAL
-      ::madvise(view, length, MADV_SEQUENTIAL);  // only a hint
+  ::madvise(mapped, length, MADV_SEQUENTIAL);  // only a hint
 #endif
-      view_ = view;
-      view_length_ = length;
-    }
-  }
-  if (error != nullptr) *error = status;
-  return static_cast<const uint8_t*>(view_);
+  *view = mapped;
+  return 0;
 }
 
-void FileMapping::UnmapView() {
-  if (view_ != nullptr) {
-    ::munmap(view_, view_length_);
-    view_ = nullptr;
-    view_length_ = 0;
-  }
-}
+void UnmapView(void* view, size_t length) { ::munmap(view, length); }
 
-void FileMapping::Close() {
-  UnmapView();
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  size_ = 0;
-}
+void CloseMapping(Handle file, Handle) { ::close(static_cast<int>(file)); }
+
+}  // namespace file_os
 
 // ------------------------------------------------------------ functions
 

@@ -21,17 +21,12 @@ namespace kelvaros::platform {
 
 const char kPathSeparator = '\\';
 
+using file_os::kErrorBadLength;
+using file_os::kNoHandle;
+
 namespace {
 
-constexpr uint32_t kErrorBadLength = 24;  // ERROR_BAD_LENGTH
-
-HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-// The closed state of a FileMapping is nullptr, never INVALID_HANDLE_VALUE.
-void* Store(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
-}
 
 HANDLE OpenForReading(const std::string& path, DWORD flags) {
   return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -184,78 +179,51 @@ uint32_t Close(Handle handle) { return CloseHandle(AsHandle(handle)) ? 0 : GetLa
 
 }  // namespace file_os
 
-// ---------------------------------------------------------- FileMapping
+// --------------------------------------------------- Mapping primitives
 
-FileMapping::~FileMapping() { Close(); }
+namespace file_os {
 
-uint32_t FileMapping::Open(const std::string& path) {
-  Close();
-  HANDLE file = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+uint32_t OpenMapping(const std::string& path, Handle* file, Handle* mapping, uint64_t* size) {
+  HANDLE opened = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (opened == INVALID_HANDLE_VALUE) return GetLastError();
   LARGE_INTEGER length;
-  if (!GetFileSizeEx(file, &length)) {
-    CloseHandle(file);
+  if (!GetFileSizeEx(opened, &length)) {
+    CloseHandle(opened);
     return kErrorBadLength;
   }
-  file_ = Store(file);
-  size_ = static_cast<uint64_t>(length.QuadPart);
+  *size = static_cast<uint64_t>(length.QuadPart);
+  *mapping = kNoHandle;
   // A mapping of an empty file cannot be made; none is needed.
-  if (size_ == 0) return 0;
-  HANDLE mapping =
-      CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) {
-    uint32_t error = GetLastError();
-    Close();
-    return error;
+  if (*size != 0) {
+    HANDLE object = CreateFileMappingA(opened, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (object == nullptr) {
+      uint32_t error = GetLastError();
+      CloseHandle(opened);
+      *size = 0;
+      return error;
+    }
+    *mapping = reinterpret_cast<Handle>(object);
   }
-  mapping_ = mapping;
+  *file = reinterpret_cast<Handle>(opened);
   return 0;
 }
 
-const uint8_t* FileMapping::MapView(uint64_t offset, size_t length,
-                                    uint32_t* error) {
-  UnmapView();
-  uint32_t status = 0;
-  if (mapping_ == nullptr) {
-    status = ERROR_INVALID_HANDLE;
-  } else if (length == 0 || offset > size_ || length > size_ - offset) {
-    status = ERROR_INVALID_PARAMETER;  // length 0 would map the whole rest
-  } else {
-    void* view = MapViewOfFile(AsHandle(mapping_), FILE_MAP_READ,
-                               static_cast<DWORD>(offset >> 32),
-                               static_cast<DWORD>(offset & 0xFFFFFFFFu),
-                               length);
-    if (view == nullptr) {
-      status = GetLastError();
-    } else {
-      view_ = view;
-      view_length_ = length;
-    }
-  }
-  if (error != nullptr) *error = status;
-  return static_cast<const uint8_t*>(view_);
+uint32_t MapView(Handle, Handle mapping, uint64_t offset, size_t length, void** view) {
+  void* mapped = MapViewOfFile(AsHandle(mapping), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
+                               static_cast<DWORD>(offset & 0xFFFFFFFFu), length);
+  if (mapped == nullptr) return GetLastError();
+  *view = mapped;
+  return 0;
 }
 
-void FileMapping::UnmapView() {
-  if (view_ != nullptr) {
-    UnmapViewOfFile(view_);
-    view_ = nullptr;
-    view_length_ = 0;
-  }
+void UnmapView(void* view, size_t) { UnmapViewOfFile(view); }
+
+void CloseMapping(Handle file, Handle mapping) {
+  if (mapping != kNoHandle) CloseHandle(AsHandle(mapping));
+  CloseHandle(AsHandle(file));
 }
 
-void FileMapping::Close() {
-  UnmapView();
-  if (mapping_ != nullptr) {
-    CloseHandle(AsHandle(mapping_));
-    mapping_ = nullptr;
-  }
-  if (file_ != nullptr) {
-    CloseHandle(AsHandle(file_));
-    file_ = nullptr;
-  }
-  size_ = 0;
-}
+}  // namespace file_os
 
 // ------------------------------------------------------------ functions
 
