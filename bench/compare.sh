@@ -139,9 +139,12 @@ echo "the CRC-32 on unless said."
 echo
 
 rows=()
+markdown=()
 row() {  # row LABEL KELVAROS_SECONDS REFERENCE_SECONDS
-  rows+=("$(printf '%-44s %10s %10s %8s' "$1" "$2" "$3" \
-    "$(python3 -c "print('%.2f' % ($2 / $3) if $3 > 0 else 'n/a')")")")
+  local ratio
+  ratio=$(python3 -c "print('%.2f' % ($2 / $3) if $3 > 0 else 'n/a')")
+  rows+=("$(printf '%-44s %10s %10s %8s' "$1" "$2" "$3" "$ratio")")
+  markdown+=("| $1 | $2 | $3 | $ratio |")
   printf '%s\n' "${rows[-1]}"
 }
 printf '%-44s %10s %10s %8s\n' "comparison" "kelvaros s" "ref s" "ratio"
@@ -210,6 +213,14 @@ echo
 echo "Notes: the command line does not pause after Blowfish buffers (the"
 echo "window programs do). lzop writes one compressed file and openssl one"
 echo "enciphered file; kelvaros also cuts them into pieces and computes the"
-echo "CRC-32. Recovery files: kelvaros reads the pieces back after the split;"
+echo "CRC-32. Recovery files: kelvaros takes the pieces' checksums while the"
+echo "split writes them and reads the pieces back once for the recovery data;"
 echo "the making time is the difference of the two splits. The repair rows"
 echo "rebuild piece $lost (deleted before each run)."
+
+echo
+echo "The same rows as a Markdown table (for the README):"
+echo
+echo "| comparison | kelvaros s | reference s | ratio |"
+echo "|---|---|---|---|"
+printf '%s\n' "${markdown[@]}"

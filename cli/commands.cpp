@@ -201,9 +201,11 @@ std::string StatusText(recovery::Status status, const std::string& path) {
   return "failed";
 }
 
-// Recovery files for a set just written. The pieces are read back.
+// Recovery files for a set just written. The pieces are read back once;
+// their checksums were taken as they were written when `hashes` is given.
 int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
-                    ConsoleUi& ui, const RunningFlag& running, bool quiet) {
+                    ConsoleUi& ui, const RunningFlag& running, bool quiet,
+                    PieceHashesWhileSplitting* hashes) {
   SetRecoveryPlan plan;
   switch (PlanSetRecovery(first_piece, percent, block_size, &plan)) {
     case PlanResult::kReady: break;
@@ -218,6 +220,7 @@ int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_
       Say("no recovery files: the block size must be a multiple of 4");
       return kExitFailed;
   }
+  if (hashes != nullptr) hashes->AttachTo(&plan);
   recovery::CreateRequest request;
   request.files = plan.pieces;
   request.slice_size = plan.block_size;
@@ -449,14 +452,19 @@ int RunSplitCommand(const CommandLine& line) {
   size_t joiner_size = 0;
   platform::EmbeddedJoiner(&joiner_data, &joiner_size);
   ImageJoinerWriter joiner(joiner_data, joiner_size);
-  SplitOutcome outcome = RunSplit(job, context, &joiner);
+  std::unique_ptr<PieceHashesWhileSplitting> hashes;
+  if (line.recovery) {
+    hashes =
+        std::make_unique<PieceHashesWhileSplitting>(line.block_size, std::max(2u, context.threads));
+  }
+  SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get());
   ui.FinishProgress();
   int status = SplitExit(outcome, ui);
   if (status != kExitDone || !line.recovery) return status;
   std::string prefix = JoinPath(job.destination_folder, job.base_name);
   if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
   return MakeSetRecovery(PieceName(prefix, 0, job.self_joining), line.recovery_percent,
-                         line.block_size, ui, running, line.quiet);
+                         line.block_size, ui, running, line.quiet, hashes.get());
 }
 
 int RunJoinCommand(const CommandLine& line) {

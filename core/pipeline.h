@@ -1,14 +1,12 @@
 // An ordered pipeline: the calling thread produces numbered units (reads),
-// they are consumed in the same order (writes), and in between they are
-// transformed (checksums, ciphers, compression) by worker threads. Shapes:
-// - the one-thread path: the calling thread produces, transforms and
-//   consumes each unit in turn (the same results as every other shape);
-// - workers: worker threads transform while the calling thread produces
-//   and consumes;
-// - workers and a writer: a thread of its own consumes, so that reading,
-//   transforming and writing all overlap; with no worker the producer
-//   transforms each unit itself (for a transform as light as a checksum,
-//   cheaper than handing the unit to another core).
+// a writer thread consumes them in the same order (writes), and in between
+// they are transformed (checksums, ciphers, compression), so that reading,
+// transforming and writing all overlap. A heavy transform (expanding,
+// compressing, deciphering) runs on worker threads; a light one (a
+// checksum, the simple cipher) is done by the producer, which is cheaper
+// than handing each unit to another core. With one thread the calling
+// thread produces, transforms and consumes each unit in turn: the
+// one-thread path, which gives the same results.
 #pragma once
 
 #include <algorithm>
@@ -28,36 +26,17 @@ namespace kelvaros {
 // Threads a run uses by default: the machine's cores.
 unsigned DefaultThreads();
 
-// How a run's work is spread over threads.
-struct PipelineShape {
-  unsigned workers = 0;  // threads that transform
-  bool writer = false;   // units are consumed on a thread of their own
-
-  // The shape for a run of `threads` threads (1: the one-thread path) whose
-  // transform is heavy (expanding, compressing, deciphering) or light (a
-  // checksum).
-  static PipelineShape For(unsigned threads, bool heavy) {
-    if (threads <= 1) return PipelineShape{};
-    return PipelineShape{heavy ? threads : 0u, true};
-  }
-};
-
 template <class Unit>
 class OrderedPipeline {
  public:
-  // threads: transforms at once (1 = the one-thread path), on workers
-  // beside the calling thread, which produces and consumes. At most
-  // threads + 1 units are in flight, each allocated once by `make`.
-  OrderedPipeline(unsigned threads, const std::function<void(Unit&)>& make)
-      : workers_(threads > 1 ? threads : 0), units_(threads > 1 ? threads + 1 : 1) {
-    for (Unit& unit : units_) make(unit);
-  }
-  // With a writer: workers + 2 units in flight (3 with no worker).
-  OrderedPipeline(PipelineShape shape, const std::function<void(Unit&)>& make)
-      : workers_(shape.writer ? shape.workers : (shape.workers > 1 ? shape.workers : 0)),
-        writer_(shape.writer),
-        units_(shape.writer ? std::max(shape.workers, 1u) + 2
-                            : (shape.workers > 1 ? shape.workers + 1 : 1)) {
+  // threads: the run's threads (1: the one-thread path); heavy: whether
+  // the transform is worth workers of its own (then `threads` of them).
+  // Units in flight, each allocated once by `make`: 1 on the one-thread
+  // path, else the workers + 2 (3 with no worker).
+  OrderedPipeline(unsigned threads, bool heavy, const std::function<void(Unit&)>& make)
+      : threaded_(threads > 1),
+        workers_(threads > 1 && heavy ? threads : 0),
+        units_(threads > 1 ? std::max(workers_, 1u) + 2 : 1) {
     for (Unit& unit : units_) make(unit);
   }
 
@@ -68,118 +47,27 @@ class OrderedPipeline {
 
   // produce: fills a unit; false when there is none (the end, or a failure
   // the caller has recorded); it may call drain. transform: runs on a
-  // worker. consume: takes the units in order, on the calling thread or the
-  // writer; false stops the run (units already produced are transformed and
-  // dropped, and produce is not called again). Returns when every thread it
-  // started has ended.
+  // worker, or right after produce for a light transform. consume: takes
+  // the units in order on the writer thread (on the one-thread path, the
+  // calling thread); false stops the run (units already produced are
+  // transformed and dropped, and produce is not called again). Returns when
+  // every thread it started has ended.
   void Run(const std::function<bool(Unit&, const Drain&)>& produce,
            const std::function<void(Unit&)>& transform, const std::function<bool(Unit&)>& consume) {
-    if (writer_) {
-      RunWithWriter(produce, transform, consume);
+    if (threaded_) {
+      RunThreaded(produce, transform, consume);
       return;
     }
-    if (workers_ == 0) {
-      Unit& unit = units_[0];
-      bool going = true;
-      const Drain nothing_in_flight = [&going] { return going; };
-      while (produce(unit, nothing_in_flight)) {
-        transform(unit);
-        if (!consume(unit)) {
-          going = false;
-          break;
-        }
+    Unit& unit = units_[0];
+    bool going = true;
+    const Drain nothing_in_flight = [&going] { return going; };
+    while (produce(unit, nothing_in_flight)) {
+      transform(unit);
+      if (!consume(unit)) {
+        going = false;
+        break;
       }
-      return;
     }
-    std::vector<State> state(units_.size(), State::kFree);
-    std::deque<size_t> queue;  // produced, waiting for a worker
-    std::deque<size_t> order;  // produced, in order, waiting to be consumed
-    bool closing = false;
-    Signal work;  // a unit queued, or closing
-    Signal done;  // a unit transformed
-    std::mutex mutex;
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < workers_; ++i) {
-      threads.emplace_back([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-          work.Await(lock, [&] { return closing || !queue.empty(); });
-          if (queue.empty()) return;
-          size_t at = queue.front();
-          queue.pop_front();
-          lock.unlock();
-          transform(units_[at]);
-          lock.lock();
-          state[at] = State::kDone;
-          done.Raise();
-        }
-      });
-    }
-    bool producing = true;
-    bool consuming = true;
-    size_t free_at = 0;
-    // Consumes the oldest unit once it is transformed; called with the lock
-    // held, which is let go while the unit is consumed.
-    const auto consume_front = [&](std::unique_lock<std::mutex>& lock) {
-      done.Await(lock, [&] { return state[order.front()] == State::kDone; });
-      size_t at = order.front();
-      order.pop_front();
-      lock.unlock();
-      bool go_on = consuming && consume(units_[at]);
-      lock.lock();
-      state[at] = State::kFree;
-      if (!go_on) {
-        consuming = false;
-        producing = false;
-      }
-    };
-    // Called by produce on this thread, with the lock not held.
-    const Drain drain = [&]() {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!order.empty()) consume_front(lock);
-      return consuming;
-    };
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      // Consume what is ready, in order.
-      if (!order.empty() && state[order.front()] == State::kDone) {
-        consume_front(lock);
-        continue;
-      }
-      // Produce into a free unit.
-      if (producing) {
-        size_t at = units_.size();
-        for (size_t k = 0; k < units_.size(); ++k) {
-          size_t i = (free_at + k) % units_.size();
-          if (state[i] == State::kFree) {
-            at = i;
-            break;
-          }
-        }
-        if (at != units_.size()) {
-          state[at] = State::kBusy;
-          lock.unlock();
-          bool produced = produce(units_[at], drain);
-          lock.lock();
-          if (!produced) {
-            state[at] = State::kFree;
-            producing = false;
-            continue;
-          }
-          free_at = (at + 1) % units_.size();
-          order.push_back(at);
-          queue.push_back(at);
-          work.Raise();
-          continue;
-        }
-      }
-      if (order.empty()) break;  // nothing more will come
-      consume_front(lock);
-    }
-    closing = true;
-    work.Raise();
-    lock.unlock();
-    for (std::thread& t : threads) t.join();
   }
 
  private:
@@ -187,9 +75,9 @@ class OrderedPipeline {
 
   // Produces on the calling thread, transforms on the workers (or on the
   // calling thread when there is none) and consumes on the writer.
-  void RunWithWriter(const std::function<bool(Unit&, const Drain&)>& produce,
-                     const std::function<void(Unit&)>& transform,
-                     const std::function<bool(Unit&)>& consume) {
+  void RunThreaded(const std::function<bool(Unit&, const Drain&)>& produce,
+                   const std::function<void(Unit&)>& transform,
+                   const std::function<bool(Unit&)>& consume) {
     std::vector<State> state(units_.size(), State::kFree);
     std::deque<size_t> queue;  // produced, waiting for a worker
     std::deque<size_t> order;  // produced, in order, waiting for the writer
@@ -316,8 +204,8 @@ class OrderedPipeline {
     std::condition_variable cv_;
   };
 
+  bool threaded_;
   unsigned workers_;
-  bool writer_ = false;
   std::vector<Unit> units_;
 };
 

@@ -196,9 +196,8 @@ SetJoinResult SetJoiner::Run() {
   try {
     // Reading, decoding and writing overlap; a plain set's only work on the
     // way is its checksum, which the reading thread takes itself.
-    OrderedPipeline<SetBlock> pipeline(
-        PipelineShape::For(policy_.threads(), reader_.DecodesHeavily()),
-        [this](SetBlock& block) { reader_.MakeBlock(&block); });
+    OrderedPipeline<SetBlock> pipeline(policy_.threads(), reader_.DecodesHeavily(),
+                                       [this](SetBlock& block) { reader_.MakeBlock(&block); });
     pipeline.Run(
         [this](SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
           return ReadBlock(block, drain);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "core/naming.h"
 #include "core/texts.h"
@@ -98,7 +99,7 @@ bool ListSetPieces(const std::string& first_piece, std::vector<recovery::InputFi
       path = folder.empty() ? base + "." + IndexText(i) : JoinPath(folder, base + "." + IndexText(i));
     }
     if (platform::FileSize(path) == 0) return false;
-    pieces->push_back({path, FileNamePart(path)});
+    pieces->push_back({path, FileNamePart(path), nullptr});
   }
   return true;
 }
@@ -151,6 +152,50 @@ std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piec
   for (const std::string& file : files) found.names.push_back(FileNamePart(file));
   found.blocks = set.recovery.size();
   return found;
+}
+
+PieceHashesWhileSplitting::PieceHashesWhileSplitting(uint64_t block_size, unsigned threads)
+    : block_size_(block_size), hasher_(std::max(1u, threads), 16u << 20) {}
+
+// The block size is settled after the split; pieces are hashed for the one
+// the first piece's size gives (the largest piece, as a rule). A piece of
+// one block needs no more; a longer one hashed for another size is read
+// again when the recovery files are made.
+void PieceHashesWhileSplitting::PieceOpened(int index, const std::string& path) {
+  current_ = kNone;
+  if (index == 0) {
+    first_path_ = path;
+    return;
+  }
+  uint64_t expected = block_size_;
+  if (expected == 0) {
+    const uint64_t first = first_path_.empty() ? 0 : platform::FileSize(first_path_);
+    expected = first == 0 ? 0 : ChooseBlockSize({first});
+  }
+  current_ = hasher_.Add(expected);
+  streams_[path] = current_;
+}
+
+void PieceHashesWhileSplitting::PieceWritten(const uint8_t* data, size_t n) {
+  if (current_ != kNone) hasher_.Absorb(current_, data, n);
+}
+
+void PieceHashesWhileSplitting::PieceClosed() { current_ = kNone; }
+
+size_t PieceHashesWhileSplitting::AttachTo(SetRecoveryPlan* plan) {
+  size_t given = 0;
+  for (recovery::InputFile& piece : plan->pieces) {
+    auto found = streams_.find(piece.path);
+    if (found == streams_.end()) continue;
+    auto hashes = std::make_shared<recovery::FileHashes>();
+    if (!hasher_.Result(found->second).Finish(plan->block_size, hashes.get()) ||
+        hashes->length != platform::FileSize(piece.path)) {
+      continue;
+    }
+    piece.hashes = std::move(hashes);
+    ++given;
+  }
+  return given;
 }
 
 std::string RecoveryCreator() { return "Kelvaros file splitter (PAR 2.0 recovery files)"; }

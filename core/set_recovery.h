@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/set_summary.h"
+#include "core/split_engine.h"
+#include "recovery/file_hasher.h"
 #include "recovery/recovery.h"
 
 namespace kelvaros {
@@ -54,6 +57,31 @@ enum class PlanResult { kReady, kNoSet, kTooManyBlocks, kBadBlockSize };
 // Plans recovery files for the set: block_size 0 chooses one.
 PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
                            SetRecoveryPlan* plan);
+
+// The pieces' checksums taken as the split writes them, on worker threads,
+// so that making the set's recovery files afterwards reads each piece once
+// (for the recovery data, whose coefficients follow the order of the
+// pieces' file IDs and so are known only once every piece is written). The
+// first piece is left to that read: its trailer is completed at the end.
+class PieceHashesWhileSplitting : public PieceWriteObserver {
+ public:
+  // block_size: the one asked for, 0 when it is to be chosen.
+  PieceHashesWhileSplitting(uint64_t block_size, unsigned threads);
+  void PieceOpened(int index, const std::string& path) override;
+  void PieceWritten(const uint8_t* data, size_t n) override;
+  void PieceClosed() override;
+  // Gives the plan's pieces the checksums taken of them, where they fit its
+  // block size and the piece's size on the disk; how many it gave.
+  size_t AttachTo(SetRecoveryPlan* plan);
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  uint64_t block_size_;
+  std::string first_path_;
+  recovery::ParallelHasher hasher_;
+  std::map<std::string, size_t> streams_;  // piece path -> hasher stream
+  size_t current_ = kNone;
+};
 
 // The line of the set's summary about its recovery files ("" when there
 // are none beside the first piece, or none usable).

@@ -58,8 +58,10 @@ struct SplitUnit {
 
 class Splitter {
  public:
-  Splitter(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner)
-      : job_(job), ctx_(ctx), ui_(ctx.ui), joiner_(joiner), progress_(ctx.ui) {}
+  Splitter(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner,
+           PieceWriteObserver* observer)
+      : job_(job), ctx_(ctx), ui_(ctx.ui), joiner_(joiner), observer_(observer),
+        progress_(ctx.ui) {}
 
   SplitOutcome Run();
 
@@ -72,7 +74,11 @@ class Splitter {
                     MessageButtons::kOk);
   }
   bool Write(const void* data, size_t n) {
-    if (n == 0 || output_.Write(data, n)) return true;
+    if (n == 0) return true;
+    if (output_.Write(data, n)) {
+      if (observer_) observer_->PieceWritten(static_cast<const uint8_t*>(data), n);
+      return true;
+    }
     Error(texts::kWriteFailed);
     return false;
   }
@@ -81,7 +87,10 @@ class Splitter {
   // change it can no longer be reached by its name.
   bool CloseOutput() {
     bool flush = ctx_.delete_when_done && ctx_.delete_when_done();
-    if ((!flush || FlushOutput()) && output_.Close()) return true;
+    if ((!flush || FlushOutput()) && output_.Close()) {
+      if (observer_) observer_->PieceClosed();
+      return true;
+    }
     Error(texts::kWriteFailed);
     return false;
   }
@@ -95,6 +104,7 @@ class Splitter {
   bool OpenPiece(const std::string& path, platform::File::Mode mode) {
     if (output_.Open(path, mode)) {
       written_.push_back(path);
+      if (observer_) observer_->PieceOpened(index_, path);
       return true;
     }
     if (output_.LastError() == platform::kErrorIsLink) {
@@ -128,6 +138,7 @@ class Splitter {
   const RunContext& ctx_;
   RunUi& ui_;
   JoinerWriter* joiner_;
+  PieceWriteObserver* observer_;
   ProgressReporter progress_;
 
   platform::File source_;
@@ -375,14 +386,13 @@ SplitOutcome Splitter::Transfer() {
     // Reading, transforming and writing overlap; when the only work on the
     // way is a checksum or the simple cipher, the reading thread does it.
     const bool heavy = job_.compress || blowfish_ != nullptr;
-    OrderedPipeline<SplitUnit> pipeline(
-        PipelineShape::For(ctx_.threads, heavy), [&](SplitUnit& unit) {
-          unit.data.assign(static_cast<size_t>(job_.buffer_size) + 8, 0);
-          if (job_.compress) {
-            unit.records.assign(records_size, 0);
-            unit.work.assign(LzoWorkMemorySize() + 16, 0);
-          }
-        });
+    OrderedPipeline<SplitUnit> pipeline(ctx_.threads, heavy, [&](SplitUnit& unit) {
+      unit.data.assign(static_cast<size_t>(job_.buffer_size) + 8, 0);
+      if (job_.compress) {
+        unit.records.assign(records_size, 0);
+        unit.work.assign(LzoWorkMemorySize() + 16, 0);
+      }
+    });
     pipeline.Run([this](SplitUnit& unit,
                         const OrderedPipeline<SplitUnit>::Drain&) { return ReadUnit(unit); },
                  [this](SplitUnit& unit) { TransformUnit(unit); },
@@ -474,8 +484,9 @@ SplitOutcome Splitter::Run() {
 
 }  // namespace
 
-SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner) {
-  Splitter splitter(job, ctx, joiner);
+SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner,
+                      PieceWriteObserver* observer) {
+  Splitter splitter(job, ctx, joiner, observer);
   return splitter.Run();
 }
 

@@ -1,6 +1,10 @@
 // The split engine: one source file into a piece set.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "core/run_ui.h"
 #include "selfjoin/sfx_options.h"
 #include "core/split_job.h"
@@ -9,10 +13,26 @@ namespace kelvaros {
 
 enum class SplitOutcome { kCompleted, kStopped, kAbandoned, kFailed };
 
+// Hears each piece's bytes as the split writes them, one call at a time in
+// the order written (from the thread that writes at that moment), for work
+// that goes along with the writing (recovery data). The bytes of
+// the first piece are not all told: its trailer (at its start, or the
+// executable's joiner program and trailer) is written apart and may be
+// completed at the end; every later piece is told whole, in order.
+class PieceWriteObserver {
+ public:
+  virtual ~PieceWriteObserver() = default;
+  virtual void PieceOpened(int index, const std::string& path) = 0;
+  virtual void PieceWritten(const uint8_t* data, size_t n) = 0;
+  virtual void PieceClosed() = 0;
+};
+
 // Runs a checked job on the calling (worker) thread. Every outcome has been
 // told through ctx.ui when this returns. joiner is needed for self-joining
 // jobs only. The source is deleted only after a completed run, and only when
 // ctx.delete_when_done() says so at that moment.
-SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner = nullptr);
+// observer, when given, hears the pieces as they are written.
+SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner = nullptr,
+                      PieceWriteObserver* observer = nullptr);
 
 }  // namespace kelvaros

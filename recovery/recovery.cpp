@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -20,8 +21,13 @@
 namespace kelvaros::recovery {
 namespace {
 
-constexpr size_t kBatchBytes = 32u << 20;  // input read ahead of the workers
-constexpr size_t kTile = 32u << 10;        // bytes of a slice worked on at once
+// Slices are worked on in columns of at most kMaxWindow bytes: every input
+// slice's column is read once into a small reused buffer, and the output
+// columns are written out before the next. Small buffers matter: memory
+// touched for the first time costs far more than a copy on some systems.
+constexpr size_t kMaxWindow = 1u << 20;
+constexpr size_t kBatchBytes = 4u << 20;  // input read ahead of the workers
+constexpr size_t kTile = 32u << 10;       // bytes of a slice worked on at once
 constexpr size_t kReadBlock = 1u << 20;
 
 // File IDs in the order of the main packet: as 16-byte little-endian numbers.
@@ -119,7 +125,7 @@ bool ReadPadded(platform::File& file, uint64_t length, uint64_t offset, uint8_t*
 }
 
 size_t WindowFor(uint64_t slice_size, size_t outputs, size_t budget) {
-  uint64_t window = outputs == 0 ? slice_size : budget / outputs;
+  uint64_t window = outputs == 0 ? slice_size : std::min<uint64_t>(budget / outputs, kMaxWindow);
   window &= ~static_cast<uint64_t>(63);
   if (window < 64) window = 64;
   return static_cast<size_t>(std::min<uint64_t>(window, slice_size));
@@ -305,6 +311,7 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   std::vector<FileDescription> files(request.files.size());
   std::vector<std::string> paths(request.files.size());
   std::vector<uint64_t> lengths;
+  std::vector<bool> known(request.files.size(), false);  // hashed as written
   for (size_t f = 0; f < request.files.size(); ++f) {
     platform::File file;
     FileDescription& d = files[f];
@@ -314,6 +321,17 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
       result.status = Status::kReadFailed;
       result.path = paths[f];
       return result;
+    }
+    const FileHashes* hashes = request.files[f].hashes.get();
+    if (hashes != nullptr && hashes->length == d.length &&
+        hashes->slices.size() == (d.length + slice_size - 1) / slice_size) {
+      known[f] = true;
+      d.md5 = hashes->md5;
+      d.md5_16k = hashes->md5_16k;
+      d.slices = hashes->slices;
+      d.id = FileId(d.md5_16k, d.length, d.name);
+      lengths.push_back(d.length);
+      continue;
     }
     std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(d.length, k16kLength)));
     if (file.Read(head.data(), head.size()) != head.size()) {
@@ -345,8 +363,18 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   for (uint64_t length : lengths) total_bytes += length;
   const size_t window = WindowFor(slice_size, rc, request.memory_budget);
   const uint64_t passes = (slice_size + window - 1) / window;
-  const bool hash_inline = passes == 1;
-  const uint64_t work = total_bytes * (passes + (hash_inline ? 0 : 1));
+  // Files not hashed yet: one of a single slice is hashed as its columns go
+  // by (in order, by a worker beside the others); a longer one is hashed
+  // before, its slices' columns not being in the file's order.
+  std::vector<FileHasher> hashers(files.size());
+  std::vector<bool> inline_hash(files.size(), false);
+  uint64_t prehashed_bytes = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    if (known[f]) continue;
+    inline_hash[f] = files[f].length <= slice_size;
+    if (!inline_hash[f]) prehashed_bytes += files[f].length;
+  }
+  const uint64_t work = total_bytes + prehashed_bytes;
   uint64_t done = 0;
 
   std::unique_ptr<Accumulator> acc;
@@ -398,20 +426,45 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
       return fail(Status::kReadFailed, paths[f]);
     }
   }
-  if (!hash_inline) {
+  // Longer files not hashed yet: first, each by a read of its own, as many
+  // at once as there are threads; only the first thread tells the progress.
+  {
+    std::vector<size_t> todo;
     for (size_t f = 0; f < files.size(); ++f) {
-      auto advanced = [&](uint64_t n) {
-        done += n;
-        if (progress.report) progress.report(done, work);
-      };
-      if (!HashFile(inputs[f], files[f].length, slice_size, &files[f].md5, &files[f].slices,
-                    progress, advanced)) {
-        return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, paths[f]);
-      }
+      if (!known[f] && !inline_hash[f]) todo.push_back(f);
     }
+    std::atomic<size_t> next{0};
+    std::atomic<uint64_t> hashed{0};
+    std::mutex failure_mutex;
+    std::string failed_path;
+    auto hash_files = [&](unsigned t) {
+      auto advanced = [&, t](uint64_t n) {
+        const uint64_t now = hashed.fetch_add(n) + n;
+        if (t == 0 && progress.report) progress.report(now, work);
+      };
+      for (size_t i = next++; i < todo.size(); i = next++) {
+        const size_t f = todo[i];
+        platform::File own;
+        if (!own.Open(paths[f], platform::File::Mode::kReadSequential) ||
+            !HashFile(own, files[f].length, slice_size, &files[f].md5, &files[f].slices, progress,
+                      advanced)) {
+          std::lock_guard<std::mutex> lock(failure_mutex);
+          if (failed_path.empty()) failed_path = paths[f];
+          next = todo.size();
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned threads = std::max(1u, std::min<unsigned>(request.threads, todo.size()));
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(hash_files, t);
+    hash_files(0);
+    for (std::thread& helper : helpers) helper.join();
+    if (!failed_path.empty()) {
+      return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, failed_path);
+    }
+    done = hashed;
   }
 
-  std::vector<Md5Digest> whole(files.size());
   for (FileDescription& d : files) {
     d.slices.resize(static_cast<size_t>((d.length + slice_size - 1) / slice_size));
   }
@@ -448,28 +501,10 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
           return fail(Status::kReadFailed, paths[f]);
         }
         const uint64_t have = offset >= d.length ? 0 : std::min<uint64_t>(length, d.length - offset);
-        if (hash_inline) {
-          auto hash = [&whole, &d, f, s, slot, have, length] {
-            whole[f].Absorb(slot, static_cast<size_t>(have));
-            Md5Digest slice_md5;
-            if (d.slices.size() == 1) {
-              // A file of one slice: the slice is the file and its padding,
-              // so the file's digest so far serves both.
-              slice_md5 = whole[f];
-              slice_md5.Absorb(slot + have, static_cast<size_t>(length - have));
-            } else {
-              slice_md5.Absorb(slot, length);
-            }
-            slice_md5.Finish(d.slices[s].md5.data());
-            d.slices[s].crc32 = Crc32Update(0, slot, length);
-          };
-          // A file of one slice is hashed by a worker beside the others;
-          // slices of longer files must enter the file's digest in order.
-          if (d.slices.size() == 1) {
-            filling->jobs.push_back(hash);
-          } else {
-            hash();
-          }
+        if (inline_hash[f] && have > 0) {
+          FileHasher* hasher = &hashers[f];
+          filling->jobs.push_back(
+              [hasher, slot, have] { hasher->Absorb(slot, static_cast<size_t>(have)); });
         }
         done += have;
         if (progress.report) progress.report(done, work);
@@ -486,10 +521,22 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
     }
     if (filling->count > 0) prepare(*filling, length);
     acc->Wait();
+    // The recovery packets' digests, the outputs shared among the threads
+    // (when the columns are long enough to be worth a thread).
+    {
+      const unsigned threads =
+          length < (256u << 10) ? 1u : std::max(1u, std::min<unsigned>(request.threads, rc));
+      std::vector<std::thread> helpers;
+      auto digest = [&](unsigned t) {
+        for (uint32_t e = t; e < rc; e += threads) slice_digests[e].Absorb(acc->output(e), length);
+      };
+      for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(digest, t);
+      digest(0);
+      for (std::thread& helper : helpers) helper.join();
+    }
     for (size_t v = 0; v < volumes.size(); ++v) {
       for (uint32_t i = 0; i < volumes[v].count; ++i) {
         const uint32_t e = volumes[v].first_exponent + i;
-        slice_digests[e].Absorb(acc->output(e), length);
         if (!outputs[v].Seek(i * packet_length + kHeaderLength + 4 + w0) ||
             !outputs[v].Write(acc->output(e), length)) {
           return fail(Status::kWriteFailed, volumes[v].path);
@@ -497,8 +544,12 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
       }
     }
   }
-  if (hash_inline) {
-    for (size_t f = 0; f < files.size(); ++f) whole[f].Finish(files[f].md5.data());
+  for (size_t f = 0; f < files.size(); ++f) {
+    if (!inline_hash[f]) continue;
+    FileHashes hashes;
+    hashers[f].Finish(slice_size, &hashes);
+    files[f].md5 = hashes.md5;
+    files[f].slices = hashes.slices;
   }
   std::vector<FileDescription> sorted;
   for (size_t f : order) sorted.push_back(files[f]);

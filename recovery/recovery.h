@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "recovery/file_hasher.h"
 #include "recovery/packets.h"
 
 namespace kelvaros::recovery {
@@ -39,6 +41,9 @@ inline constexpr size_t kDefaultMemoryBudget = 256u << 20;
 struct InputFile {
   std::string path;  // where to read it
   std::string name;  // the name recorded (a plain name in the set's folder)
+  // Its checksums at the request's slice size when they were taken as it
+  // was written; used (and not taken again) while its size still matches.
+  std::shared_ptr<const FileHashes> hashes;
 };
 
 struct CreateRequest {

@@ -32,18 +32,25 @@ void Wipe(void* data, size_t n) {
   while (n-- > 0) *p++ = 0;
 }
 
-// The four rounds' mixing functions.
-template <int Round>
-inline uint32_t Mix(uint32_t b, uint32_t c, uint32_t d) {
-  if constexpr (Round == 0) return d ^ (b & (c ^ d));
-  if constexpr (Round == 1) return c ^ (d & (b ^ c));
-  if constexpr (Round == 2) return b ^ c ^ d;
-  return c ^ (b | ~d);
-}
-
+// One step: a = b + ((a + f(b, c, d) + x + t) <<< s). Each round's f is
+// written so that the fewest operations wait for b, the value the previous
+// step has just made: the parts of c and d are ready earlier.
 template <int Round>
 inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t) {
-  a = b + RotateLeft(a + Mix<Round>(b, c, d) + x + t, s);
+  a += x + t;
+  if constexpr (Round == 0) {
+    a += d ^ (b & (c ^ d));
+  } else if constexpr (Round == 1) {
+    // (b & d) | (c & ~d): the two terms share no bit, so their sum is the
+    // same, and c & ~d needs no b.
+    a += c & ~d;
+    a += b & d;
+  } else if constexpr (Round == 2) {
+    a += b ^ (c ^ d);
+  } else {
+    a += c ^ (b | ~d);
+  }
+  a = b + RotateLeft(a, s);
 }
 
 inline uint32_t Word(const uint8_t* block, int i) { return GetU32(block + 4 * i); }

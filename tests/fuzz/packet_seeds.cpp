@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   kelvaros::recovery::CreateRequest request;
   for (int i = 0; i < 3; ++i) {
     std::string name = "f" + std::to_string(i);
-    request.files.push_back({folder + "/" + name, name});
+    request.files.push_back({folder + "/" + name, name, nullptr});
   }
   request.slice_size = 256;
   request.recovery_count = 3;

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -21,17 +20,11 @@ struct Unit {
   int allocations = 0;
 };
 
-enum class Shape {
-  kWorkers,      // the calling thread produces and consumes
-  kWriterLight,  // a writer thread consumes; the producer transforms
-  kWriterHeavy,  // a writer thread consumes; workers transform
-};
-
 struct Case {
   const char* name;
-  Shape shape;
   unsigned threads;
-  int units;        // produced before produce says there are no more
+  bool heavy;       // workers transform (else the producer does)
+  int count;        // produced before produce says there are no more
   int stop_after;   // consume returns false on this unit (-1: never)
   int drain_every;  // produce calls drain before every n-th unit (0: never)
 };
@@ -45,17 +38,8 @@ TEST_P(PipelineTest, KeepsOrderAndStopsWhereTold) {
     ++allocated;
     ++unit.allocations;
   };
-  int units = 0;  // in flight at most
-  std::unique_ptr<OrderedPipeline<Unit>> made;
-  if (c.shape == Shape::kWorkers) {
-    made = std::make_unique<OrderedPipeline<Unit>>(c.threads, make);
-    units = c.threads > 1 ? static_cast<int>(c.threads) + 1 : 1;
-  } else {
-    PipelineShape shape = PipelineShape::For(c.threads, c.shape == Shape::kWriterHeavy);
-    made = std::make_unique<OrderedPipeline<Unit>>(shape, make);
-    units = !shape.writer ? 1 : std::max<int>(static_cast<int>(shape.workers), 1) + 2;
-  }
-  OrderedPipeline<Unit>& pipeline = *made;
+  OrderedPipeline<Unit> pipeline(c.threads, c.heavy, make);
+  const int units = c.threads <= 1 ? 1 : (c.heavy ? static_cast<int>(c.threads) : 1) + 2;
   int next = 0;
   std::atomic<int> transforms{0};
   std::vector<int> consumed;
@@ -63,7 +47,7 @@ TEST_P(PipelineTest, KeepsOrderAndStopsWhereTold) {
   std::vector<int> produced_at_drain;
   pipeline.Run(
       [&](Unit& unit, const OrderedPipeline<Unit>::Drain& drain) {
-        if (next == c.units) return false;
+        if (next == c.count) return false;
         if (c.drain_every > 0 && next > 0 && next % c.drain_every == 0) {
           if (!drain()) return false;
           consumed_at_drain.push_back(static_cast<int>(consumed.size()));
@@ -86,7 +70,7 @@ TEST_P(PipelineTest, KeepsOrderAndStopsWhereTold) {
         return unit.number != c.stop_after;
       });
 
-  int expected_consumed = c.stop_after >= 0 && c.stop_after < c.units ? c.stop_after + 1 : c.units;
+  int expected_consumed = c.stop_after >= 0 && c.stop_after < c.count ? c.stop_after + 1 : c.count;
   ASSERT_EQ(static_cast<int>(consumed.size()), expected_consumed);
   for (int i = 0; i < expected_consumed; ++i) EXPECT_EQ(consumed[i], i);
   // Units produced before the stop was seen are still transformed, never
@@ -99,36 +83,26 @@ TEST_P(PipelineTest, KeepsOrderAndStopsWhereTold) {
   }
 }
 
-constexpr Shape kW = Shape::kWorkers;
-constexpr Shape kLight = Shape::kWriterLight;
-constexpr Shape kHeavy = Shape::kWriterHeavy;
-
 const Case kCases[] = {
-    {"one_thread", kW, 1, 40, -1, 0},
-    {"two_threads", kW, 2, 40, -1, 0},
-    {"four_threads", kW, 4, 200, -1, 0},
-    {"nothing_to_do", kW, 3, 0, -1, 0},
-    {"one_unit", kW, 3, 1, -1, 0},
-    {"stop_first_one_thread", kW, 1, 40, 0, 0},
-    {"stop_first", kW, 3, 40, 0, 0},
-    {"stop_midway", kW, 2, 40, 17, 0},
-    {"stop_last", kW, 3, 40, 39, 0},
-    {"drains", kW, 3, 40, -1, 7},
-    {"drain_every_unit", kW, 2, 20, -1, 1},
-    {"drains_then_stop", kW, 3, 40, 12, 5},
-    {"drains_one_thread", kW, 1, 20, -1, 3},
-    {"writer_one_thread_is_the_one_thread_path", kLight, 1, 40, -1, 0},
-    {"writer_light", kLight, 2, 200, -1, 0},
-    {"writer_heavy", kHeavy, 2, 200, -1, 0},
-    {"writer_heavy_four", kHeavy, 4, 200, -1, 0},
-    {"writer_nothing_to_do", kHeavy, 2, 0, -1, 0},
-    {"writer_one_unit", kLight, 2, 1, -1, 0},
-    {"writer_light_stop_first", kLight, 2, 40, 0, 0},
-    {"writer_heavy_stop_midway", kHeavy, 3, 40, 17, 0},
-    {"writer_heavy_stop_last", kHeavy, 2, 40, 39, 0},
-    {"writer_light_drains", kLight, 2, 40, -1, 7},
-    {"writer_heavy_drain_every_unit", kHeavy, 2, 20, -1, 1},
-    {"writer_heavy_drains_then_stop", kHeavy, 3, 40, 12, 5},
+    {"one_thread", 1, false, 40, -1, 0},
+    {"one_thread_heavy", 1, true, 40, -1, 0},
+    {"light", 2, false, 200, -1, 0},
+    {"heavy", 2, true, 200, -1, 0},
+    {"heavy_four", 4, true, 200, -1, 0},
+    {"nothing_to_do", 2, true, 0, -1, 0},
+    {"one_unit", 2, false, 1, -1, 0},
+    {"one_unit_heavy", 3, true, 1, -1, 0},
+    {"stop_first_one_thread", 1, false, 40, 0, 0},
+    {"light_stop_first", 2, false, 40, 0, 0},
+    {"heavy_stop_first", 3, true, 40, 0, 0},
+    {"heavy_stop_midway", 3, true, 40, 17, 0},
+    {"light_stop_last", 2, false, 40, 39, 0},
+    {"heavy_stop_last", 2, true, 40, 39, 0},
+    {"drains_one_thread", 1, false, 20, -1, 3},
+    {"light_drains", 2, false, 40, -1, 7},
+    {"heavy_drain_every_unit", 2, true, 20, -1, 1},
+    {"heavy_drains_then_stop", 3, true, 40, 12, 5},
+    {"light_drains_then_stop", 2, false, 40, 12, 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PipelineTest, ::testing::ValuesIn(kCases),
@@ -139,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PipelineTest, ::testing::ValuesIn(kCases),
 // A drain after the consumer stopped says so, and the producer's false ends
 // the run with every worker gone.
 TEST(Pipeline, DrainReportsAStoppedConsumer) {
-  for (bool writer : {false, true}) {
-    OrderedPipeline<Unit> pipeline(PipelineShape{2, writer}, [](Unit&) {});
+  for (bool heavy : {false, true}) {
+    OrderedPipeline<Unit> pipeline(2, heavy, [](Unit&) {});
     int next = 0;
     bool drain_said = true;
     pipeline.Run(
@@ -153,7 +127,7 @@ TEST(Pipeline, DrainReportsAStoppedConsumer) {
           return true;
         },
         [](Unit&) {}, [](Unit& unit) { return unit.number != 0; });
-    EXPECT_FALSE(drain_said) << (writer ? "with a writer" : "without a writer");
+    EXPECT_FALSE(drain_said) << (heavy ? "heavy" : "light");
   }
 }
 

@@ -1,9 +1,13 @@
-// Recovery files of a piece set: block size, recovery block count, names.
+// Recovery files of a piece set: block size, recovery block count, names,
+// and checksums taken while the split writes the pieces.
 #include "core/set_recovery.h"
 
 #include <gtest/gtest.h>
 
+#include "core/naming.h"
+#include "core/trailer.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace kelvaros {
 namespace {
@@ -49,6 +53,85 @@ TEST(SetRecovery, BaseNameFromTheFirstPiece) {
   EXPECT_EQ(RecoveryBaseFromFirst(d + "S_film-000.tar.gz"), "S_film");
   EXPECT_EQ(RecoveryBaseFromFirst(d + "S_film.exe"), "S_film");
   EXPECT_EQ(RecoveryBaseFromFirst("S_film"), "S_film");
+}
+
+// Recovery files made with the checksums taken while the split wrote the
+// pieces are the bytes of those made over the finished set afterwards: the
+// first piece's trailer gets its CRC-32 only at the end of the split, and
+// the pieces' block size is settled only then.
+TEST(SetRecovery, ChecksumsTakenWhileSplittingGiveTheSameFiles) {
+  struct Case {
+    const char* what;
+    bool compress;
+    bool self_joining;
+    const char* piece_kb;
+    uint64_t block_size;  // 0: chosen
+    size_t streamed;      // pieces given checksums taken as written
+  };
+  const Case cases[] = {
+      {"one block a piece", false, false, "500", 0, 4},
+      {"compressed", true, false, "500", 0, 0},  // counted below
+      {"self-joining", false, true, "500", 0, 4},
+      {"blocks smaller than the pieces", false, false, "500", 65536, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchFolder dir;
+    const std::string source = dir / "source.bin";
+    test::WriteAll(source, test::Random(2400000));
+    SplitRequest request;
+    request.source_path = source;
+    request.destination_folder = dir.str();
+    request.base_name = "film";
+    request.value_text = c.piece_kb;
+    request.compress = c.compress;
+    request.self_joining = c.self_joining;
+    request.options.buffer_kb = "400";
+    test::FakeUi ui;
+    SplitJob job;
+    ASSERT_TRUE(ReadSplitJob(request, ui, &job)) << ui.Last();
+    RunningFlag running{1};
+    RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
+    test::FakeJoiner joiner;
+    PieceHashesWhileSplitting hashes(c.block_size, 2);
+    ASSERT_EQ(RunSplit(job, ctx, &joiner, &hashes), SplitOutcome::kCompleted) << ui.Last();
+    const std::string first = c.self_joining ? dir / "film.exe" : dir / "film.000";
+    // The checksum was completed at the end: the case this is about.
+    PieceTrailer trailer;
+    if (c.self_joining) {
+      ASSERT_TRUE(trailer.ReadFromEnd(first));
+    } else {
+      platform::File file;
+      ASSERT_TRUE(file.Open(first, platform::File::Mode::kRead));
+      ASSERT_TRUE(trailer.ReadFrom(file));
+    }
+    ASSERT_EQ(trailer.checksum, 1);
+
+    SetRecoveryPlan afterwards, streamed;
+    ASSERT_EQ(PlanSetRecovery(first, 40, c.block_size, &afterwards), PlanResult::kReady);
+    ASSERT_EQ(PlanSetRecovery(first, 40, c.block_size, &streamed), PlanResult::kReady);
+    const size_t given = hashes.AttachTo(&streamed);
+    EXPECT_EQ(given, c.compress ? streamed.pieces.size() - 1 : c.streamed);
+    EXPECT_GE(streamed.pieces.size(), 3u);
+    EXPECT_EQ(streamed.pieces.front().hashes, nullptr);  // the first is read
+    std::vector<std::string> made[2];
+    for (int i = 0; i < 2; ++i) {
+      const SetRecoveryPlan& plan = i == 0 ? afterwards : streamed;
+      recovery::CreateRequest create;
+      create.files = plan.pieces;
+      create.slice_size = plan.block_size;
+      create.recovery_count = plan.recovery_blocks;
+      create.output_prefix = dir / (i == 0 ? "afterwards" : "streamed");
+      create.creator = RecoveryCreator();
+      recovery::CreateResult result = recovery::CreateRecoveryFiles(create, recovery::Progress());
+      ASSERT_EQ(result.status, recovery::Status::kDone);
+      made[i] = result.written;
+    }
+    ASSERT_EQ(made[0].size(), made[1].size());
+    for (size_t i = 0; i < made[0].size(); ++i) {
+      EXPECT_EQ(test::ReadAll(made[0][i]), test::ReadAll(made[1][i])) << made[1][i];
+    }
+  }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct Files {
   }
   CreateRequest Request(uint64_t slice, uint32_t count, const std::string& base = "set") const {
     CreateRequest request;
-    for (const std::string& name : names) request.files.push_back({folder / name, name});
+    for (const std::string& name : names) request.files.push_back({folder / name, name, nullptr});
     request.slice_size = slice;
     request.recovery_count = count;
     request.output_prefix = folder / base;
