@@ -27,7 +27,7 @@ bool CJoin::OnInitDialog() {
   bool switched = start.HasFile() && (letter == 'j' || letter == 'v');
   if (switched) {
     SetItemTextAnsi(IDC_JOIN_SOURCE, start.File());
-    SetItemTextAnsi(IDC_JOIN_FOLDER, FolderOf(start.File()));
+    SetItemTextAnsi(IDC_JOIN_FOLDER, FolderKeepingRoot(start.File()));
   }
   SetItemText(IDC_JOIN_INFO_BOX, "");
   host_->tooltip.AddTool(Item(IDC_JOIN_SOURCE), app_texts::kTipJoinSource);

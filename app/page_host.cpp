@@ -24,7 +24,7 @@ StartArguments StartArguments::FromCommandLine() {
   return result;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderKeepingRoot(const std::string& path) {
   return winui::ToAnsi(winui::RemoveFileSpec(winui::FromAnsi(path)));
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sfx_options.h"
+#include "selfjoin/sfx_options.h"
 #include "winui/tooltip.h"
 
 namespace kelvaros::app {
@@ -47,7 +47,9 @@ struct PageHost {
 };
 
 // A path without its last component, as the system's remove-file-spec
-// forms it (ANSI bytes in and out).
-std::string FolderOf(const std::string& path);
+// forms it (ANSI bytes in and out): a root keeps its separator ("C:\f"
+// gives "C:\"), a bare name gives "". (core/naming.h's FolderOrCurrent
+// gives "." for a bare name, for opening files.)
+std::string FolderKeepingRoot(const std::string& path);
 
 }  // namespace kelvaros::app

@@ -6,26 +6,15 @@
 #include "app/password_dialog.h"
 #include "app/resource.h"
 #include "winui/dialog.h"
+#include "winui/message_icon.h"
 #include "winui/text.h"
 
 namespace kelvaros::app {
 
 MessageAnswer PageRunUi::ShowMessage(const std::string& text, const std::string& caption,
                                      MessageIcon icon, MessageButtons buttons) {
-  UINT flags = buttons == MessageButtons::kYesNo ? MB_YESNO : MB_OK;
-  switch (icon) {
-    case MessageIcon::kError:
-      flags |= MB_ICONERROR;
-      break;
-    case MessageIcon::kWarning:
-      flags |= MB_ICONWARNING;
-      break;
-    case MessageIcon::kInformation:
-      flags |= MB_ICONINFORMATION;
-      break;
-    case MessageIcon::kNone:
-      break;
-  }
+  UINT flags =
+      (buttons == MessageButtons::kYesNo ? MB_YESNO : MB_OK) | winui::MessageIconFlag(icon);
   int pressed = winui::Window(page_).ShowMessageBox(text, caption, flags);
   if (pressed == IDYES) return MessageAnswer::kYes;
   if (pressed == IDNO) return MessageAnswer::kNo;

@@ -62,7 +62,7 @@ bool CSplit::OnInitDialog() {
   const StartArguments& start = host_->arguments;
   if (start.HasFile() && start.Switch() == 's') {
     SetItemTextAnsi(IDC_SPLIT_SOURCE, start.File());
-    SetItemTextAnsi(IDC_SPLIT_FOLDER, FolderOf(start.File()));
+    SetItemTextAnsi(IDC_SPLIT_FOLDER, FolderKeepingRoot(start.File()));
     SetItemTextAnsi(IDC_SPLIT_BASE, DefaultBaseName(start.File()));
   }
 

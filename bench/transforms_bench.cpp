@@ -179,7 +179,10 @@ std::vector<uint8_t> LzoInput(const benchmark::State& state) {
 }
 
 void BM_LzoCompress(benchmark::State& state) {
-  kelvaros::LzoInit();
+  if (!kelvaros::LzoInit()) {
+    state.SkipWithError("lzo_init refused this build's types");
+    return;
+  }
   auto data = LzoInput(state);
   std::vector<uint8_t> out(kelvaros::LzoWorstCase(data.size()));
   size_t c = 0;
@@ -193,7 +196,10 @@ void BM_LzoCompress(benchmark::State& state) {
 BENCHMARK(BM_LzoCompress)->Apply(LzoSizes);
 
 void BM_LzoDecompress(benchmark::State& state) {
-  kelvaros::LzoInit();
+  if (!kelvaros::LzoInit()) {
+    state.SkipWithError("lzo_init refused this build's types");
+    return;
+  }
   auto data = LzoInput(state);
   std::vector<uint8_t> packed(kelvaros::LzoWorstCase(data.size()));
   size_t c = kelvaros::LzoCompress(data.data(), data.size(), packed.data());

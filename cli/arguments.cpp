@@ -2,9 +2,60 @@
 #include "cli/arguments.h"
 
 #include <cctype>
+#include <cstdint>
+
+#include "core/naming.h"
+#include "core/options.h"
 
 namespace kelvaros::cli {
 namespace {
+
+// How a split cuts the source, as given: -s, -c or -p (or none).
+enum class CutKind { kDefault, kSize, kCount, kPreset };
+
+// The words of the command line as they come, before they become requests.
+struct Words {
+  Command command = Command::kNone;
+  std::string folder;          // -d; empty = the path's folder
+  bool folder_given = false;
+  std::string base_name;       // -n
+  bool base_name_given = false;
+  CutKind cut = CutKind::kDefault;
+  std::string cut_value;       // the word after -s, -c or -p
+  bool keep_extension = false;
+  bool compress = false;
+  bool encrypt = false;
+  std::string cipher;          // --cipher; empty = not given
+  bool no_crc = false;
+  std::string buffer_kb = "500";
+  std::string rate = "25";
+  unsigned threads = 0;
+  bool delete_after = false;
+  bool quiet = false;
+  bool force = false;
+  bool json = false;
+  std::string password_file;
+  bool password_file_given = false;
+  bool sfx = false;
+  bool sfx_option_given = false;  // any --sfx-* option
+  bool sfx_comment = false;       // a comment title or file was given
+  std::string sfx_comment_title;
+  std::string sfx_comment_file;
+  bool sfx_license = false;
+  std::string sfx_license_title;
+  std::string sfx_license_file;
+  bool sfx_silent = false;
+  std::string sfx_path;
+  bool sfx_overwrite = false;
+  bool sfx_run = false;
+  std::string sfx_command;
+  bool sfx_icon = false;
+  std::string sfx_icon_file;
+  bool recovery = false;
+  std::string recovery_percent;
+  bool block_size_given = false;
+  std::string block_size;
+};
 
 enum class Option {
   kDir, kName, kSize, kCount, kPreset, kKeepExtension, kCompress, kEncrypt,
@@ -91,7 +142,7 @@ const OptionSpec* FindShort(char name) {
   return nullptr;
 }
 
-bool SetCut(CommandLine* line, CutKind kind, const std::string& value,
+bool SetCut(Words* line, CutKind kind, const std::string& value,
             std::string* error) {
   if (line->cut != CutKind::kDefault && line->cut != kind) {
     *error = "use only one of -s, -c and -p";
@@ -102,7 +153,7 @@ bool SetCut(CommandLine* line, CutKind kind, const std::string& value,
   return true;
 }
 
-bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
+bool Apply(const OptionSpec& spec, const std::string& value, Words* line,
            std::string* error) {
   switch (spec.option) {
     case Option::kDir:
@@ -252,6 +303,10 @@ std::string PresetNames() {
   return names;
 }
 
+namespace {
+
+// Piece size words: a number with an optional unit K or M ("KB" and "MB"
+// too, any case); no unit means K. Fills the number text and the unit.
 void ParseSizeText(const std::string& text, std::string* number,
                    bool* unit_kb) {
   std::string rest = text;
@@ -276,9 +331,112 @@ void ParseSizeText(const std::string& text, std::string* number,
   *number = rest;
 }
 
+// A word of digits only, within [low, high].
+bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  *value = ParseNumber(text);
+  return *value >= low && *value <= high;
+}
+
+SplitRequest SplitRequestOf(const Words& words, const std::string& source) {
+  SplitRequest request;
+  request.source_path = source;
+  request.destination_folder = words.folder_given ? words.folder : FolderOrCurrent(source);
+  request.base_name = words.base_name_given ? words.base_name : DefaultBaseName(source);
+  switch (words.cut) {
+    case CutKind::kDefault:
+    case CutKind::kPreset: {
+      const Preset* preset =
+          FindPreset(words.cut == CutKind::kPreset ? words.cut_value : "floppy");
+      request.mode = SplitMode::kBySize;
+      request.value_text = preset->value;
+      request.unit_kb = preset->unit_kb;
+      break;
+    }
+    case CutKind::kSize:
+      request.mode = SplitMode::kBySize;
+      ParseSizeText(words.cut_value, &request.value_text, &request.unit_kb);
+      break;
+    case CutKind::kCount:
+      request.mode = SplitMode::kByCount;
+      request.value_text = words.cut_value;
+      break;
+  }
+  request.keep_extension = words.keep_extension;
+  request.compress = words.compress;
+  request.encrypt = words.encrypt;
+  request.options.buffer_kb = words.buffer_kb;
+  request.options.rate = words.rate;
+  request.options.skip_checksum = words.no_crc;
+  request.options.blowfish = words.cipher == "blowfish";
+  request.self_joining = words.sfx;
+  SfxOptions& sfx = request.sfx;
+  sfx.comment_flag = words.sfx_comment ? 1 : 0;
+  sfx.comment_title = words.sfx_comment_title;
+  sfx.agreement_flag = words.sfx_license ? 1 : 0;
+  sfx.agreement_title = words.sfx_license_title;
+  sfx.silent_flag = words.sfx_silent ? 1 : 0;
+  sfx.overwrite_flag = words.sfx_overwrite ? 1 : 0;
+  sfx.extraction_path = words.sfx_path;
+  sfx.autorun_flag = words.sfx_run ? 1 : 0;
+  sfx.autorun_command = words.sfx_command;
+  sfx.icon_flag = words.sfx_icon ? 1 : 0;
+  sfx.icon_path = words.sfx_icon_file;
+  return request;
+}
+
+JoinRequest JoinRequestOf(const Words& words, const std::string& first_piece) {
+  JoinRequest request;
+  request.first_piece = first_piece;
+  request.destination_folder = words.folder_given ? words.folder : FolderOrCurrent(first_piece);
+  request.options.buffer_kb = words.buffer_kb;
+  request.options.rate = words.rate;
+  // No window to keep in step with: Ctrl-C is seen within one buffer.
+  request.stop_within_piece = true;
+  // A file that appears at the output path during the join is not
+  // replaced either, unless -f.
+  request.replace_existing = words.force;
+  return request;
+}
+
+// The parsed words as the complete command line.
+void Complete(const Words& words, const std::string& path, CommandLine* line) {
+  line->command = words.command;
+  line->path = path;
+  if (words.command == Command::kSplit) {
+    line->split = SplitRequestOf(words, path);
+    line->sfx_comment_file = words.sfx_comment_file;
+    line->sfx_license_file = words.sfx_license_file;
+    line->recovery = words.recovery;
+    int64_t percent = 0;
+    if (words.recovery && ParseWholeNumber(words.recovery_percent, 1, 100, &percent)) {
+      line->recovery_percent = static_cast<int>(percent);
+    }
+    line->block_size_given = words.block_size_given;
+    int64_t block = 0;
+    if (words.block_size_given && ParseWholeNumber(words.block_size, 4, INT64_MAX, &block) &&
+        block % 4 == 0) {
+      line->block_size = static_cast<uint64_t>(block);
+    }
+  }
+  if (words.command == Command::kJoin) line->join = JoinRequestOf(words, path);
+  line->threads = words.threads;
+  line->delete_after = words.delete_after;
+  line->quiet = words.quiet;
+  line->force = words.force;
+  line->json = words.json;
+  line->password_file = words.password_file;
+  line->password_file_given = words.password_file_given;
+}
+
+}  // namespace
+
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
                       std::string* error) {
   *line = CommandLine();
+  Words words;
   if (args.empty()) {
     *error = "no command given";
     return false;
@@ -293,20 +451,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
     return true;
   }
   if (word == "split") {
-    line->command = Command::kSplit;
+    words.command = Command::kSplit;
   } else if (word == "join") {
-    line->command = Command::kJoin;
+    words.command = Command::kJoin;
   } else if (word == "info") {
-    line->command = Command::kInfo;
+    words.command = Command::kInfo;
   } else if (word == "verify") {
-    line->command = Command::kVerify;
+    words.command = Command::kVerify;
   } else if (word == "repair") {
-    line->command = Command::kRepair;
+    words.command = Command::kRepair;
   } else {
     *error = "unknown command '" + word + "'";
     return false;
   }
-  const Command command = line->command;
+  const Command command = words.command;
   std::vector<std::string> paths;
   bool options_end = false;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -342,7 +500,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
         *error = "--" + name + " takes no value";
         return false;
       }
-      if (!Apply(*spec, value, line, error)) return false;
+      if (!Apply(*spec, value, &words, error)) return false;
       continue;
     }
     // One or more short options; one that takes a value takes the rest of
@@ -366,10 +524,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
         }
         k = arg.size();
       }
-      if (!Apply(*spec, value, line, error)) return false;
+      if (!Apply(*spec, value, &words, error)) return false;
     }
   }
-  if (line->command == Command::kHelp) return true;
+  if (words.command == Command::kHelp) {
+    line->command = Command::kHelp;
+    return true;
+  }
   if (paths.size() != 1) {
     *error = paths.empty() ? std::string(CommandName(command)) +
                                  " needs a file"
@@ -378,25 +539,25 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
                                  std::to_string(paths.size());
     return false;
   }
-  line->path = paths[0];
-  if (command == Command::kSplit && !line->encrypt) {
-    if (!line->cipher.empty()) {
+  if (command == Command::kSplit && !words.encrypt) {
+    if (!words.cipher.empty()) {
       *error = "--cipher needs -e";
       return false;
     }
-    if (line->password_file_given) {
+    if (words.password_file_given) {
       *error = "--password-file needs -e";
       return false;
     }
   }
-  if (line->sfx_option_given && !line->sfx) {
+  if (words.sfx_option_given && !words.sfx) {
     *error = "the --sfx-... options need --sfx";
     return false;
   }
-  if (line->block_size_given && !line->recovery) {
+  if (words.block_size_given && !words.recovery) {
     *error = "--block-size needs --recovery";
     return false;
   }
+  Complete(words, paths[0], line);
   return true;
 }
 

@@ -1,33 +1,43 @@
 // The command line of the program: commands, their options, and the usage
-// text. Parsing only moves words into a record; the engines check values.
+// text. Parsing moves the words into the engines' requests once; the
+// engines check the values.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/join_engine.h"
+#include "core/split_job.h"
 
 namespace kelvaros::cli {
 
 enum class Command { kNone, kHelp, kVersion, kSplit, kJoin, kInfo, kVerify, kRepair };
 
-// How a split cuts the source, as given: -s, -c or -p (or none).
-enum class CutKind { kDefault, kSize, kCount, kPreset };
-
+// The command line parsed once: the command, its file, and what the
+// engines are asked to do, complete but unchecked (the engines check values
+// and tell their own refusals).
 struct CommandLine {
   Command command = Command::kNone;
-  std::string path;            // SOURCE or FIRST_PIECE
-  std::string folder;          // -d; empty = the path's folder
-  bool folder_given = false;
-  std::string base_name;       // -n
-  bool base_name_given = false;
-  CutKind cut = CutKind::kDefault;
-  std::string cut_value;       // the word after -s, -c or -p
-  bool keep_extension = false;
-  bool compress = false;
-  bool encrypt = false;
-  std::string cipher;          // --cipher; empty = not given
-  bool no_crc = false;
-  std::string buffer_kb = "500";
-  std::string rate = "25";
+  std::string path;  // SOURCE or FIRST_PIECE
+
+  // split: the request as the words give it; the folder defaults to the
+  // source's, the base name to "S_" and its name. The comment and licence
+  // texts are still to be read from these files (empty: none).
+  SplitRequest split;
+  std::string sfx_comment_file;
+  std::string sfx_license_file;
+  // --recovery: a percentage from 1 to 100, 0 when the word is not one;
+  // --block-size: bytes, a multiple of 4, 0 when the word is not one.
+  bool recovery = false;
+  int recovery_percent = 0;
+  bool block_size_given = false;
+  uint64_t block_size = 0;
+
+  // join: the first piece, the folder (default: the first piece's) and
+  // the options.
+  JoinRequest join;
+
   unsigned threads = 0;        // --threads; 0 = the number of cores
   bool delete_after = false;   // --delete-source / --delete-pieces
   bool quiet = false;
@@ -35,28 +45,6 @@ struct CommandLine {
   bool json = false;           // info --json
   std::string password_file;   // empty = not given
   bool password_file_given = false;
-  // A self-joining executable (--sfx) and its options: texts as given,
-  // files still to be read.
-  bool sfx = false;
-  bool sfx_option_given = false;  // any --sfx-* option
-  bool sfx_comment = false;       // a comment title or file was given
-  std::string sfx_comment_title;
-  std::string sfx_comment_file;
-  bool sfx_license = false;
-  std::string sfx_license_title;
-  std::string sfx_license_file;
-  bool sfx_silent = false;
-  std::string sfx_path;
-  bool sfx_overwrite = false;
-  bool sfx_run = false;
-  std::string sfx_command;
-  bool sfx_icon = false;
-  std::string sfx_icon_file;
-  // Recovery files (split): a percentage and a block size, as given.
-  bool recovery = false;
-  std::string recovery_percent;
-  bool block_size_given = false;
-  std::string block_size;
 };
 
 // A media preset: its name on the command line and the piece size it sets
@@ -76,11 +64,6 @@ std::string PresetNames();
 // Parses argv[1..]. False with *error set on bad usage.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
                       std::string* error);
-
-// Piece size words: a number with an optional unit K or M ("KB" and "MB"
-// too, any case); no unit means K. Fills the number text and the unit.
-void ParseSizeText(const std::string& text, std::string* number,
-                   bool* unit_kb);
 
 extern const char kUsage[];
 

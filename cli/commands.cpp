@@ -6,17 +6,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <fstream>
+#include <thread>
 #include <string>
 
 #include "cli/console_ui.h"
 #include "cli/destination.h"
-#include "cli/embedded_joiner.h"
 #include "cli/set_json.h"
 #include "cli/terminal.h"
 #include "core/join_engine.h"
-#include "core/joiner_image.h"
+#include "selfjoin/joiner_image.h"
 #include "core/naming.h"
 #include "core/options.h"
 #include "core/set_recovery.h"
@@ -25,6 +24,7 @@
 #include "core/split_engine.h"
 #include "core/split_job.h"
 #include "core/texts.h"
+#include "platform/embedded_joiner.h"
 #include "platform/platform.h"
 #include "recovery/recovery.h"
 
@@ -39,11 +39,6 @@ constexpr char kPasswordAgainPrompt[] = "Password again: ";
 constexpr char kNoPasswordSource[] =
     "kelvaros: no password: give --password-file, set KELVAROS_PASSWORD, or "
     "run on a terminal";
-
-std::string FolderOf(const std::string& path) {
-  std::string folder = ParentFolder(path);
-  return folder.empty() ? std::string(".") : folder;
-}
 
 // The first line of the file, without its line end. False when the file
 // cannot be read. Only the start of the file is read (a password, its
@@ -114,59 +109,27 @@ std::string JoinPassword(bool given, const std::string& preset) {
   }
 }
 
-// A comment or agreement file's text as the joiner program shows it: its
-// bytes, with line breaks as carriage return and line feed.
-bool ReadTextFile(const std::string& path, std::string* text) {
-  constexpr size_t kMaxText = 16u << 20;
-  std::string bytes;
-  if (!ReadSmallFile(path, kMaxText, &bytes)) return false;
-  text->clear();
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text->push_back('\r');
-    text->push_back(bytes[i]);
-  }
-  return true;
-}
-
-// The self-joining options of the command line; false (told) when a file
-// cannot be read or a path is too long for its field.
+// The self-joining options of the command line completed: the comment and
+// licence texts read; false (told) when a file cannot be read or a path is
+// too long for its field.
 bool ReadSfxOptions(const CommandLine& line, SfxOptions* sfx) {
   auto refuse = [](const std::string& text) {
     Write(Stream::kErr, "kelvaros: " + text + "\n");
     return false;
   };
-  constexpr size_t kMaxSfxPath = 260;  // bytes, as the trailer's name field
-  if (line.sfx_comment) {
-    sfx->comment_flag = 1;
-    sfx->comment_title = line.sfx_comment_title;
-    if (!line.sfx_comment_file.empty() && !ReadTextFile(line.sfx_comment_file, &sfx->comment_text)) {
-      return refuse("cannot read the comment file '" + line.sfx_comment_file + "'");
-    }
+  if (sfx->comment_flag != 0 && !line.sfx_comment_file.empty() &&
+      !ReadSfxTextFile(line.sfx_comment_file, &sfx->comment_text)) {
+    return refuse("cannot read the comment file '" + line.sfx_comment_file + "'");
   }
-  if (line.sfx_license) {
-    sfx->agreement_flag = 1;
-    sfx->agreement_title = line.sfx_license_title;
-    if (!line.sfx_license_file.empty() &&
-        !ReadTextFile(line.sfx_license_file, &sfx->agreement_text)) {
-      return refuse("cannot read the licence file '" + line.sfx_license_file + "'");
-    }
+  if (sfx->agreement_flag != 0 && !line.sfx_license_file.empty() &&
+      !ReadSfxTextFile(line.sfx_license_file, &sfx->agreement_text)) {
+    return refuse("cannot read the licence file '" + line.sfx_license_file + "'");
   }
-  sfx->silent_flag = line.sfx_silent ? 1 : 0;
-  sfx->overwrite_flag = line.sfx_overwrite ? 1 : 0;
-  if (line.sfx_path.size() > kMaxSfxPath) {
+  if (sfx->extraction_path.size() > kMaxSfxPath) {
     return refuse("--sfx-path: the path is longer than 260 bytes");
   }
-  sfx->extraction_path = line.sfx_path;
-  if (line.sfx_run) {
-    sfx->autorun_flag = 1;
-    sfx->autorun_command = line.sfx_command;
-  }
-  if (line.sfx_icon) {
-    if (line.sfx_icon_file.size() > kMaxSfxPath) {
-      return refuse("--sfx-icon: the path is longer than 260 bytes");
-    }
-    sfx->icon_flag = 1;
-    sfx->icon_path = line.sfx_icon_file;
+  if (sfx->icon_flag != 0 && sfx->icon_path.size() > kMaxSfxPath) {
+    return refuse("--sfx-icon: the path is longer than 260 bytes");
   }
   return true;
 }
@@ -201,15 +164,6 @@ int JoinExit(JoinOutcome outcome, ConsoleUi& ui) {
 // --- Recovery files --------------------------------------------------------
 
 void Say(const std::string& text) { Write(Stream::kErr, "kelvaros: " + text + "\n"); }
-
-// A word of digits only, within [low, high].
-bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  *value = ParseNumber(text);
-  return *value >= low && *value <= high;
-}
 
 // The recovery library's progress as the console's progress line.
 recovery::Progress ConsoleProgress(ConsoleUi& ui, const RunningFlag& running,
@@ -442,68 +396,28 @@ int RunSplitCommand(const CommandLine& line) {
   RunningFlag running{1};
   InstallStopHandler(&running);
 
-  SplitRequest request;
-  request.source_path = line.path;
-  request.destination_folder = line.folder_given ? line.folder
-                                                 : FolderOf(line.path);
-  request.base_name = line.base_name_given ? line.base_name
-                                           : DefaultBaseName(line.path);
-  switch (line.cut) {
-    case CutKind::kDefault:
-    case CutKind::kPreset: {
-      const Preset* preset = FindPreset(
-          line.cut == CutKind::kPreset ? line.cut_value : "floppy");
-      request.mode = SplitMode::kBySize;
-      request.value_text = preset->value;
-      request.unit_kb = preset->unit_kb;
-      break;
-    }
-    case CutKind::kSize:
-      request.mode = SplitMode::kBySize;
-      ParseSizeText(line.cut_value, &request.value_text, &request.unit_kb);
-      break;
-    case CutKind::kCount:
-      request.mode = SplitMode::kByCount;
-      request.value_text = line.cut_value;
-      break;
-  }
-  request.keep_extension = line.keep_extension;
-  request.compress = line.compress;
-  request.encrypt = line.encrypt;
-  request.options.buffer_kb = line.buffer_kb;
-  request.options.rate = line.rate;
-  request.options.skip_checksum = line.no_crc;
-  request.options.blowfish = line.cipher == "blowfish";
-  request.self_joining = line.sfx;
-  if (line.sfx && !ReadSfxOptions(line, &request.sfx)) return kExitRefused;
-  int64_t recovery_percent = 0;
-  uint64_t block_size = 0;
+  SplitRequest request = line.split;
+  if (request.self_joining && !ReadSfxOptions(line, &request.sfx)) return kExitRefused;
   if (line.recovery) {
-    if (!ParseWholeNumber(line.recovery_percent, 1, 100, &recovery_percent)) {
+    if (line.recovery_percent == 0) {
       Say("--recovery takes a percentage from 1 to 100");
       return kExitRefused;
     }
-    int64_t value = 0;
-    if (line.block_size_given &&
-        (!ParseWholeNumber(line.block_size, 4, INT64_MAX, &value) || value % 4 != 0)) {
+    if (line.block_size_given && line.block_size == 0) {
       Say("--block-size takes a number of bytes, a multiple of 4");
       return kExitRefused;
     }
-    block_size = static_cast<uint64_t>(value);
   }
 
   ConsoleUi ui(line.quiet, nullptr);
-  if (line.encrypt) {
+  if (request.encrypt) {
     bool given = false;
     if (!PresetPassword(line, &request.password, &given)) return kExitRefused;
     if (!given) {
-      // Ask only for a request that passes every other check: the checks
-      // run with a stand-in password first, and a refusal shows as usual.
-      SplitRequest probe = request;
-      probe.password = "x";
+      // Ask only for a request that passes every other check; a refusal
+      // shows as usual.
       SplitJob unused;
-      if (!CheckSplitRequest(probe, &unused).ok) {
-        ReadSplitJob(probe, ui, &unused);
+      if (!ReadSplitJob(request, ui, &unused, nullptr, PasswordCheck::kLater)) {
         return kExitRefused;
       }
       if (!HasTerminal()) {
@@ -536,11 +450,12 @@ int RunSplitCommand(const CommandLine& line) {
   if (line.threads != 0) context.threads = line.threads;
   const uint8_t* joiner_data = nullptr;
   size_t joiner_size = 0;
-  EmbeddedJoiner(&joiner_data, &joiner_size);
+  platform::EmbeddedJoiner(&joiner_data, &joiner_size);
   ImageJoinerWriter joiner(joiner_data, joiner_size);
   std::unique_ptr<PieceHashesWhileSplitting> hashes;
   if (line.recovery) {
-    hashes = std::make_unique<PieceHashesWhileSplitting>(block_size, std::max(2u, context.threads));
+    hashes =
+        std::make_unique<PieceHashesWhileSplitting>(line.block_size, std::max(2u, context.threads));
   }
   SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get());
   ui.FinishProgress();
@@ -548,9 +463,8 @@ int RunSplitCommand(const CommandLine& line) {
   if (status != kExitDone || !line.recovery) return status;
   std::string prefix = JoinPath(job.destination_folder, job.base_name);
   if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
-  return MakeSetRecovery(PieceName(prefix, 0, job.self_joining),
-                         static_cast<int>(recovery_percent), block_size, ui,
-                         running, line.quiet, hashes.get());
+  return MakeSetRecovery(PieceName(prefix, 0, job.self_joining), line.recovery_percent,
+                         line.block_size, ui, running, line.quiet, hashes.get());
 }
 
 int RunJoinCommand(const CommandLine& line) {
@@ -567,14 +481,7 @@ int RunJoinCommand(const CommandLine& line) {
     return *answered;
   });
 
-  JoinRequest request;
-  request.first_piece = line.path;
-  request.destination_folder = line.folder_given ? line.folder
-                                                 : FolderOf(line.path);
-  request.options.buffer_kb = line.buffer_kb;
-  request.options.rate = line.rate;
-  // No window to keep in step with: Ctrl-C is seen within one buffer.
-  request.stop_within_piece = true;
+  const JoinRequest& request = line.join;
   // The output checked and the folder made only for a run the engine will
   // not refuse at once; the engine tells its own refusals.
   bool readable = false;
@@ -587,9 +494,6 @@ int RunJoinCommand(const CommandLine& line) {
       !MakeFolder(request.destination_folder)) {
     return kExitFailed;
   }
-  // A file that appears at the output path during the join is not
-  // replaced either, unless -f.
-  request.replace_existing = line.force;
   const bool delete_pieces = line.delete_after;
   RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
                      nullptr};
@@ -603,7 +507,7 @@ int RunJoinCommand(const CommandLine& line) {
     recovery::RecoverySet set;
     if (LoadSetRecovery(line.path, &set, false)) {
       Say("trying the recovery files beside the first piece");
-      RepairOutcome repaired = RepairSet(set, FolderOf(line.path), ui, running, false);
+      RepairOutcome repaired = RepairSet(set, FolderOrCurrent(line.path), ui, running, false);
       if (repaired == RepairOutcome::kRepaired) {
         Say("joining again");
         outcome = RunJoin(request, context);
@@ -659,7 +563,7 @@ int RunVerifyCommand(const CommandLine& line) {
   recovery::VerifyReport report;
   std::string path;
   recovery::Status status = recovery::VerifyFiles(
-      set, FolderOf(line.path), ConsoleProgress(ui, running, "Verifying..."), &report, &path);
+      set, FolderOrCurrent(line.path), ConsoleProgress(ui, running, "Verifying..."), &report, &path);
   ui.FinishProgress();
   if (status != recovery::Status::kDone) {
     Say(StatusText(status, path));
@@ -683,7 +587,7 @@ int RunRepairCommand(const CommandLine& line) {
   ConsoleUi ui(line.quiet, nullptr);
   recovery::RecoverySet set;
   if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
-  switch (RepairSet(set, FolderOf(line.path), ui, running, false)) {
+  switch (RepairSet(set, FolderOrCurrent(line.path), ui, running, false)) {
     case RepairOutcome::kNothing:
       if (!line.quiet) Say("every piece is intact; nothing to repair");
       return kExitDone;

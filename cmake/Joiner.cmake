@@ -11,9 +11,15 @@
 set(KELVAROS_JOINER_FILE "" CACHE FILEPATH
     "Native builds: the joiner program to carry (build/win32/kelvaros-joiner.exe)")
 
-# kelvaros_embed_joiner(TARGET): TARGET carries the joiner program.
-# Defines KELVAROS_HAS_JOINER for TARGET when it does.
+# kelvaros_embed_joiner(TARGET): TARGET carries the joiner program, and
+# finds it with platform/embedded_joiner.h (the lookup that fits is built
+# into TARGET). Defines KELVAROS_HAS_JOINER for TARGET when it does.
 function(kelvaros_embed_joiner target)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/win32/embedded_joiner_win32.cpp)
+  else()
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/posix/embedded_joiner_posix.cpp)
+  endif()
   if(WIN32)
     set(joiner "${CMAKE_BINARY_DIR}/kelvaros-joiner.exe")
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_joiner.rc")

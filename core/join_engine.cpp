@@ -6,12 +6,10 @@
 #include "core/join_engine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "core/bytes.h"
 #include "core/naming.h"
 #include "core/options.h"
 #include "core/pipeline.h"
@@ -22,6 +20,7 @@
 #include "core/texts.h"
 #include "core/trailer.h"
 #include "platform/platform.h"
+#include "transforms/bytes.h"
 #include "transforms/crc32.h"
 
 namespace kelvaros {

@@ -45,6 +45,11 @@ std::string ParentFolder(const std::string& path, char separator) {
   return sep == std::string::npos ? std::string() : path.substr(0, sep);
 }
 
+std::string FolderOrCurrent(const std::string& path, char separator) {
+  std::string folder = ParentFolder(path, separator);
+  return folder.empty() ? std::string(".") : folder;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name, char separator) {
   return folder + separator + name;
 }

@@ -19,6 +19,9 @@ inline constexpr size_t kMaxPath = 259;  // bytes, without the terminator
 std::string FileNamePart(const std::string& path, char separator = platform::kPathSeparator);
 // The path without its last component (empty when there is no separator).
 std::string ParentFolder(const std::string& path, char separator = platform::kPathSeparator);
+// ParentFolder, or "." (the current folder) when the path has no folder:
+// where to open files that lie beside it.
+std::string FolderOrCurrent(const std::string& path, char separator = platform::kPathSeparator);
 // folder + separator + name; the separator is always inserted.
 std::string JoinPath(const std::string& folder, const std::string& name,
                      char separator = platform::kPathSeparator);

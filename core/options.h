@@ -3,6 +3,7 @@
 // pacing rule that paces long runs by the configured transfer rate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,6 +11,9 @@
 namespace kelvaros {
 
 enum class CipherKind : uint8_t { kBlowfish = 0, kSimple = 1 };
+
+// The longest password, in bytes, that any program takes for a set.
+inline constexpr size_t kMaxPassword = 99;
 
 struct ProgramOptions {
   uint32_t buffer_size = 500 * 1024;  // bytes
@@ -40,9 +44,6 @@ class Pacer {
  public:
   Pacer(uint32_t buffer_size, int32_t rate, std::function<void(uint32_t)> sleep);
   void Add(uint64_t bytes);
-  uint64_t step() const { return step_; }
-  uint64_t threshold() const { return threshold_; }
-  uint32_t pause() const { return pause_; }
 
  private:
   uint64_t step_;

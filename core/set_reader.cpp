@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/bytes.h"
+#include "transforms/bytes.h"
 #include "core/options.h"
 #include "transforms/crc32.h"
 #include "transforms/lzo_glue.h"

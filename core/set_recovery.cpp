@@ -25,11 +25,6 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string FolderOf(const std::string& path) {
-  std::string folder = ParentFolder(path);
-  return folder.empty() ? std::string(".") : folder;
-}
-
 }  // namespace
 
 uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes) {
@@ -62,7 +57,7 @@ std::string RecoveryBaseFromFirst(const std::string& first_piece) {
 }
 
 std::vector<std::string> FindRecoveryFiles(const std::string& first_piece) {
-  const std::string folder = FolderOf(first_piece);
+  const std::string folder = FolderOrCurrent(first_piece);
   const std::string base = RecoveryBaseFromFirst(first_piece);
   std::vector<std::string> names;
   std::vector<std::string> found;
@@ -125,7 +120,7 @@ PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t
   plan->source_blocks = BlocksFor(sizes, block_size);
   if (plan->source_blocks > recovery::kMaxInputSlices) return PlanResult::kTooManyBlocks;
   plan->recovery_blocks = RecoveryBlockCount(plan->source_blocks, percent);
-  plan->prefix = JoinPath(FolderOf(first_piece), RecoveryBaseFromFirst(first_piece));
+  plan->prefix = JoinPath(FolderOrCurrent(first_piece), RecoveryBaseFromFirst(first_piece));
   return PlanResult::kReady;
 }
 
@@ -246,7 +241,7 @@ SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
     return repair;
   }
   threads = std::max(2u, threads);
-  const std::string folder = FolderOf(first_piece);
+  const std::string folder = FolderOrCurrent(first_piece);
   if (step) step(RepairStep::kVerifying);
   repair.status = recovery::VerifyFiles(set, folder, progress, &repair.report, &repair.path, threads);
   if (repair.status != recovery::Status::kDone) {

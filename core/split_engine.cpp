@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "core/bytes.h"
+#include "transforms/bytes.h"
 #include "core/naming.h"
 #include "core/pipeline.h"
 #include "core/progress.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/run_ui.h"
-#include "core/sfx_options.h"
+#include "selfjoin/sfx_options.h"
 #include "core/split_job.h"
 
 namespace kelvaros {

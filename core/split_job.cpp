@@ -52,7 +52,8 @@ size_t LongestPieceName(const SplitJob& job) {
 
 }  // namespace
 
-SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job) {
+SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
+                             PasswordCheck password) {
   SplitJob out;
   out.mode = request.mode;
   int64_t value = ParseNumber(request.value_text);
@@ -61,8 +62,10 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job) {
                 true);
   }
   if (request.encrypt) {
-    if (request.password.empty()) return Fail(texts::kBadPassword);
-    if (request.password.size() > kMaxPassword) return Fail(texts::kPasswordTooLong);
+    if (password == PasswordCheck::kNow) {
+      if (request.password.empty()) return Fail(texts::kBadPassword);
+      if (request.password.size() > kMaxPassword) return Fail(texts::kPasswordTooLong);
+    }
     out.encrypt = true;
     out.password = request.password;
   }
@@ -103,8 +106,9 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job) {
   return check;
 }
 
-bool ReadSplitJob(const SplitRequest& request, RunUi& ui, SplitJob* job, SplitCheck* check) {
-  SplitCheck result = CheckSplitRequest(request, job);
+bool ReadSplitJob(const SplitRequest& request, RunUi& ui, SplitJob* job, SplitCheck* check,
+                  PasswordCheck password) {
+  SplitCheck result = CheckSplitRequest(request, job, password);
   if (!result.ok) {
     ui.ShowMessage(result.message, texts::kCaptionError, MessageIcon::kError, MessageButtons::kOk);
   }

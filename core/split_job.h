@@ -7,7 +7,7 @@
 
 #include "core/options.h"
 #include "core/run_ui.h"
-#include "core/sfx_options.h"
+#include "selfjoin/sfx_options.h"
 
 namespace kelvaros {
 
@@ -15,7 +15,6 @@ enum class SplitMode { kBySize, kByCount };
 
 inline constexpr uint64_t kKiB = 1024;
 inline constexpr uint64_t kMiB = 1048576;
-inline constexpr size_t kMaxPassword = 99;
 inline constexpr uint64_t kMaxSfxPiece = 4000 * kMiB;
 
 // The request exactly as entered: texts and boxes.
@@ -72,11 +71,17 @@ struct SplitCheck {
 // BASE.exe in its folder).
 std::string FirstPieceOf(const SplitJob& job);
 
+// Whether the password's checks run: kLater leaves them out for a program
+// that asks for the password only when everything else has passed (the
+// job then holds none).
+enum class PasswordCheck { kNow, kLater };
+
 // Runs the checks in order; fills *job when all pass.
-SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job);
+SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
+                             PasswordCheck password = PasswordCheck::kNow);
 
 // CheckSplitRequest, showing the failure on ui. True when the job is ready.
 bool ReadSplitJob(const SplitRequest& request, RunUi& ui, SplitJob* job,
-                  SplitCheck* check = nullptr);
+                  SplitCheck* check = nullptr, PasswordCheck password = PasswordCheck::kNow);
 
 }  // namespace kelvaros

@@ -66,7 +66,6 @@ inline constexpr char kPiecesKeptUnverified[] =
 inline constexpr char kOutputIsLink[] = "文件: %s 是一个链接，不会写入它！放弃：（";
 
 // Status line.
-inline constexpr char kReady[] = "就绪";
 inline constexpr char kDone[] = "完成";
 inline constexpr char kStopped[] = "已停止！";
 inline constexpr char kElapsedFormat[] = "已用: %02d:%02d:%02d";

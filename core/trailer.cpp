@@ -4,20 +4,10 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
+#include "transforms/bytes.h"
 
 namespace kelvaros {
 namespace {
-
-void PutU8(std::string* out, uint8_t v) { out->push_back(static_cast<char>(v)); }
-
-void PutU32(std::string* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void PutU64(std::string* out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
 
 // A fixed text field: the text (cut so that a terminator always fits), then
 // zero bytes up to the field's size.
@@ -28,7 +18,7 @@ void PutFixedText(std::string* out, const std::string& text, size_t field) {
 }
 
 void PutCounted(std::string* out, const std::string& text) {
-  PutU32(out, static_cast<uint32_t>(text.size()));
+  AppendU32(out, static_cast<uint32_t>(text.size()));
   out->append(text);
 }
 
@@ -80,31 +70,31 @@ uint32_t PieceTrailer::Length() const {
 std::string PieceTrailer::Serialize() const {
   std::string out;
   out.reserve(Length());
-  PutU8(&out, lead1);
-  PutU8(&out, lead2);
+  AppendU8(&out, lead1);
+  AppendU8(&out, lead2);
   PutFixedText(&out, base_file_name, kNameField);
-  PutU32(&out, static_cast<uint32_t>(piece_count));
-  PutU64(&out, data_offset);
-  PutU64(&out, total_size);
-  PutU8(&out, encrypted);
+  AppendU32(&out, static_cast<uint32_t>(piece_count));
+  AppendU64(&out, data_offset);
+  AppendU64(&out, total_size);
+  AppendU8(&out, encrypted);
   PutFixedText(&out, kSignature, kSignatureField);
   PutFixedText(&out, output_file_name, kNameField);
-  PutU32(&out, crc32);
-  PutU8(&out, checksum);
-  PutU8(&out, cipher);
-  PutU8(&out, reserved);
-  PutU8(&out, overwrite);
-  PutU8(&out, compressed);
-  PutU32(&out, agreement_flag);
+  AppendU32(&out, crc32);
+  AppendU8(&out, checksum);
+  AppendU8(&out, cipher);
+  AppendU8(&out, reserved);
+  AppendU8(&out, overwrite);
+  AppendU8(&out, compressed);
+  AppendU32(&out, agreement_flag);
   PutCounted(&out, agreement_text);
   PutCounted(&out, agreement_title);
-  PutU32(&out, comment_flag);
+  AppendU32(&out, comment_flag);
   PutCounted(&out, comment_text);
   PutCounted(&out, comment_title);
-  PutU32(&out, silent_flag);
-  PutU32(&out, autorun_flag);
+  AppendU32(&out, silent_flag);
+  AppendU32(&out, autorun_flag);
   PutCounted(&out, autorun_command);
-  PutU32(&out, Length());
+  AppendU32(&out, Length());
   return out;
 }
 
@@ -123,8 +113,8 @@ bool PieceTrailer::AppendTo(const std::string& path) const {
 bool PieceTrailer::WriteChecksumInto(const std::string& path, uint64_t record_at,
                                      bool flush) const {
   std::string field;
-  PutU32(&field, crc32);
-  PutU8(&field, checksum);
+  AppendU32(&field, crc32);
+  AppendU8(&field, checksum);
   platform::File file;
   if (!file.Open(path, platform::File::Mode::kUpdate)) return false;
   bool written = file.Seek(record_at + kTrailerChecksumAt) && file.Write(field.data(), field.size()) &&
@@ -212,6 +202,22 @@ bool PieceTrailer::ReadFromEnd(const std::string& path) {
     return false;
   }
   return true;
+}
+
+void CopySfxOptions(const SfxOptions& options, PieceTrailer* trailer) {
+  trailer->agreement_flag = options.agreement_flag;
+  trailer->agreement_title = options.agreement_title;
+  trailer->agreement_text = options.agreement_text;
+  trailer->comment_flag = options.comment_flag;
+  trailer->comment_title = options.comment_title;
+  trailer->comment_text = options.comment_text;
+  trailer->silent_flag = options.silent_flag;
+  trailer->overwrite = options.overwrite_flag;
+  trailer->autorun_flag = options.autorun_flag;
+  trailer->autorun_command = options.autorun_command;
+  if (!options.extraction_path.empty()) {
+    trailer->output_file_name = options.extraction_path.substr(0, kMaxSfxPath);
+  }
 }
 
 }  // namespace kelvaros

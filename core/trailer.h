@@ -7,12 +7,16 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "selfjoin/sfx_options.h"
 
 namespace kelvaros {
 
 inline constexpr char kSignature[] = "KVR-Kelvaros-Ombrel-Works";
 inline constexpr size_t kSignatureField = 50;  // bytes, zero-filled
 inline constexpr size_t kNameField = 261;      // bytes, zero-terminated
+// The longest self-joining path option (the extraction path the output name
+// field records, and the icon path beside it).
+inline constexpr size_t kMaxSfxPath = kNameField - 1;
 inline constexpr uint32_t kTrailerFixedLength = 644;
 // Offset of the byte after the signature field: a read that fails the
 // signature test has consumed exactly this many bytes.
@@ -24,12 +28,12 @@ inline constexpr size_t kTrailerChecksumAt = kTrailerSignatureEnd + kNameField;
 struct PieceTrailer {
   uint8_t lead1 = 3;
   uint8_t lead2 = 1;
-  std::string base_file_name;  // at most 260 bytes
+  std::string base_file_name;  // at most kNameField - 1 bytes
   int32_t piece_count = 0;
   uint64_t data_offset = 0;
   uint64_t total_size = 0;
   uint8_t encrypted = 0;
-  std::string output_file_name;  // at most 260 bytes
+  std::string output_file_name;  // at most kNameField - 1 bytes
   uint32_t crc32 = 0;
   uint8_t checksum = 1;
   uint8_t cipher = 0;  // 0 Blowfish, 1 simple cipher
@@ -48,7 +52,6 @@ struct PieceTrailer {
 
   // 644 + the five counted texts.
   uint32_t Length() const;
-  bool IsValid() const { return piece_count > 0; }
 
   // The record's bytes, exactly as written to a file. Fixed text fields
   // longer than 260 bytes are cut so that no field is overrun.
@@ -76,5 +79,9 @@ struct PieceTrailer {
  private:
   void Invalidate();
 };
+
+// Copies the self-joining options into the trailer; a non-empty extraction
+// path replaces the output file name.
+void CopySfxOptions(const SfxOptions& options, PieceTrailer* trailer);
 
 }  // namespace kelvaros

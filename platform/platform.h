@@ -70,15 +70,22 @@ class File {
   uint32_t LastError() const { return last_error_; }
 
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  // A descriptor on POSIX, a HANDLE on Windows (platform/file_os.h).
+  static constexpr intptr_t kNoHandle = -1;
+  // Clears the error; false (kErrorInvalidHandle) when the file is not open.
+  bool Ready() const;
+
+  intptr_t handle_ = kNoHandle;
   uint64_t position_ = 0;
-  uint32_t last_error_ = 0;
+  // Set by const calls (Size) too: it is the last call's result, not the
+  // file's state.
+  mutable uint32_t last_error_ = 0;
   bool faulty_ = false;  // the injected fault (fault.h) targets this file
 };
+
+// Reads a whole file of at most max_size bytes; false when it cannot be
+// read or is larger.
+bool ReadSmallFile(const std::string& path, size_t max_size, std::string* bytes);
 
 // Read-only mapping of a whole file, mapped one view at a time.
 class FileMapping {
@@ -101,12 +108,10 @@ class FileMapping {
   void Close();
 
  private:
-#ifdef _WIN32
-  void* file_ = nullptr;
-  void* mapping_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  // The open file and, on Windows, its mapping object (platform/file_os.h);
+  // -1 when there is none.
+  intptr_t file_ = -1;
+  intptr_t mapping_ = -1;
   void* view_ = nullptr;
   size_t view_length_ = 0;
   uint64_t size_ = 0;
@@ -170,8 +175,6 @@ bool IsLeadByte(unsigned char c);
 
 // 8-bit system code page text to UTF-8, for texts shown with messages.
 std::string NativeToUtf8(const std::string& text);
-// UTF-8 to the 8-bit system code page (identity on POSIX).
-std::string Utf8ToNative(const std::string& text);
 
 // Sleeps ms milliseconds; 0 gives up the rest of the time slice.
 void SleepMs(uint32_t ms);

@@ -12,7 +12,7 @@
 #      it), then the environment check (code page 936, CJK font, LZO under
 #      Wine) as a suite of its own
 #   5. win64 unit tests under wine64:
-#      build/win64/tests/unit/{core,transforms,platform}_tests.exe
+#      build/win64/tests/unit/{core,selfjoin,transforms,platform}_tests.exe
 #   6. tests/cli/run.sh (when it exists) on build/native/kelvaros, then on
 #      build/win64/kelvaros-cli.exe under Wine (KELVAROS_CLI); tests/ui/run.sh
 #      (when it exists) on build/win64/kelvaros.exe. They reuse this run's
@@ -177,7 +177,7 @@ win64_unit_test() {
 
 if [ -n "$wine_ready" ]; then
   run_suite "wine environment" kelvaros_wine_check
-  for layer in core transforms platform; do
+  for layer in core selfjoin transforms platform; do
     # A layer whose tests are not written yet has no binary to run.
     if compgen -G "tests/unit/$layer/*.cpp" > /dev/null; then
       run_suite "win64 ${layer}_tests (wine64)" win64_unit_test "$layer"
@@ -251,7 +251,7 @@ if [ -n "${built[win32]:-}" ]; then
 fi
 if [ -n "$sid_ready" ]; then
   run_suite "sid Wine environment (i686)" sid_check
-  for layer in core transforms platform; do
+  for layer in core selfjoin transforms platform; do
     if compgen -G "tests/unit/$layer/*.cpp" > /dev/null; then
       run_suite "win32 ${layer}_tests (sid Wine)" win32_unit_test "$layer"
     fi
@@ -318,7 +318,7 @@ if [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo
   echo "==== build asan"
   if bash scripts/sanitize.sh build-asan; then
-    for layer in core transforms platform; do
+    for layer in core selfjoin transforms platform; do
       run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
     done
     run_suite "tests/cli asan" bash scripts/sanitize.sh cli

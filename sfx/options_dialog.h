@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "core/sfx_options.h"
+#include "core/trailer.h"  // kMaxSfxPath
+#include "selfjoin/sfx_options.h"
 #include "winui/dialog.h"
 #include "winui/property_sheet.h"
 
@@ -78,9 +79,6 @@ class CSFXOptions : public winui::Dialog {
   CSFXIconOpt icon_;
   winui::EmbeddedSheet sheet_;
 };
-
-// The longest path the options hold, in bytes.
-inline constexpr size_t kMaxSfxPath = 260;
 
 // `ansi` cut to at most `limit` bytes of the ANSI code page, never inside a
 // double-byte character.

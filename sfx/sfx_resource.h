@@ -1,13 +1,11 @@
 // Resource and control ids of the self-joining options dialog and its
-// pages, and of the joiner program carried by the tool.
+// pages. (The joiner program the tool carries is resource "BinaryFile" 141:
+// cmake/Joiner.cmake, platform/embedded_joiner.h.)
 #pragma once
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
 #endif
-
-// The joiner program, resource type "BinaryFile".
-#define IDR_JOINER_PROGRAM 141
 
 // The options dialog and its pages.
 #define IDD_SFX_OPTIONS 142

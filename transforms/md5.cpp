@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "transforms/bytes.h"
+
 namespace kelvaros {
 namespace {
 
@@ -23,12 +25,6 @@ constexpr uint32_t kSine[64] = {
 
 inline uint32_t RotateLeft(uint32_t x, int n) {
   return (x << n) | (x >> (32 - n));
-}
-
-inline uint32_t LoadLittleEndian(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void Wipe(void* data, size_t n) {
@@ -57,7 +53,7 @@ inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, in
   a = b + RotateLeft(a, s);
 }
 
-inline uint32_t Word(const uint8_t* block, int i) { return LoadLittleEndian(block + 4 * i); }
+inline uint32_t Word(const uint8_t* block, int i) { return GetU32(block + 4 * i); }
 
 // One 64-byte block, the 64 steps written out: the message words are read
 // straight from the block, so no copy of them is left to wipe.

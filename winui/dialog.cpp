@@ -1,9 +1,6 @@
 // The dialog base: binding the object to its window and dispatching.
 #include "winui/dialog.h"
 
-#include <commctrl.h>
-
-#include <new>
 #include <vector>
 
 #include "winui/text.h"

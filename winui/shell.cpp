@@ -8,8 +8,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <vector>
-
 #include "winui/dialog.h"
 #include "winui/text.h"
 

@@ -5,11 +5,10 @@
 #endif
 
 #include "platform/platform.h"
-#include "platform/fault.h"
+#include "platform/file_os.h"
 
 #include <dirent.h>
 #include <errno.h>
-#include <stdio.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <stdio.h>
@@ -22,21 +21,19 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 namespace kelvaros::platform {
 
 const char kPathSeparator = '/';
 
+using file_os::kErrorBadLength;
+using file_os::kErrorInvalidHandle;
+using file_os::kErrorInvalidParameter;
+using file_os::kNoHandle;
+
 namespace {
 
-constexpr uint32_t kErrorInvalidHandle = 6;       // ERROR_INVALID_HANDLE
-constexpr uint32_t kErrorInvalidParameter = 87;   // ERROR_INVALID_PARAMETER
-constexpr uint32_t kErrorBadLength = 24;          // ERROR_BAD_LENGTH
 constexpr uint32_t kErrorGenFailure = 31;         // ERROR_GEN_FAILURE
-
-// One system call moves at most this much, as on Windows.
-constexpr size_t kMaxTransfer = size_t{1} << 30;
 
 // errno to the Windows error number a caller on Windows would see.
 uint32_t MapErrno(int error) {
@@ -104,287 +101,150 @@ int OpenForReading(const std::string& path, struct stat* info,
 
 }  // namespace
 
-// ---------------------------------------------------------------- File
+// ------------------------------------------------------ File primitives
 
-File::~File() { Close(); }
+namespace file_os {
 
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      position_(std::exchange(other.position_, 0)),
-      last_error_(std::exchange(other.last_error_, 0)),
-      faulty_(std::exchange(other.faulty_, false)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    position_ = std::exchange(other.position_, 0);
-    last_error_ = std::exchange(other.last_error_, 0);
-    faulty_ = std::exchange(other.faulty_, false);
-  }
-  return *this;
-}
-
-bool File::Open(const std::string& path, Mode mode) {
-  Close();
-  last_error_ = 0;
-  position_ = 0;
+uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t* end) {
+  *end = 0;
   int fd = -1;
   switch (mode) {
-    case Mode::kRead:
-    case Mode::kReadSequential: {
+    case File::Mode::kRead:
+    case File::Mode::kReadSequential: {
       struct stat info;
-      fd = OpenForReading(path, &info, &last_error_);
-      if (fd < 0) return false;
+      uint32_t error = 0;
+      fd = OpenForReading(path, &info, &error);
+      if (fd < 0) return error;
 #ifdef POSIX_FADV_SEQUENTIAL
-      if (mode == Mode::kReadSequential) {
+      if (mode == File::Mode::kReadSequential) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
       }
 #endif
       break;
     }
-    case Mode::kWrite:
+    case File::Mode::kWrite:
       fd = OpenRetrying(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW, 0666);
       break;
-    case Mode::kAppend:
+    case File::Mode::kAppend:
       fd = OpenRetrying(path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_NOFOLLOW, 0666);
       break;
-    case Mode::kUpdate:
+    case File::Mode::kUpdate:
       fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW);
       break;
-    case Mode::kCreateNew:
+    case File::Mode::kCreateNew:
       // O_EXCL fails on any existing name, a dangling link included.
       fd = OpenRetrying(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
       break;
   }
-  if (fd < 0) {
-    last_error_ = LastErrno();
-    return false;
-  }
-  if (mode == Mode::kAppend) {
-    off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < 0) {
-      last_error_ = LastErrno();
+  if (fd < 0) return LastErrno();
+  if (mode == File::Mode::kAppend) {
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) {
+      uint32_t error = LastErrno();
       ::close(fd);
-      return false;
+      return error;
     }
-    position_ = static_cast<uint64_t>(end);
+    *end = static_cast<uint64_t>(size);
   }
-  fd_ = fd;
-  faulty_ = fault_detail::Targets(path);
-  return true;
+  *handle = fd;
+  return 0;
 }
 
-bool File::IsOpen() const { return fd_ >= 0; }
-
-size_t File::Read(void* buffer, size_t n) {
-  last_error_ = 0;
-  if (fd_ < 0) {
-    last_error_ = kErrorInvalidHandle;
-    return 0;
-  }
-  uint32_t injected = 0;
-  uint64_t allowed = 0;
-  if (faulty_ && fault_detail::Meets(FaultOp::kRead, position_, n, &allowed, &injected)) {
-    n = static_cast<size_t>(allowed);
-  }
-  auto* out = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-    ssize_t got = ::read(fd_, out + done, chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      last_error_ = LastErrno();
-      break;
-    }
-    if (got == 0) break;  // end of file
-    done += static_cast<size_t>(got);
-  }
-  if (injected != 0 && done == n && last_error_ == 0) last_error_ = injected;
-  position_ += done;
-  return done;
+uint32_t Read(Handle handle, void* buffer, size_t n, size_t* moved) {
+  *moved = 0;
+  ssize_t got;
+  do {
+    got = ::read(static_cast<int>(handle), buffer, n);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return LastErrno();
+  *moved = static_cast<size_t>(got);
+  return 0;
 }
 
-bool File::Write(const void* buffer, size_t n) {
-  last_error_ = 0;
-  if (fd_ < 0) {
-    last_error_ = kErrorInvalidHandle;
-    return false;
-  }
-  uint32_t injected = 0;
-  uint64_t allowed = 0;
-  if (faulty_ && fault_detail::Meets(FaultOp::kWrite, position_, n, &allowed, &injected)) {
-    n = static_cast<size_t>(allowed);
-  }
-  const auto* in = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-    ssize_t put = ::write(fd_, in + done, chunk);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      last_error_ = LastErrno();
-      break;
-    }
-    if (put == 0) {  // no progress and no error: treat as a full disk
-      last_error_ = kErrorDiskFull;
-      break;
-    }
-    done += static_cast<size_t>(put);
-  }
-  if (injected != 0 && done == n && last_error_ == 0) last_error_ = injected;
-  position_ += done;
-  return done == n && last_error_ == 0;
+uint32_t Write(Handle handle, const void* buffer, size_t n, size_t* moved) {
+  *moved = 0;
+  ssize_t put;
+  do {
+    put = ::write(static_cast<int>(handle), buffer, n);
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) return LastErrno();
+  *moved = static_cast<size_t>(put);
+  return 0;
 }
 
-bool File::Seek(uint64_t position) {
-  last_error_ = 0;
-  if (fd_ < 0) {
-    last_error_ = kErrorInvalidHandle;
-    return false;
-  }
+uint32_t Seek(Handle handle, uint64_t position) {
   if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
-    last_error_ = kErrorInvalidParameter;
-    return false;
+    return kErrorInvalidParameter;
   }
-  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
-    last_error_ = LastErrno();
-    return false;
+  if (::lseek(static_cast<int>(handle), static_cast<off_t>(position), SEEK_SET) < 0) {
+    return LastErrno();
   }
-  position_ = position;
-  return true;
+  return 0;
 }
 
-uint64_t File::Position() const { return position_; }
-
-bool File::Flush() {
-  last_error_ = 0;
-  if (fd_ < 0) {
-    last_error_ = kErrorInvalidHandle;
-    return false;
-  }
-  uint32_t injected = 0;
-  uint64_t allowed = 0;
-  if (faulty_ && fault_detail::Meets(FaultOp::kFlush, position_, 0, &allowed, &injected)) {
-    last_error_ = injected;
-    return false;
-  }
+uint32_t Flush(Handle handle) {
   int result;
   do {
-    result = ::fsync(fd_);
+    result = ::fsync(static_cast<int>(handle));
   } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    last_error_ = LastErrno();
-    return false;
-  }
-  return true;
+  return result != 0 ? LastErrno() : 0;
 }
 
-bool File::Size(uint64_t* size) const {
-  // Size() is const but still records why it failed.
-  auto& error = const_cast<File*>(this)->last_error_;
-  error = 0;
-  if (fd_ < 0) {
-    error = kErrorInvalidHandle;
-    return false;
-  }
+uint32_t Size(Handle handle, uint64_t* size) {
   struct stat info;
-  if (::fstat(fd_, &info) != 0) {
-    error = LastErrno();
-    return false;
-  }
+  if (::fstat(static_cast<int>(handle), &info) != 0) return LastErrno();
   *size = static_cast<uint64_t>(info.st_size);
-  return true;
+  return 0;
 }
 
-bool File::Close() {
-  if (fd_ < 0) return true;
-  last_error_ = 0;
-  // The descriptor is released even when close fails (EINTR included), so
-  // it is never closed twice.
-  int result = ::close(fd_);
-  fd_ = -1;
-  uint32_t injected = 0;
-  uint64_t allowed = 0;
-  bool fails = std::exchange(faulty_, false) &&
-               fault_detail::Meets(FaultOp::kClose, position_, 0, &allowed, &injected);
-  position_ = 0;
-  if (result != 0) {
-    last_error_ = LastErrno();
-    return false;
-  }
-  if (fails) {
-    last_error_ = injected;
-    return false;
-  }
-  return true;
+uint32_t Close(Handle handle) {
+  // The descriptor is released even when close fails (EINTR included): it
+  // is never closed again.
+  return ::close(static_cast<int>(handle)) != 0 ? LastErrno() : 0;
 }
 
-// ---------------------------------------------------------- FileMapping
+}  // namespace file_os
 
-FileMapping::~FileMapping() { Close(); }
+// --------------------------------------------------- Mapping primitives
 
-uint32_t FileMapping::Open(const std::string& path) {
-  Close();
+namespace file_os {
+
+uint32_t OpenMapping(const std::string& path, Handle* file, Handle* mapping, uint64_t* size) {
   uint32_t error = 0;
   struct stat info;
   int fd = OpenForReading(path, &info, &error, kErrorBadLength);
   if (fd < 0) return error;
-  fd_ = fd;
-  size_ = static_cast<uint64_t>(info.st_size);
+  *file = fd;
+  *mapping = kNoHandle;  // mmap maps the descriptor itself
+  *size = static_cast<uint64_t>(info.st_size);
   return 0;
 }
 
-const uint8_t* FileMapping::MapView(uint64_t offset, size_t length,
-                                    uint32_t* error) {
-  UnmapView();
-  uint32_t status = 0;
-  if (fd_ < 0 || size_ == 0) {
-    status = kErrorInvalidHandle;
-  } else if (length == 0 || offset > size_ || length > size_ - offset ||
-             offset > static_cast<uint64_t>(
-                          std::numeric_limits<off_t>::max())) {
-    status = kErrorInvalidParameter;
-  } else {
-    // The view is read from start to end at once: filling its page table
-    // in the one call saves a page fault per page.
-    int flags = MAP_SHARED;
+uint32_t MapView(Handle file, Handle, uint64_t offset, size_t length, void** view) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+    return kErrorInvalidParameter;
+  }
+  // The view is read from start to end at once: filling its page table in
+  // the one call saves a page fault per page.
+  int flags = MAP_SHARED;
 #ifdef MAP_POPULATE
-    flags |= MAP_POPULATE;
+  flags |= MAP_POPULATE;
 #endif
-    void* view = ::mmap(nullptr, length, PROT_READ, flags, fd_,
+  void* mapped = ::mmap(nullptr, length, PROT_READ, flags, static_cast<int>(file),
                         static_cast<off_t>(offset));
-    if (view == MAP_FAILED) {
-      status = LastErrno();
-    } else {
+  if (mapped == MAP_FAILED) return LastErrno();
 #ifdef MADV_SEQUENTIAL
-      ::madvise(view, length, MADV_SEQUENTIAL);  // only a hint
+  ::madvise(mapped, length, MADV_SEQUENTIAL);  // only a hint
 #endif
-      view_ = view;
-      view_length_ = length;
-    }
-  }
-  if (error != nullptr) *error = status;
-  return static_cast<const uint8_t*>(view_);
+  *view = mapped;
+  return 0;
 }
 
-void FileMapping::UnmapView() {
-  if (view_ != nullptr) {
-    ::munmap(view_, view_length_);
-    view_ = nullptr;
-    view_length_ = 0;
-  }
-}
+void UnmapView(void* view, size_t length) { ::munmap(view, length); }
 
-void FileMapping::Close() {
-  UnmapView();
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  size_ = 0;
-}
+void CloseMapping(Handle file, Handle) { ::close(static_cast<int>(file)); }
+
+}  // namespace file_os
 
 // ------------------------------------------------------------ functions
 
@@ -509,8 +369,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool IsLeadByte(unsigned char) { return false; }
 
 std::string NativeToUtf8(const std::string& text) { return text; }
-
-std::string Utf8ToNative(const std::string& text) { return text; }
 
 void SleepMs(uint32_t ms) {
   if (ms == 0) {

@@ -9,33 +9,24 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "platform/fault.h"
+#include "platform/file_os.h"
 
 #include <cstdint>
 #include <ctime>
 #include <limits>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kelvaros::platform {
 
 const char kPathSeparator = '\\';
 
+using file_os::kErrorBadLength;
+using file_os::kNoHandle;
+
 namespace {
 
-constexpr uint32_t kErrorBadLength = 24;  // ERROR_BAD_LENGTH
-
-// ReadFile and WriteFile take DWORD sizes; stay well below that limit.
-constexpr size_t kMaxTransfer = size_t{1} << 30;
-
-HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
-
-// The closed state of a File or FileMapping is nullptr, never
-// INVALID_HANDLE_VALUE.
-void* Store(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
-}
+HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 HANDLE OpenForReading(const std::string& path, DWORD flags) {
   return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -90,301 +81,149 @@ bool IsReparsePoint(const std::string& path) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- File
+// ------------------------------------------------------ File primitives
 
-File::~File() { Close(); }
+namespace file_os {
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      position_(std::exchange(other.position_, 0)),
-      last_error_(std::exchange(other.last_error_, 0)),
-      faulty_(std::exchange(other.faulty_, false)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, nullptr);
-    position_ = std::exchange(other.position_, 0);
-    last_error_ = std::exchange(other.last_error_, 0);
-    faulty_ = std::exchange(other.faulty_, false);
-  }
-  return *this;
-}
-
-bool File::Open(const std::string& path, Mode mode) {
-  Close();
-  last_error_ = 0;
-  position_ = 0;
-  if ((mode == Mode::kWrite || mode == Mode::kAppend || mode == Mode::kUpdate) &&
+uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t* end) {
+  *end = 0;
+  if ((mode == File::Mode::kWrite || mode == File::Mode::kAppend ||
+       mode == File::Mode::kUpdate) &&
       IsReparsePoint(path)) {
-    last_error_ = kErrorIsLink;
-    return false;
+    return kErrorIsLink;
   }
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  auto open_for_writing = [&path](DWORD disposition) {
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
   switch (mode) {
-    case Mode::kRead:
-      handle = OpenForReading(path, 0);
+    case File::Mode::kRead:
+      opened = OpenForReading(path, 0);
       break;
-    case Mode::kReadSequential:
-      handle = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
+    case File::Mode::kReadSequential:
+      opened = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
       break;
-    case Mode::kUpdate:
-      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    case File::Mode::kUpdate:
+      opened = open_for_writing(OPEN_EXISTING);
       break;
-    case Mode::kCreateNew:
-      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    case File::Mode::kCreateNew:
+      opened = open_for_writing(CREATE_NEW);
       break;
-    case Mode::kWrite:
-      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    case File::Mode::kWrite:
+      opened = open_for_writing(CREATE_ALWAYS);
       break;
-    case Mode::kAppend:
-      handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    case File::Mode::kAppend:
+      opened = open_for_writing(OPEN_ALWAYS);
       break;
   }
-  if (handle == INVALID_HANDLE_VALUE) {
-    last_error_ = GetLastError();
-    return false;
-  }
-  if (mode == Mode::kAppend) {
+  if (opened == INVALID_HANDLE_VALUE) return GetLastError();
+  if (mode == File::Mode::kAppend) {
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
-    LARGE_INTEGER end;
-    if (!SetFilePointerEx(handle, zero, &end, FILE_END)) {
-      last_error_ = GetLastError();
-      CloseHandle(handle);
-      return false;
+    LARGE_INTEGER size;
+    if (!SetFilePointerEx(opened, zero, &size, FILE_END)) {
+      uint32_t error = GetLastError();
+      CloseHandle(opened);
+      return error;
     }
-    position_ = static_cast<uint64_t>(end.QuadPart);
+    *end = static_cast<uint64_t>(size.QuadPart);
   }
-  handle_ = Store(handle);
-  faulty_ = fault_detail::Targets(path);
-  return true;
-}
-
-bool File::IsOpen() const { return handle_ != nullptr; }
-
-size_t File::Read(void* buffer, size_t n) {
-  last_error_ = 0;
-  if (handle_ == nullptr) {
-    last_error_ = ERROR_INVALID_HANDLE;
-    return 0;
-  }
-  uint32_t injected = 0;
-  uint64_t allowed = 0;
-  if (faulty_ && fault_detail::Meets(FaultOp::kRead, position_, n, &allowed, &injected)) {
-    n = static_cast<size_t>(allowed);
-  }
-  auto* out = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-    DWORD got = 0;
-    if (!ReadFile(AsHandle(handle_), out + done, static_cast<DWORD>(chunk),
-                  &got, nullptr)) {
-      last_error_ = GetLastError();
-      if (last_error_ == ERROR_HANDLE_EOF) last_error_ = 0;
-      break;
-    }
-    if (got == 0) break;  // end of file
-    done += got;
-  }
-  if (injected != 0 && done == n && last_error_ == 0) last_error_ = injected;
-  position_ += done;
-  return done;
-}
-
-bool File::Write(const void* buffer, size_t n) {
-  last_error_ = 0;
-  if (handle_ == nullptr) {
-    last_error_ = ERROR_INVALID_HANDLE;
-    return false;
-  }
-  uint32_t injected = 0;
-  uint64_t allowed = 0;
-  if (faulty_ && fault_detail::Meets(FaultOp::kWrite, position_, n, &allowed, &injected)) {
-    n = static_cast<size_t>(allowed);
-  }
-  const auto* in = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-    DWORD put = 0;
-    if (!WriteFile(AsHandle(handle_), in + done, static_cast<DWORD>(chunk),
-                   &put, nullptr)) {
-      last_error_ = GetLastError();
-      if (last_error_ == 0) last_error_ = kErrorDiskFull;
-      break;
-    }
-    if (put == 0) {  // no progress and no error: treat as a full disk
-      last_error_ = kErrorDiskFull;
-      break;
-    }
-    done += put;
-  }
-  if (injected != 0 && done == n && last_error_ == 0) last_error_ = injected;
-  position_ += done;
-  return done == n && last_error_ == 0;
-}
-
-bool File::Seek(uint64_t position) {
-  last_error_ = 0;
-  if (handle_ == nullptr) {
-    last_error_ = ERROR_INVALID_HANDLE;
-    return false;
-  }
-  if (position > static_cast<uint64_t>(std::numeric_limits<LONGLONG>::max())) {
-    last_error_ = ERROR_NEGATIVE_SEEK;
-    return false;
-  }
-  LARGE_INTEGER target;
-  target.QuadPart = static_cast<LONGLONG>(position);
-  if (!SetFilePointerEx(AsHandle(handle_), target, nullptr, FILE_BEGIN)) {
-    last_error_ = GetLastError();
-    return false;
-  }
-  position_ = position;
-  return true;
-}
-
-uint64_t File::Position() const { return position_; }
-
-bool File::Flush() {
-  last_error_ = 0;
-  if (handle_ == nullptr) {
-    last_error_ = ERROR_INVALID_HANDLE;
-    return false;
-  }
-  uint32_t injected = 0;
-  uint64_t allowed = 0;
-  if (faulty_ && fault_detail::Meets(FaultOp::kFlush, position_, 0, &allowed, &injected)) {
-    last_error_ = injected;
-    return false;
-  }
-  if (!FlushFileBuffers(AsHandle(handle_))) {
-    last_error_ = GetLastError();
-    return false;
-  }
-  return true;
-}
-
-bool File::Size(uint64_t* size) const {
-  // Size() is const but still records why it failed.
-  auto& error = const_cast<File*>(this)->last_error_;
-  error = 0;
-  if (handle_ == nullptr) {
-    error = ERROR_INVALID_HANDLE;
-    return false;
-  }
-  LARGE_INTEGER length;
-  if (!GetFileSizeEx(AsHandle(handle_), &length)) {
-    error = GetLastError();
-    return false;
-  }
-  *size = static_cast<uint64_t>(length.QuadPart);
-  return true;
-}
-
-bool File::Close() {
-  if (handle_ == nullptr) return true;
-  last_error_ = 0;
-  BOOL closed = CloseHandle(AsHandle(handle_));
-  handle_ = nullptr;
-  uint32_t injected = 0;
-  uint64_t allowed = 0;
-  bool fails = std::exchange(faulty_, false) &&
-               fault_detail::Meets(FaultOp::kClose, position_, 0, &allowed, &injected);
-  position_ = 0;
-  if (!closed) {
-    last_error_ = GetLastError();
-    return false;
-  }
-  if (fails) {
-    last_error_ = injected;
-    return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------- FileMapping
-
-FileMapping::~FileMapping() { Close(); }
-
-uint32_t FileMapping::Open(const std::string& path) {
-  Close();
-  HANDLE file = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  LARGE_INTEGER length;
-  if (!GetFileSizeEx(file, &length)) {
-    CloseHandle(file);
-    return kErrorBadLength;
-  }
-  file_ = Store(file);
-  size_ = static_cast<uint64_t>(length.QuadPart);
-  // A mapping of an empty file cannot be made; none is needed.
-  if (size_ == 0) return 0;
-  HANDLE mapping =
-      CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) {
-    uint32_t error = GetLastError();
-    Close();
-    return error;
-  }
-  mapping_ = mapping;
+  *handle = reinterpret_cast<Handle>(opened);
   return 0;
 }
 
-const uint8_t* FileMapping::MapView(uint64_t offset, size_t length,
-                                    uint32_t* error) {
-  UnmapView();
-  uint32_t status = 0;
-  if (mapping_ == nullptr) {
-    status = ERROR_INVALID_HANDLE;
-  } else if (length == 0 || offset > size_ || length > size_ - offset) {
-    status = ERROR_INVALID_PARAMETER;  // length 0 would map the whole rest
-  } else {
-    void* view = MapViewOfFile(AsHandle(mapping_), FILE_MAP_READ,
-                               static_cast<DWORD>(offset >> 32),
-                               static_cast<DWORD>(offset & 0xFFFFFFFFu),
-                               length);
-    if (view == nullptr) {
-      status = GetLastError();
-    } else {
-      view_ = view;
-      view_length_ = length;
+uint32_t Read(Handle handle, void* buffer, size_t n, size_t* moved) {
+  DWORD got = 0;
+  *moved = 0;
+  if (!ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(n), &got, nullptr)) {
+    uint32_t error = GetLastError();
+    return error == ERROR_HANDLE_EOF ? 0 : error;  // the end of the file
+  }
+  *moved = got;
+  return 0;
+}
+
+uint32_t Write(Handle handle, const void* buffer, size_t n, size_t* moved) {
+  DWORD put = 0;
+  *moved = 0;
+  if (!WriteFile(AsHandle(handle), buffer, static_cast<DWORD>(n), &put, nullptr)) {
+    uint32_t error = GetLastError();
+    return error != 0 ? error : kErrorDiskFull;
+  }
+  *moved = put;
+  return 0;
+}
+
+uint32_t Seek(Handle handle, uint64_t position) {
+  if (position > static_cast<uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return ERROR_NEGATIVE_SEEK;
+  }
+  LARGE_INTEGER target;
+  target.QuadPart = static_cast<LONGLONG>(position);
+  return SetFilePointerEx(AsHandle(handle), target, nullptr, FILE_BEGIN) ? 0 : GetLastError();
+}
+
+uint32_t Flush(Handle handle) {
+  return FlushFileBuffers(AsHandle(handle)) ? 0 : GetLastError();
+}
+
+uint32_t Size(Handle handle, uint64_t* size) {
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(AsHandle(handle), &length)) return GetLastError();
+  *size = static_cast<uint64_t>(length.QuadPart);
+  return 0;
+}
+
+uint32_t Close(Handle handle) { return CloseHandle(AsHandle(handle)) ? 0 : GetLastError(); }
+
+}  // namespace file_os
+
+// --------------------------------------------------- Mapping primitives
+
+namespace file_os {
+
+uint32_t OpenMapping(const std::string& path, Handle* file, Handle* mapping, uint64_t* size) {
+  HANDLE opened = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (opened == INVALID_HANDLE_VALUE) return GetLastError();
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(opened, &length)) {
+    CloseHandle(opened);
+    return kErrorBadLength;
+  }
+  *size = static_cast<uint64_t>(length.QuadPart);
+  *mapping = kNoHandle;
+  // A mapping of an empty file cannot be made; none is needed.
+  if (*size != 0) {
+    HANDLE object = CreateFileMappingA(opened, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (object == nullptr) {
+      uint32_t error = GetLastError();
+      CloseHandle(opened);
+      *size = 0;
+      return error;
     }
+    *mapping = reinterpret_cast<Handle>(object);
   }
-  if (error != nullptr) *error = status;
-  return static_cast<const uint8_t*>(view_);
+  *file = reinterpret_cast<Handle>(opened);
+  return 0;
 }
 
-void FileMapping::UnmapView() {
-  if (view_ != nullptr) {
-    UnmapViewOfFile(view_);
-    view_ = nullptr;
-    view_length_ = 0;
-  }
+uint32_t MapView(Handle, Handle mapping, uint64_t offset, size_t length, void** view) {
+  void* mapped = MapViewOfFile(AsHandle(mapping), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
+                               static_cast<DWORD>(offset & 0xFFFFFFFFu), length);
+  if (mapped == nullptr) return GetLastError();
+  *view = mapped;
+  return 0;
 }
 
-void FileMapping::Close() {
-  UnmapView();
-  if (mapping_ != nullptr) {
-    CloseHandle(AsHandle(mapping_));
-    mapping_ = nullptr;
-  }
-  if (file_ != nullptr) {
-    CloseHandle(AsHandle(file_));
-    file_ = nullptr;
-  }
-  size_ = 0;
+void UnmapView(void* view, size_t) { UnmapViewOfFile(view); }
+
+void CloseMapping(Handle file, Handle mapping) {
+  if (mapping != kNoHandle) CloseHandle(AsHandle(mapping));
+  CloseHandle(AsHandle(file));
 }
+
+}  // namespace file_os
 
 // ------------------------------------------------------------ functions
 
@@ -543,10 +382,6 @@ bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != 0; }
 
 std::string NativeToUtf8(const std::string& text) {
   return Recode(text, CP_ACP, CP_UTF8);
-}
-
-std::string Utf8ToNative(const std::string& text) {
-  return Recode(text, CP_UTF8, CP_ACP);
 }
 
 void SleepMs(uint32_t ms) {

@@ -7,21 +7,13 @@
 #include "core/texts.h"
 #include "sfx/stub/joiner_resource.h"
 #include "sfx/stub/prompts.h"
+#include "winui/message_icon.h"
 #include "winui/text.h"
 
 namespace kelvaros::joiner {
 namespace {
 
 namespace jt = texts::joiner;
-
-UINT IconFlag(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::kError: return MB_ICONERROR;
-    case MessageIcon::kWarning: return MB_ICONWARNING;
-    case MessageIcon::kInformation: return MB_ICONINFORMATION;
-    default: return 0;
-  }
-}
 
 // The join's boxes have no owner window; the percentage goes to the
 // progress window (a message sent to the window's thread).
@@ -31,7 +23,7 @@ class WorkerUi : public SelfJoinUi {
   void ShowMessage(const std::string& text, const std::string& caption,
                    MessageIcon icon) override {
     MessageBoxW(nullptr, winui::Widen(text).c_str(), winui::Widen(caption).c_str(),
-                MB_OK | IconFlag(icon));
+                MB_OK | winui::MessageIconFlag(icon));
   }
   bool AskForPiece(const std::string& text, const std::string& caption) override {
     return MessageBoxW(nullptr, winui::Widen(text).c_str(), winui::Widen(caption).c_str(),
@@ -139,7 +131,7 @@ void JoinerDialog::FinishSelfJoin(SelfJoinCheck check) {
   std::string text, caption;
   MessageIcon icon = MessageIcon::kNone;
   if (CheckMessage(trailer, check, &text, &caption, &icon)) {
-    ShowMessageBox(text, caption, MB_OK | IconFlag(icon));
+    ShowMessageBox(text, caption, MB_OK | winui::MessageIconFlag(icon));
   }
   std::string command;
   if (trailer.autorun_flag &&

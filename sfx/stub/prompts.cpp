@@ -3,28 +3,12 @@
 
 #include <utility>
 
+#include "core/options.h"
 #include "core/texts.h"
+#include "selfjoin/sfx_options.h"
 #include "sfx/stub/joiner_resource.h"
 
 namespace kelvaros::joiner {
-namespace {
-
-constexpr size_t kMaxPassword = 99;  // bytes
-
-// An edit control breaks lines only at CR LF; a text written elsewhere may
-// hold bare line feeds.
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
-}  // namespace
-
 TextDialog::TextDialog(int template_id, std::string heading, std::string body)
     : Dialog(template_id), heading_(std::move(heading)), body_(std::move(body)) {}
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/join_engine.h"
-#include "core/pe_icon.h"
+#include "selfjoin/pe_icon.h"
 #include "core/run_ui.h"
 #include "core/split_engine.h"
 #include "core/split_job.h"

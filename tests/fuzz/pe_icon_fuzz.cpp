@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/pe_icon.h"
+#include "selfjoin/pe_icon.h"
 
 using namespace kelvaros;
 

@@ -722,8 +722,9 @@ TEST_F(SfxSplit, CancelledValuesDoNotReachTheTrailer) {
   EXPECT_EQ(t.length, 644u);
 }
 
-// The icon page's file replaces the joiner program's icon through the
-// system's resource update; the executable still runs and joins its set.
+// The icon page's file replaces the joiner program's icon (the portable
+// resource rewriter, as for the command line); the executable still runs
+// and joins its set.
 TEST_F(SfxSplit, IconFileBecomesTheExecutablesIconAndItStillJoins) {
   const std::string icon = SingleImageIcon(48);
   Source("图标.ico", icon);

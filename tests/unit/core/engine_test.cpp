@@ -22,7 +22,6 @@ using test::FakeUi;
 using test::Random;
 using test::ReadAll;
 using test::ScratchFolder;
-using test::U32At;
 using test::WriteAll;
 
 struct Session {
@@ -84,7 +83,7 @@ TEST_F(EngineTest, PiecesHoldTheTrailerDataAndPaddingCount) {
   ASSERT_EQ(p1.size(), 1382400u);
   ASSERT_EQ(p2.size(), 1u + 235200u);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "film.003"));
-  EXPECT_EQ(U32At(p0, 640), 644u);
+  EXPECT_EQ(GetU32(p0, 640), 644u);
   EXPECT_EQ(p2[0], 0);
   EXPECT_EQ(p0.substr(644) + p1 + p2.substr(1), data);
 }
@@ -210,8 +209,9 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
 }
 
 TEST_F(EngineTest, CompressedBlowfishKeepsTheCipherTailBehindTheLastRecord) {
-  std::string data = Compressible(5000);  // 5000 mod 8 = 0? no: use 5003
-  data += "abc";
+  // 5003 bytes: not a whole number of 8-byte cipher blocks, so a tail of
+  // 5 bytes is left after the last record.
+  std::string data = Compressible(5000) + "abc";
   Source(data);
   request_.compress = true;
   request_.encrypt = true;
@@ -223,8 +223,8 @@ TEST_F(EngineTest, CompressedBlowfishKeepsTheCipherTailBehindTheLastRecord) {
   std::string p0 = ReadAll(dir_ / "film.000");
   // trailer, padding count 5, one record, then the 5 tail bytes unframed.
   ASSERT_EQ(p0[644], 5);
-  uint32_t c = U32At(p0, 645);
-  EXPECT_EQ(U32At(p0, 649), 5003u);
+  uint32_t c = GetU32(p0, 645);
+  EXPECT_EQ(GetU32(p0, 649), 5003u);
   EXPECT_EQ(p0.size(), 645u + 8u + c + 5u);
   Session join;
   join.ui.password = "pw";
@@ -417,7 +417,7 @@ TEST_F(EngineTest, SelfJoiningSetPutsTheTrailerAtTheEndOfTheExecutable) {
   EXPECT_EQ(exe.substr(0, d), joiner.bytes);
   ASSERT_EQ(exe.size(), d + 1382400u + 648u);
   EXPECT_EQ(exe.substr(d, 1382400), data.substr(0, 1382400));
-  EXPECT_EQ(U32At(exe, exe.size() - 4), 648u);
+  EXPECT_EQ(GetU32(exe, exe.size() - 4), 648u);
   PieceTrailer t;
   ASSERT_TRUE(t.ReadFromEnd(dir_ / "film.exe"));
   EXPECT_EQ(t.data_offset, d);

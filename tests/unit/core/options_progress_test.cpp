@@ -54,29 +54,36 @@ TEST(CheckOptions, RefusesBadBufferAndRateInOrder) {
   }
 }
 
+// The pauses a run sees: each buffer pair (twice the buffer size) at the
+// transfer rate takes `pause` ms; pauses under 50 ms wait until 500 MiB
+// have gone by first. Bytes are added just up to each threshold and then
+// one more, since a pause comes only once the count passes it.
 TEST(Pacer, PausesByTheTransferRate) {
-  std::vector<uint32_t> sleeps;
-  auto record = [&](uint32_t ms) { sleeps.push_back(ms); };
-  Pacer slow(51200 * 1024, 2, record);
-  EXPECT_EQ(slow.step(), 104857600u);
-  EXPECT_EQ(slow.pause(), 50u);
-  slow.Add(104857600);
-  EXPECT_TRUE(sleeps.empty());  // strictly more is needed
-  slow.Add(1);
-  ASSERT_EQ(sleeps.size(), 1u);
-  EXPECT_EQ(sleeps[0], 50u);
-
-  sleeps.clear();
-  Pacer short_pause(51199 * 1024, 2, record);
-  EXPECT_EQ(short_pause.pause(), 49u);
-  EXPECT_EQ(short_pause.threshold(), 524288000u);
-  short_pause.Add(524288000);
-  EXPECT_TRUE(sleeps.empty());
-  short_pause.Add(1);
-  EXPECT_EQ(sleeps.size(), 1u);
-
-  Pacer defaults(500 * 1024, 25, record);
-  EXPECT_EQ(defaults.pause(), 0u);
+  struct Case {
+    uint32_t buffer_kb;
+    int32_t rate;
+    uint32_t pause;   // ms, every time
+    uint64_t first;   // bytes passed before the first pause
+    uint64_t step;    // bytes between pauses
+  };
+  for (const Case& c : {Case{51200, 2, 50, 104857600, 104857600},
+                        Case{51199, 2, 49, 524288000, 104855552},
+                        Case{500, 25, 0, 524288000, 1024000},
+                        Case{400, 199, 0, 524288000, 819200}}) {
+    SCOPED_TRACE(testing::Message() << c.buffer_kb << " KB at " << c.rate << " MB/s");
+    std::vector<uint32_t> sleeps;
+    Pacer pacer(c.buffer_kb * 1024, c.rate, [&](uint32_t ms) { sleeps.push_back(ms); });
+    pacer.Add(c.first);
+    EXPECT_TRUE(sleeps.empty());  // strictly more is needed
+    pacer.Add(1);
+    ASSERT_EQ(sleeps.size(), 1u);
+    pacer.Add(c.step - 1);
+    EXPECT_EQ(sleeps.size(), 1u);
+    pacer.Add(1);
+    ASSERT_EQ(sleeps.size(), 2u);
+    EXPECT_EQ(sleeps[0], c.pause);
+    EXPECT_EQ(sleeps[1], c.pause);
+  }
 }
 
 TEST(ProgressReporter, DivisorKeepsTheRangeIn31Bits) {

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/run_ui.h"
-#include "core/sfx_options.h"
+#include "selfjoin/sfx_options.h"
 #include "platform/platform.h"
+#include "transforms/bytes.h"
 
 namespace kelvaros::test {
 
@@ -113,13 +114,6 @@ inline std::string Random(size_t n, uint32_t seed = 7) {
   std::string s(n, '\0');
   for (char& c : s) c = static_cast<char>(gen() & 0xFF);
   return s;
-}
-
-inline uint32_t U32At(const std::string& bytes, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
 }
 
 // A joiner program stand-in: the bytes a self-joining executable starts with.

@@ -10,7 +10,6 @@ namespace {
 
 using test::ReadAll;
 using test::ScratchFolder;
-using test::U32At;
 using test::WriteAll;
 
 PieceTrailer PlainTrailer() {
@@ -31,17 +30,17 @@ TEST(Trailer, PlainRecordIsLaidOutAtFixedOffsets) {
   EXPECT_EQ(b[0], 3);
   EXPECT_EQ(b[1], 1);
   EXPECT_EQ(b.substr(2, 5), std::string("film\0", 5));
-  EXPECT_EQ(U32At(b, 263), 3u);
-  EXPECT_EQ(U32At(b, 275), 3000000u);
+  EXPECT_EQ(GetU32(b, 263), 3u);
+  EXPECT_EQ(GetU32(b, 275), 3000000u);
   EXPECT_EQ(b[283], 1);
   EXPECT_EQ(b.substr(284, 26), std::string("KVR-Kelvaros-Ombrel-Works\0", 26));
   EXPECT_EQ(b.substr(310, 24), std::string(24, '\0'));
   EXPECT_EQ(b.substr(334, 9), std::string("film.avi\0", 9));
-  EXPECT_EQ(U32At(b, 595), 0xCBF43926u);
+  EXPECT_EQ(GetU32(b, 595), 0xCBF43926u);
   EXPECT_EQ(b[599], 1);  // checksum flag
   EXPECT_EQ(b[600], 1);  // cipher
   EXPECT_EQ(b[601], 1);  // reserved
-  EXPECT_EQ(U32At(b, 640), 644u);
+  EXPECT_EQ(GetU32(b, 640), 644u);
 }
 
 TEST(Trailer, CountedTextsAreUnterminatedAndCountInTheLength) {
@@ -51,10 +50,10 @@ TEST(Trailer, CountedTextsAreUnterminatedAndCountInTheLength) {
   t.agreement_title = "T";
   std::string b = t.Serialize();
   ASSERT_EQ(b.size(), 648u);
-  EXPECT_EQ(U32At(b, 608), 3u);
+  EXPECT_EQ(GetU32(b, 608), 3u);
   EXPECT_EQ(b.substr(612, 3), "abc");
-  EXPECT_EQ(U32At(b, 615), 1u);  // the title's length follows at once
-  EXPECT_EQ(U32At(b, 644), 648u);
+  EXPECT_EQ(GetU32(b, 615), 1u);  // the title's length follows at once
+  EXPECT_EQ(GetU32(b, 644), 648u);
 }
 
 PieceTrailer FullTrailer() {
@@ -107,7 +106,7 @@ TEST(Trailer, WrittenRecordReadsBackFromStartAndFromEnd) {
   std::string exe = dir / "set.exe";
   WriteAll(exe, "MZ joiner program bytes");
   ASSERT_TRUE(written.AppendTo(exe));
-  EXPECT_EQ(U32At(ReadAll(exe), ReadAll(exe).size() - 4), written.Length());
+  EXPECT_EQ(GetU32(ReadAll(exe), ReadAll(exe).size() - 4), written.Length());
   PieceTrailer from_end;
   ASSERT_TRUE(from_end.ReadFromEnd(exe));
   ExpectSameFields(written, from_end);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,46 +21,41 @@ using testing::WriteBytes;
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
 
-TEST(FileTest, OpeningAMissingFileForReadingReportsFileNotFound) {
+// Opens that must fail, in every mode they apply to, with the error a
+// caller is told (0: any error) and nothing made or changed.
+TEST(FileTest, RefusedOpens) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
-  for (File::Mode mode : {File::Mode::kRead, File::Mode::kReadSequential}) {
-    File file;
-    EXPECT_FALSE(file.Open(dir / "missing.bin", mode));
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(file.LastError(), kErrorFileNotFound);
+  using M = File::Mode;
+  struct Case {
+    const char* what;
+    std::string path;
+    std::vector<M> modes;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {"missing file", dir / "missing.bin", {M::kRead, M::kReadSequential, M::kUpdate},
+       kErrorFileNotFound},
+      {"missing folder", dir / (std::string("no-such-folder") + kPathSeparator + "f.bin"),
+       {M::kWrite, M::kAppend, M::kCreateNew}, 0},
+      {"folder", dir.path(), {M::kRead, M::kReadSequential, M::kWrite, M::kAppend},
+       kErrorAccessDenied},
+  };
+  for (const Case& c : cases) {
+    for (M mode : c.modes) {
+      File file;
+      EXPECT_FALSE(file.Open(c.path, mode)) << c.what << ", mode " << static_cast<int>(mode);
+      EXPECT_FALSE(file.IsOpen()) << c.what;
+      if (c.error != 0) {
+        EXPECT_EQ(file.LastError(), c.error) << c.what << ", mode " << static_cast<int>(mode);
+      } else {
+        EXPECT_NE(file.LastError(), 0u) << c.what << ", mode " << static_cast<int>(mode);
+      }
+    }
   }
-}
-
-TEST(FileTest, OpeningForReadingCreatesNothing) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  File file;
-  ASSERT_FALSE(file.Open(dir / "missing.bin", File::Mode::kRead));
+  // Nothing was made.
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.bin"));
-}
-
-TEST(FileTest, CreatingAFileInAMissingFolderFails) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  const std::string path =
-      dir / (std::string("no-such-folder") + kPathSeparator + "f.bin");
-  for (File::Mode mode : {File::Mode::kWrite, File::Mode::kAppend}) {
-    File file;
-    EXPECT_FALSE(file.Open(path, mode));
-    EXPECT_NE(file.LastError(), 0u);
-  }
-}
-
-TEST(FileTest, AFolderCannotBeOpenedAsAFile) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  for (File::Mode mode : {File::Mode::kRead, File::Mode::kReadSequential,
-                          File::Mode::kWrite, File::Mode::kAppend}) {
-    File file;
-    EXPECT_FALSE(file.Open(dir.path(), mode)) << static_cast<int>(mode);
-    EXPECT_EQ(file.LastError(), kErrorAccessDenied) << static_cast<int>(mode);
-  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
 }
 
@@ -147,56 +143,70 @@ TEST(FileTest, LargeTransfersMoveWholeRequests) {
   EXPECT_EQ(back, data);
 }
 
-TEST(FileTest, WriteModeTruncatesAnExistingFile) {
+// The writing modes over an existing file and over none: where the
+// position starts, the size seen once open, and what the file holds after
+// "xyz" is written.
+TEST(FileTest, WritingModesStartWhereTheyShould) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
-  const std::string path = dir / "t.bin";
-  WriteBytes(path, std::string(1000, 'x'));
-  File file;
-  ASSERT_TRUE(file.Open(path, File::Mode::kWrite));
-  EXPECT_EQ(file.Position(), 0u);
-  uint64_t size = 99;
-  ASSERT_TRUE(file.Size(&size));
-  EXPECT_EQ(size, 0u);
-  ASSERT_TRUE(file.Write("abc", 3));
-  ASSERT_TRUE(file.Close());
-  EXPECT_EQ(ReadBytes(path), "abc");
+  using M = File::Mode;
+  struct Case {
+    M mode;
+    const char* existing;  // nullptr: no file
+    bool opens;
+    uint64_t position;     // after opening; also the size then
+    const char* after;     // after writing "xyz" and closing
+  };
+  const Case cases[] = {
+      {M::kWrite, "abc", true, 0, "xyz"},        // truncated
+      {M::kWrite, nullptr, true, 0, "xyz"},
+      {M::kAppend, "abc", true, 3, "abcxyz"},    // after the existing bytes
+      {M::kAppend, nullptr, true, 0, "xyz"},     // created
+      {M::kUpdate, "abcdef", true, 0, "xyzdef"}, // written in place
+      {M::kUpdate, nullptr, false, 0, nullptr},
+      {M::kCreateNew, nullptr, true, 0, "xyz"},
+      {M::kCreateNew, "abc", false, 0, "abc"},   // never touched
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = dir / ("mode" + std::to_string(n++) + ".bin");
+    const std::string label = "mode " + std::to_string(static_cast<int>(c.mode)) +
+                              (c.existing ? " over a file" : " over none");
+    if (c.existing) WriteBytes(path, c.existing);
+    File file;
+    ASSERT_EQ(file.Open(path, c.mode), c.opens) << label;
+    if (c.opens) {
+      EXPECT_EQ(file.LastError(), 0u) << label;
+      EXPECT_EQ(file.Position(), c.position) << label;
+      uint64_t size = 99;
+      ASSERT_TRUE(file.Size(&size)) << label;
+      EXPECT_EQ(size, c.existing && c.mode != M::kWrite ? std::string(c.existing).size() : 0u)
+          << label;
+      ASSERT_TRUE(file.Write("xyz", 3)) << label;
+      EXPECT_EQ(file.Position(), c.position + 3) << label;
+      ASSERT_TRUE(file.Close()) << label;
+    } else {
+      EXPECT_NE(file.LastError(), 0u) << label;
+    }
+    if (c.after) {
+      EXPECT_EQ(ReadBytes(path), c.after) << label;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path)) << label;
+    }
+  }
 }
 
-TEST(FileTest, AppendModeWritesAfterTheExistingBytes) {
+TEST(FileTest, AppendingAgainAddsAfterTheLastAppendAndTheDestructorCloses) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
   const std::string path = dir / "a.bin";
   WriteBytes(path, "abc");
-  {
+  for (const char* more : {"def", "g"}) {
     File file;
     ASSERT_TRUE(file.Open(path, File::Mode::kAppend));
-    EXPECT_EQ(file.LastError(), 0u);
-    EXPECT_EQ(file.Position(), 3u);
-    ASSERT_TRUE(file.Write("def", 3));
-    EXPECT_EQ(file.Position(), 6u);
-    ASSERT_TRUE(file.Close());
-  }
-  EXPECT_EQ(ReadBytes(path), "abcdef");
-  {
-    File file;
-    ASSERT_TRUE(file.Open(path, File::Mode::kAppend));
-    ASSERT_TRUE(file.Write("g", 1));
+    ASSERT_TRUE(file.Write(more, std::string(more).size()));
   }  // closed by the destructor
   EXPECT_EQ(ReadBytes(path), "abcdefg");
-}
-
-TEST(FileTest, AppendModeCreatesAMissingFile) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  const std::string path = dir / "new.bin";
-  File file;
-  ASSERT_TRUE(file.Open(path, File::Mode::kAppend));
-  EXPECT_EQ(file.LastError(), 0u);
-  EXPECT_EQ(file.Position(), 0u);
-  ASSERT_TRUE(file.Write("xyz", 3));
-  ASSERT_TRUE(file.Close());
-  EXPECT_EQ(ReadBytes(path), "xyz");
 }
 
 TEST(FileTest, TwoReadersShareAFile) {

@@ -70,35 +70,27 @@ TEST(FileMappingTest, TenMiBPlusOneByteTakesAFullViewAndAOneByteView) {
   EXPECT_EQ(mapping.size(), 0u);
 }
 
-TEST(FileMappingTest, AnEmptyFileOpensWithNoView) {
+// Files with nothing to map: an empty file opens (with size 0), a missing
+// file and a folder do not; none gives a view.
+TEST(FileMappingTest, NothingToMapGivesNoView) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
-  const std::string path = dir / "empty.bin";
-  WriteBytes(path, "");
-  FileMapping mapping;
-  ASSERT_EQ(mapping.Open(path), 0u);
-  EXPECT_EQ(mapping.size(), 0u);
-  uint32_t error = 0;
-  EXPECT_EQ(mapping.MapView(0, 1, &error), nullptr);
-  EXPECT_NE(error, 0u);
-}
-
-TEST(FileMappingTest, AMissingFileGivesFileNotFound) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  FileMapping mapping;
-  EXPECT_EQ(mapping.Open(dir / "missing.bin"), kErrorFileNotFound);
-  EXPECT_EQ(mapping.size(), 0u);
-  uint32_t error = 0;
-  EXPECT_EQ(mapping.MapView(0, 1, &error), nullptr);
-  EXPECT_NE(error, 0u);
-}
-
-TEST(FileMappingTest, AFolderCannotBeMapped) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  FileMapping mapping;
-  EXPECT_EQ(mapping.Open(dir.path()), kErrorAccessDenied);
+  WriteBytes(dir / "empty.bin", "");
+  struct Case {
+    const char* what;
+    std::string path;
+    uint32_t open_result;
+  };
+  for (const Case& c : {Case{"empty file", dir / "empty.bin", 0u},
+                        Case{"missing file", dir / "missing.bin", kErrorFileNotFound},
+                        Case{"folder", dir.path(), kErrorAccessDenied}}) {
+    FileMapping mapping;
+    EXPECT_EQ(mapping.Open(c.path), c.open_result) << c.what;
+    EXPECT_EQ(mapping.size(), 0u) << c.what;
+    uint32_t error = 0;
+    EXPECT_EQ(mapping.MapView(0, 1, &error), nullptr) << c.what;
+    EXPECT_NE(error, 0u) << c.what;
+  }
 }
 
 TEST(FileMappingTest, RangesOutsideTheFileAreRefused) {

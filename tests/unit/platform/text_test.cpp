@@ -33,7 +33,6 @@ TEST(CodePageTest, AsciiAndEmptyTextsPassUnchanged) {
        {std::string(), std::string("C:\\out\\film.000"),
         std::string("tab\tand\nnewline"), std::string("nul\0inside", 10)}) {
     EXPECT_EQ(NativeToUtf8(text), text);
-    EXPECT_EQ(Utf8ToNative(text), text);
   }
 }
 
@@ -43,7 +42,6 @@ TEST(CodePageTest, ConvertsBetweenTheSystemCodePageAndUtf8) {
     // Text is kept as bytes: nothing is converted either way.
     const std::string latin1 = "caf\xE9";
     EXPECT_EQ(NativeToUtf8(latin1), latin1);
-    EXPECT_EQ(Utf8ToNative(utf8), utf8);
     return;
   }
   if (!IsLeadByte(0xD6)) {
@@ -51,7 +49,6 @@ TEST(CodePageTest, ConvertsBetweenTheSystemCodePageAndUtf8) {
   }
   const std::string gbk = "\xD6\xD0\xCE\xC4.txt";
   EXPECT_EQ(NativeToUtf8(gbk), utf8);
-  EXPECT_EQ(Utf8ToNative(utf8), gbk);
   EXPECT_TRUE(IsLeadByte(0xD6));
   EXPECT_FALSE(IsLeadByte('.'));
 }

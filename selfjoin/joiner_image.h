@@ -1,13 +1,13 @@
-// The builder of self-joining executables for programs that carry the
-// joiner program as bytes in memory (the command-line program): the icon is
-// replaced in those bytes before they are written.
+// The builder of self-joining executables: the joiner program a program
+// carries, as bytes in memory, written with its icon replaced in those bytes
+// (the resource rewriter, selfjoin/pe_icon.h), the same on every system.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "core/sfx_options.h"
+#include "selfjoin/sfx_options.h"
 
 namespace kelvaros {
 
@@ -26,9 +26,5 @@ class ImageJoinerWriter : public JoinerWriter {
   const uint8_t* data_;
   size_t size_;
 };
-
-// Reads a whole file of at most max_size bytes; false when it cannot be
-// read or is larger.
-bool ReadSmallFile(const std::string& path, size_t max_size, std::string* bytes);
 
 }  // namespace kelvaros

@@ -2,7 +2,7 @@
 // are rewritten: small PE32 and PE32+ images are built here, rewritten, and
 // read back by a reader of their own (independent of the one under test)
 // that also checks the headers the way the loader does.
-#include "core/pe_icon.h"
+#include "selfjoin/pe_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +14,33 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "../core/test_support.h"
 
 namespace kelvaros {
 namespace {
 
 using test::Random;
 
+// The reader's reads and writes stay inside the string: at() throws
+// before a byte past its end is touched.
 uint16_t Get16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1))
-                                                                    << 8);
+  b.at(at + 1);
+  return GetU16(b, at);
 }
 
 uint32_t Get32(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(Get16(b, at)) | static_cast<uint32_t>(Get16(b, at + 2)) << 16;
+  b.at(at + 3);
+  return GetU32(b, at);
 }
 
 void Set16(std::string* b, size_t at, uint16_t v) {
-  b->at(at) = static_cast<char>(v & 0xFF);
-  b->at(at + 1) = static_cast<char>(v >> 8);
+  b->at(at + 1);
+  PutU16(b, at, v);
 }
 
 void Set32(std::string* b, size_t at, uint32_t v) {
-  Set16(b, at, static_cast<uint16_t>(v));
-  Set16(b, at + 2, static_cast<uint16_t>(v >> 16));
+  b->at(at + 3);
+  PutU32(b, at, v);
 }
 
 std::string Le16(uint16_t v) {

@@ -1,13 +1,13 @@
 // The joiner program assembled into this program's read-only data (see
 // cmake/Joiner.cmake).
-#include "cli/embedded_joiner.h"
+#include "platform/embedded_joiner.h"
 
 #ifdef KELVAROS_HAS_JOINER
 extern "C" const uint8_t kelvaros_joiner_begin[];
 extern "C" const uint8_t kelvaros_joiner_end[];
 #endif
 
-namespace kelvaros::cli {
+namespace kelvaros::platform {
 
 bool EmbeddedJoiner(const uint8_t** data, size_t* size) {
 #ifdef KELVAROS_HAS_JOINER
@@ -21,4 +21,4 @@ bool EmbeddedJoiner(const uint8_t** data, size_t* size) {
 #endif
 }
 
-}  // namespace kelvaros::cli
+}  // namespace kelvaros::platform

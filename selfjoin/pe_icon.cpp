@@ -5,33 +5,17 @@
 // Every number taken from an input is checked against the bytes that hold
 // it before it is used as an offset or a size; a damaged or hostile file
 // gives false, never a read or write outside the strings.
-#include "core/pe_icon.h"
+#include "selfjoin/pe_icon.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <map>
 #include <vector>
 
+#include "transforms/bytes.h"
+
 namespace kelvaros {
 namespace {
-
-uint16_t U16(const std::string& b, uint64_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
-}
-
-uint32_t U32(const std::string& b, uint64_t at) {
-  return static_cast<uint32_t>(U16(b, at)) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
-}
-
-void Put16(std::string* b, uint64_t at, uint16_t v) {
-  (*b)[at] = static_cast<char>(v & 0xFF);
-  (*b)[at + 1] = static_cast<char>(v >> 8);
-}
-
-void Put32(std::string* b, uint64_t at, uint32_t v) {
-  Put16(b, at, static_cast<uint16_t>(v & 0xFFFF));
-  Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
-}
 
 // True when n bytes at `at` lie inside b.
 bool Fits(const std::string& b, uint64_t at, uint64_t n) {
@@ -103,15 +87,15 @@ struct PeImage {
 bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 bool ParsePe(const std::string& b, PeImage* pe) {
-  if (!Fits(b, 0, 64) || U16(b, 0) != 0x5A4D) return false;  // "MZ"
-  uint64_t signature = U32(b, 0x3C);
-  if (!Fits(b, signature, 4 + kCoffHeaderLength) || U32(b, signature) != kPeSignature) return false;
+  if (!Fits(b, 0, 64) || GetU16(b, 0) != 0x5A4D) return false;  // "MZ"
+  uint64_t signature = GetU32(b, 0x3C);
+  if (!Fits(b, signature, 4 + kCoffHeaderLength) || GetU32(b, signature) != kPeSignature) return false;
   pe->coff = signature + 4;
-  uint16_t section_count = U16(b, pe->coff + 2);
-  uint16_t optional_size = U16(b, pe->coff + 16);
+  uint16_t section_count = GetU16(b, pe->coff + 2);
+  uint16_t optional_size = GetU16(b, pe->coff + 16);
   pe->optional = pe->coff + kCoffHeaderLength;
   if (!Fits(b, pe->optional, optional_size) || optional_size < kOptCheckSum + 4) return false;
-  uint16_t magic = U16(b, pe->optional);
+  uint16_t magic = GetU16(b, pe->optional);
   uint64_t count_field;
   if (magic == kPe32Magic) {
     count_field = 92;
@@ -125,13 +109,13 @@ bool ParsePe(const std::string& b, PeImage* pe) {
   // entries inside it exist.
   uint64_t room = (optional_size - count_field - 4) / 8;
   pe->directory_count =
-      static_cast<uint32_t>(std::min<uint64_t>(U32(b, pe->optional + count_field), room));
+      static_cast<uint32_t>(std::min<uint64_t>(GetU32(b, pe->optional + count_field), room));
   if (pe->directory_count <= kResourceDirectory) return false;
   pe->data_directories = pe->optional + count_field + 4;
 
-  pe->section_alignment = U32(b, pe->optional + kOptSectionAlignment);
-  pe->file_alignment = U32(b, pe->optional + kOptFileAlignment);
-  pe->size_of_headers = U32(b, pe->optional + kOptSizeOfHeaders);
+  pe->section_alignment = GetU32(b, pe->optional + kOptSectionAlignment);
+  pe->file_alignment = GetU32(b, pe->optional + kOptFileAlignment);
+  pe->size_of_headers = GetU32(b, pe->optional + kOptSizeOfHeaders);
   if (!IsPowerOfTwo(pe->file_alignment) || !IsPowerOfTwo(pe->section_alignment) ||
       pe->file_alignment > pe->section_alignment || pe->section_alignment > kMaxAlignment) {
     return false;
@@ -153,7 +137,7 @@ bool ParsePe(const std::string& b, PeImage* pe) {
   uint64_t image_end = pe->size_of_headers;
   for (uint16_t i = 0; i < section_count; ++i) {
     uint64_t h = pe->section_table + uint64_t{i} * kSectionHeaderLength;
-    Section s{h, U32(b, h + 8), U32(b, h + 12), U32(b, h + 16), U32(b, h + 20)};
+    Section s{h, GetU32(b, h + 8), GetU32(b, h + 12), GetU32(b, h + 16), GetU32(b, h + 20)};
     if (s.virtual_address < image_end) return false;
     image_end = AlignUp(uint64_t{s.virtual_address} + s.Span(), pe->section_alignment);
     if (s.raw_size != 0) {
@@ -233,8 +217,8 @@ class TreeReader {
     if (!InArea(offset, kDirectoryHeaderLength)) return false;
     uint64_t at = area_offset_ + offset;
     dir->head = exe_.substr(at, 12);
-    uint64_t named = U16(exe_, at + 12);
-    uint64_t count = named + U16(exe_, at + 14);
+    uint64_t named = GetU16(exe_, at + 12);
+    uint64_t count = named + GetU16(exe_, at + 14);
     if (count > entries_left_ ||
         !InArea(offset + kDirectoryHeaderLength, count * kDirectoryEntryLength)) {
       return false;
@@ -243,8 +227,8 @@ class TreeReader {
     dir->entries.resize(count);
     for (uint64_t i = 0; i < count; ++i) {
       uint64_t e = at + kDirectoryHeaderLength + i * kDirectoryEntryLength;
-      uint32_t name = U32(exe_, e);
-      uint32_t target = U32(exe_, e + 4);
+      uint32_t name = GetU32(exe_, e);
+      uint32_t target = GetU32(exe_, e + 4);
       ResourceEntry& entry = dir->entries[i];
       entry.named = i < named;
       if (entry.named != ((name & kHighBit) != 0)) return false;
@@ -298,7 +282,7 @@ class TreeReader {
 
   bool ReadName(uint64_t offset, std::string* name) {
     if (!InArea(offset, 2)) return false;
-    uint64_t length = uint64_t{U16(exe_, area_offset_ + offset)} * 2;
+    uint64_t length = uint64_t{GetU16(exe_, area_offset_ + offset)} * 2;
     if (!InArea(offset + 2, length) || !Spend(length)) return false;
     *name = exe_.substr(area_offset_ + offset + 2, length);
     return true;
@@ -307,9 +291,9 @@ class TreeReader {
   bool ReadData(uint64_t offset, ResourceEntry* entry) {
     if (!InArea(offset, kDataEntryLength)) return false;
     uint64_t at = area_offset_ + offset;
-    uint32_t rva = U32(exe_, at);
-    uint32_t size = U32(exe_, at + 4);
-    entry->code_page = U32(exe_, at + 8);
+    uint32_t rva = GetU32(exe_, at);
+    uint32_t size = GetU32(exe_, at + 4);
+    entry->code_page = GetU32(exe_, at + 8);
     const Section* s = SectionHolding(pe_, rva, size);
     if (s == nullptr || !Spend(size)) return false;
     entry->data = exe_.substr(uint64_t{s->raw_pointer} + (rva - s->virtual_address), size);
@@ -400,25 +384,25 @@ std::string SerializeTree(ResourceDirectory* root, uint32_t rva) {
     out.replace(p.offset, 12, d.head);
     uint16_t named = static_cast<uint16_t>(std::count_if(
         d.entries.begin(), d.entries.end(), [](const ResourceEntry& e) { return e.named; }));
-    Put16(&out, p.offset + 12, named);
-    Put16(&out, p.offset + 14, static_cast<uint16_t>(d.entries.size() - named));
+    PutU16(&out, p.offset + 12, named);
+    PutU16(&out, p.offset + 14, static_cast<uint16_t>(d.entries.size() - named));
     uint64_t at = p.offset + kDirectoryHeaderLength;
     for (const ResourceEntry& e : d.entries) {
       if (e.named) {
-        Put32(&out, at, static_cast<uint32_t>(name_at[&e]) | kHighBit);
-        Put16(&out, name_at[&e], static_cast<uint16_t>(e.name.size() / 2));
+        PutU32(&out, at, static_cast<uint32_t>(name_at[&e]) | kHighBit);
+        PutU16(&out, name_at[&e], static_cast<uint16_t>(e.name.size() / 2));
         out.replace(name_at[&e] + 2, e.name.size(), e.name);
       } else {
-        Put32(&out, at, e.id);
+        PutU32(&out, at, e.id);
       }
       if (p.level < kLeafLevel) {
-        Put32(&out, at + 4, static_cast<uint32_t>(dir_at[&e.directory]) | kHighBit);
+        PutU32(&out, at + 4, static_cast<uint32_t>(dir_at[&e.directory]) | kHighBit);
       } else {
         uint64_t entry = data_entry_at[&e];
-        Put32(&out, at + 4, static_cast<uint32_t>(entry));
-        Put32(&out, entry, static_cast<uint32_t>(rva + data_at[&e]));
-        Put32(&out, entry + 4, static_cast<uint32_t>(e.data.size()));
-        Put32(&out, entry + 8, e.code_page);
+        PutU32(&out, at + 4, static_cast<uint32_t>(entry));
+        PutU32(&out, entry, static_cast<uint32_t>(rva + data_at[&e]));
+        PutU32(&out, entry + 4, static_cast<uint32_t>(e.data.size()));
+        PutU32(&out, entry + 8, e.code_page);
         out.replace(data_at[&e], e.data.size(), e.data);
       }
       at += kDirectoryEntryLength;
@@ -447,11 +431,11 @@ uint32_t PeChecksum(const std::string& b, uint64_t field) {
 
 bool IconImageFromFile(const std::string& icon_file, std::string* image) {
   if (icon_file.size() < kIconDirLength + kIconEntryLength) return false;
-  uint64_t count = U16(icon_file, 4);
-  if (U16(icon_file, 0) != 0 || U16(icon_file, 2) != 1 || count == 0) return false;
+  uint64_t count = GetU16(icon_file, 4);
+  if (GetU16(icon_file, 0) != 0 || GetU16(icon_file, 2) != 1 || count == 0) return false;
   uint64_t directory_end = kIconDirLength + count * kIconEntryLength;
-  uint64_t size = U32(icon_file, kIconDirLength + 8);
-  uint64_t offset = U32(icon_file, kIconDirLength + 12);
+  uint64_t size = GetU32(icon_file, kIconDirLength + 8);
+  uint64_t offset = GetU32(icon_file, kIconDirLength + 12);
   // The image lies after the whole directory and inside the file.
   if (directory_end > icon_file.size() || size == 0 || offset < directory_end ||
       !Fits(icon_file, offset, size)) {
@@ -473,7 +457,7 @@ bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t lang
   if (!ParsePe(in, &pe) || pe.raw_end != in.size()) return false;
 
   uint64_t dir_entry = pe.data_directories + uint64_t{kResourceDirectory} * 8;
-  uint32_t tree_rva = U32(in, dir_entry);
+  uint32_t tree_rva = GetU32(in, dir_entry);
   ResourceDirectory root;
   const Section* holder = nullptr;
   if (tree_rva != 0) {
@@ -503,8 +487,8 @@ bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t lang
   }
   for (uint32_t i = 0; in_place && i < pe.directory_count; ++i) {
     if (i == kResourceDirectory || i == kSecurityDirectory) continue;
-    uint64_t rva = U32(in, pe.data_directories + uint64_t{i} * 8);
-    uint64_t size = U32(in, pe.data_directories + uint64_t{i} * 8 + 4);
+    uint64_t rva = GetU32(in, pe.data_directories + uint64_t{i} * 8);
+    uint64_t size = GetU32(in, pe.data_directories + uint64_t{i} * 8 + 4);
     if (size != 0 && rva < uint64_t{holder->virtual_address} + holder->Span() &&
         rva + size > holder->virtual_address) {
       in_place = false;
@@ -557,23 +541,23 @@ bool ReplaceResource(std::string* exe, uint16_t type, uint16_t id, uint16_t lang
 
   if (!in_place) {
     out.replace(header, 8, std::string(".rsrc\0\0\0", 8));
-    Put32(&out, header + 36, kInitializedDataReadable);
-    Put16(&out, pe.coff + 2, static_cast<uint16_t>(pe.sections.size() + 1));
+    PutU32(&out, header + 36, kInitializedDataReadable);
+    PutU16(&out, pe.coff + 2, static_cast<uint16_t>(pe.sections.size() + 1));
   }
-  Put32(&out, header + 8, static_cast<uint32_t>(tree.size()));
-  Put32(&out, header + 12, rva);
-  Put32(&out, header + 16, static_cast<uint32_t>(raw_size));
-  Put32(&out, header + 20, static_cast<uint32_t>(raw_pointer));
-  Put32(&out, dir_entry, rva);
-  Put32(&out, dir_entry + 4, static_cast<uint32_t>(tree.size()));
-  Put32(&out, pe.optional + kOptSizeOfImage, static_cast<uint32_t>(new_image_end));
-  uint64_t initialized = U32(in, pe.optional + kOptSizeOfInitializedData);
+  PutU32(&out, header + 8, static_cast<uint32_t>(tree.size()));
+  PutU32(&out, header + 12, rva);
+  PutU32(&out, header + 16, static_cast<uint32_t>(raw_size));
+  PutU32(&out, header + 20, static_cast<uint32_t>(raw_pointer));
+  PutU32(&out, dir_entry, rva);
+  PutU32(&out, dir_entry + 4, static_cast<uint32_t>(tree.size()));
+  PutU32(&out, pe.optional + kOptSizeOfImage, static_cast<uint32_t>(new_image_end));
+  uint64_t initialized = GetU32(in, pe.optional + kOptSizeOfInitializedData);
   initialized = initialized + raw_size >= old_raw_size ? initialized + raw_size - old_raw_size : 0;
-  Put32(&out, pe.optional + kOptSizeOfInitializedData,
+  PutU32(&out, pe.optional + kOptSizeOfInitializedData,
         static_cast<uint32_t>(std::min<uint64_t>(initialized, 0xFFFFFFFFu)));
   // A checksum of 0 means none; one that was set is made right again.
-  if (U32(in, pe.optional + kOptCheckSum) != 0) {
-    Put32(&out, pe.optional + kOptCheckSum, PeChecksum(out, pe.optional + kOptCheckSum));
+  if (GetU32(in, pe.optional + kOptCheckSum) != 0) {
+    PutU32(&out, pe.optional + kOptCheckSum, PeChecksum(out, pe.optional + kOptCheckSum));
   }
   exe->swap(out);
   return true;

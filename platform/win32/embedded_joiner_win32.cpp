@@ -1,9 +1,9 @@
 // The joiner program carried as resource "BinaryFile" 141 of this program.
-#include "cli/embedded_joiner.h"
+#include "platform/embedded_joiner.h"
 
 #include <windows.h>
 
-namespace kelvaros::cli {
+namespace kelvaros::platform {
 
 bool EmbeddedJoiner(const uint8_t** data, size_t* size) {
   *data = nullptr;
@@ -19,4 +19,4 @@ bool EmbeddedJoiner(const uint8_t** data, size_t* size) {
   return *size > 0;
 }
 
-}  // namespace kelvaros::cli
+}  // namespace kelvaros::platform
