@@ -183,6 +183,11 @@ recovery::Progress ConsoleProgress(ConsoleUi& ui, const RunningFlag& running,
   return progress;
 }
 
+// "1 block", "2 blocks": a number and its noun, plural when not one.
+std::string Count(uint64_t n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string StatusText(recovery::Status status, const std::string& path) {
   const std::string shown = platform::NativeToUtf8(path);
   switch (status) {
@@ -237,10 +242,9 @@ int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_
   }
   if (!quiet) {
     Say("recovery files " + platform::NativeToUtf8(FileNamePart(result.written.front())) +
-        " and " + std::to_string(result.written.size() - 1) + " volume files: " +
-        std::to_string(plan.recovery_blocks) + " recovery blocks for " +
-        std::to_string(plan.source_blocks) + " blocks of " + std::to_string(plan.block_size) +
-        " bytes");
+        " and " + Count(result.written.size() - 1, "volume file") + ": " +
+        Count(plan.recovery_blocks, "recovery block") + " for " +
+        Count(plan.source_blocks, "block") + " of " + std::to_string(plan.block_size) + " bytes");
   }
   return kExitDone;
 }
@@ -265,8 +269,6 @@ bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set,
   return true;
 }
 
-const char* PieceWord(size_t n) { return n == 1 ? "piece" : "pieces"; }
-
 // One line per piece that is not intact, then the verdict.
 void TellReport(const recovery::VerifyReport& report, bool list_intact) {
   std::vector<recovery::FileCheck> files = report.files;  // by name, as the pieces go
@@ -283,7 +285,7 @@ void TellReport(const recovery::VerifyReport& report, bool list_intact) {
         break;
       case recovery::FileState::kDamaged:
         Write(Stream::kOut, name + ": damaged (" + std::to_string(file.good_count) + " of " +
-                                std::to_string(file.slice_count) + " blocks intact)\n");
+                                Count(file.slice_count, "block") + " intact)\n");
         break;
     }
   }
@@ -291,14 +293,14 @@ void TellReport(const recovery::VerifyReport& report, bool list_intact) {
 
 std::string VerdictText(const recovery::VerifyReport& report) {
   size_t bad = report.Damaged();
-  std::string text = std::to_string(bad) + " " + PieceWord(bad) + " missing or damaged (" +
-                     std::to_string(report.missing_slices) + " blocks); ";
+  std::string text = Count(bad, "piece") + " missing or damaged (" +
+                     Count(report.missing_slices, "block") + "); ";
   if (report.Repairable()) {
     return text + "the recovery files can rebuild them (" +
-           std::to_string(report.recovery_slices) + " recovery blocks at hand)";
+           Count(report.recovery_slices, "recovery block") + " at hand)";
   }
-  return text + "the recovery files cannot rebuild them: " + std::to_string(report.Shortfall()) +
-         " more recovery blocks needed";
+  return text + "the recovery files cannot rebuild them: " +
+         Count(report.Shortfall(), "more recovery block") + " needed";
 }
 
 // verify without recovery files: the whole set decoded, its CRC-32 compared.
@@ -369,8 +371,8 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fol
     return RepairOutcome::kCannot;
   }
   if (!report.Repairable()) {
-    Say("cannot repair: " + std::to_string(report.Shortfall()) +
-        " more recovery blocks needed; nothing was changed");
+    Say("cannot repair: " + Count(report.Shortfall(), "more recovery block") +
+        " needed; nothing was changed");
     return RepairOutcome::kCannot;
   }
   std::vector<std::string> rebuilt;
@@ -499,7 +501,8 @@ int RunJoinCommand(const CommandLine& line) {
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
   if (line.threads != 0) context.threads = line.threads;
-  JoinOutcome outcome = RunJoin(request, context);
+  std::string partial;  // the first join's output, kept under its incomplete name
+  JoinOutcome outcome = RunJoin(request, context, &partial);
   ui.FinishProgress();
   if (outcome == JoinOutcome::kAbandoned || outcome == JoinOutcome::kChecksumFailed) {
     // Recovery files beside the first piece may rebuild the set; without
@@ -512,6 +515,8 @@ int RunJoinCommand(const CommandLine& line) {
         Say("joining again");
         outcome = RunJoin(request, context);
         ui.FinishProgress();
+        // The joined file replaces what the first join had kept.
+        if (outcome == JoinOutcome::kCompleted && !partial.empty()) platform::RemoveFile(partial);
       } else if (repaired == RepairOutcome::kNothing) {
         Say("the recovery files find every piece intact");
       }
@@ -572,8 +577,8 @@ int RunVerifyCommand(const CommandLine& line) {
   TellReport(report, !line.quiet);
   if (report.AllIntact()) {
     if (!line.quiet) {
-      Say("all " + std::to_string(report.files.size()) + " " + PieceWord(report.files.size()) +
-          " intact (" + std::to_string(report.recovery_slices) + " recovery blocks at hand)");
+      Say("all " + Count(report.files.size(), "piece") +
+          " intact (" + Count(report.recovery_slices, "recovery block") + " at hand)");
     }
     return kExitDone;
   }

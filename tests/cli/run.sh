@@ -1636,7 +1636,7 @@ test_recovery() {
     expect_pieces_as saved
     if ls ./*.kvr-tmp > /dev/null 2>&1; then fail "temporary files left"; else pass; fi
   done << 'EOF'
-first piece lost|d:S_src.000|S_src.000|1 piece missing or damaged (1 blocks)
+first piece lost|d:S_src.000|S_src.000|1 piece missing or damaged (1 block)
 four pieces lost|d:S_src.001 d:S_src.004 d:S_src.005 d:S_src.009|S_src.001 S_src.004 S_src.005 S_src.009|4 pieces missing or damaged (4 blocks)
 lost, flipped and cut|d:S_src.002 x:S_src.003 t:S_src.009|S_src.002 S_src.003 S_src.009|3 pieces missing or damaged (3 blocks)
 EOF
@@ -1649,11 +1649,11 @@ EOF
   before=$(snapshot)
   run repair S_src.000
   expect_rc 1
-  expect_err "kelvaros: cannot repair: 1 more recovery blocks needed; nothing was changed"
+  expect_err "kelvaros: cannot repair: 1 more recovery block needed; nothing was changed"
   if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
   run verify S_src.000 -q
   expect_rc 1
-  expect_err "kelvaros: 5 pieces missing or damaged (5 blocks); the recovery files cannot rebuild them: 1 more recovery blocks needed"
+  expect_err "kelvaros: 5 pieces missing or damaged (5 blocks); the recovery files cannot rebuild them: 1 more recovery block needed"
 
   begin "recovery: files left from another split of the same name change nothing"
   # Enough recovery data to turn every piece back into the first split's.
@@ -1721,7 +1721,7 @@ EOF
   mkdir out
   run join S_src.000 -d out
   expect_rc 3
-  expect_err "kelvaros: cannot repair: 1 more recovery blocks needed; nothing was changed"
+  expect_err "kelvaros: cannot repair: 1 more recovery block needed; nothing was changed"
 
   if [ "$have_par2" = 1 ]; then
     begin "recovery: par2 repairs the set with our recovery files"
@@ -1751,6 +1751,7 @@ EOF
     expect_rc 0
     expect_err "kelvaros: rebuilt S_src.005"
     expect_same src.bin out/src.bin
+    expect_no_file out/src.bin.incomplete  # the first join's partial output
   else
     echo "SKIP: par2 is not installed (recovery round trips with par2)"
   fi
