@@ -15,6 +15,7 @@
 #include "selfjoin/sfx_options.h"
 #include "platform/platform.h"
 #include "transforms/bytes.h"
+#include "tests/unit/random_bytes.h"
 
 namespace kelvaros::test {
 
@@ -110,10 +111,7 @@ inline std::string Compressible(size_t n) {
 }
 
 inline std::string Random(size_t n, uint32_t seed = 7) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
-  return s;
+  return kelvaros::test_data::RandomBytes(n, seed);
 }
 
 // A joiner program stand-in: the bytes a self-joining executable starts with.

@@ -12,6 +12,7 @@
 #include "recovery/recovery.h"
 #include "tests/unit/platform/temp_folder.h"
 #include "transforms/crc32.h"
+#include "tests/unit/random_bytes.h"
 
 namespace kelvaros::recovery {
 namespace {
@@ -20,12 +21,7 @@ using platform::testing::ReadBytes;
 using platform::testing::TempFolder;
 using platform::testing::WriteBytes;
 
-std::string RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(n, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
+using test_data::RandomBytes;
 
 Md5Value Md5Of(const std::string& bytes) { return Md5Digest::DigestOfText(bytes); }
 

@@ -11,6 +11,7 @@
 
 #include "recovery/packets.h"
 #include "tests/unit/platform/temp_folder.h"
+#include "tests/unit/random_bytes.h"
 
 namespace kelvaros::recovery {
 namespace {
@@ -19,12 +20,7 @@ using platform::testing::ReadBytes;
 using platform::testing::TempFolder;
 using platform::testing::WriteBytes;
 
-std::string RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(n, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
+using test_data::RandomBytes;
 
 // Files named f0, f1 ... of the given sizes in a folder.
 struct Files {

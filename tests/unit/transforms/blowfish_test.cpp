@@ -1,5 +1,6 @@
 // Blowfish: the published test vectors, ECB behaviour, padding and misuse.
 #include "transforms/blowfish.h"
+#include "tests/unit/random_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,7 @@ std::string ToHex(const uint8_t* p, size_t n) {
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::vector<uint8_t> bytes(n);
-  std::mt19937 generator(seed);
-  for (auto& b : bytes) b = static_cast<uint8_t>(generator());
-  return bytes;
+  return test_data::RandomBytes<std::vector<uint8_t>>(n, seed);
 }
 
 BlowfishCipher MakeCipher(const std::vector<uint8_t>& key) {

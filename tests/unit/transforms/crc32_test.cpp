@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/unit/random_bytes.h"
 
 namespace kelvaros {
 namespace {
@@ -34,10 +35,7 @@ uint32_t BitwiseCrc32(uint32_t crc, const uint8_t* p, size_t n) {
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::vector<uint8_t> bytes(n);
-  std::mt19937 generator(seed);
-  for (auto& b : bytes) b = static_cast<uint8_t>(generator());
-  return bytes;
+  return test_data::RandomBytes<std::vector<uint8_t>>(n, seed);
 }
 
 // --- memory: one body for every method ------------------------------------

@@ -1,6 +1,7 @@
 // LZO1X-1 glue: chunked round trips, worst-case bounds, damaged records and
 // the decompressor's capacity.
 #include "transforms/lzo_glue.h"
+#include "tests/unit/random_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ namespace kelvaros {
 namespace {
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::vector<uint8_t> bytes(n);
-  std::mt19937 generator(seed);
-  for (auto& b : bytes) b = static_cast<uint8_t>(generator());
-  return bytes;
+  return test_data::RandomBytes<std::vector<uint8_t>>(n, seed);
 }
 
 // Compressible data: runs and repeats with some noise.

@@ -1,5 +1,6 @@
 // Repeating-key XOR: key position bookkeeping across buffers.
 #include "transforms/simple_cipher.h"
+#include "tests/unit/random_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@ namespace kelvaros {
 namespace {
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::vector<uint8_t> bytes(n);
-  std::mt19937 generator(seed);
-  for (auto& b : bytes) b = static_cast<uint8_t>(generator());
-  return bytes;
+  return test_data::RandomBytes<std::vector<uint8_t>>(n, seed);
 }
 
 TEST(SimpleCipherTest, XorsWithThePasswordFromTheKeyPosition) {
