@@ -41,8 +41,12 @@ struct SetLayout {
 bool ReadSetStart(const std::string& first_piece, platform::File& first, PieceTrailer* trailer,
                   SetLayout* layout);
 
-// What a program does at each step of the join. Calls come from the run's
-// thread, in order; every refusal is told by the policy itself.
+// What a program does at each step of the join. Written and WriteFailed
+// come from the writing side (a thread of its own when the run has more
+// than one), in order; the others from the run's thread, so StopAsked may
+// run beside Written. The prompts and the refusals of the reading side come
+// only once everything read is written, never beside a Written. Every
+// refusal is told by the policy itself.
 class SetJoinPolicy {
  public:
   virtual ~SetJoinPolicy() = default;
