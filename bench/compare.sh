@@ -195,9 +195,17 @@ row "split --recovery 10 vs plain split" "$recovery_s" "$split_s"
 bash -c "$par2_create"
 pieces=$(find kelvaros-set -name 'S_source.*' | wc -l)
 lost=S_source.$(printf '%03d' $((pieces / 2)))
-row "repair of one lost piece vs par2 repair" \
-  "$(measure kelvaros-repair "rm -f rec-set/$lost" "'$k' repair rec-set/S_source.000 -q")" \
-  "$(measure par2-repair "rm -f par2-set/$lost par2-set/$lost.1" "cd par2-set && par2 repair -q -q S_source.par2")"
+# A lost piece can be rebuilt only when its blocks are no more than the
+# recovery blocks (small files with large pieces have too few).
+lost_blocks=$(( ($(stat -c %s "rec-set/$lost") + block_size - 1) / block_size ))
+if [ "$lost_blocks" -le "$rec_blocks" ]; then
+  row "repair of one lost piece vs par2 repair" \
+    "$(measure kelvaros-repair "rm -f rec-set/$lost" "'$k' repair rec-set/S_source.000 -q")" \
+    "$(measure par2-repair "rm -f par2-set/$lost par2-set/$lost.1" "cd par2-set && par2 repair -q -q S_source.par2")"
+else
+  echo "repair of one lost piece: not measured ($lost needs $lost_blocks blocks, the" \
+    "recovery files hold $rec_blocks; give a larger size or BENCH_PIECE)"
+fi
 
 echo
 echo "Peak resident memory (one run each); bound: (threads + 2) x buffer + 8 MiB ="
