@@ -318,7 +318,7 @@ if [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo
   echo "==== build asan"
   if bash scripts/sanitize.sh build-asan; then
-    for layer in core selfjoin transforms platform; do
+    for layer in core selfjoin recovery transforms platform; do
       run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
     done
     run_suite "tests/cli asan" bash scripts/sanitize.sh cli
