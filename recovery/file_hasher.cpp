@@ -24,41 +24,83 @@ void AbsorbZeros(uint64_t n, Md5Digest* md5, uint32_t* crc) {
 
 }  // namespace
 
-// Within the first slice, that slice's checksums are the whole file's; past
-// it, each slice has its own. Each step ends at a slice's end.
 void FileHasher::Absorb(const uint8_t* data, size_t n) {
-  while (n > 0) {
-    size_t step = n;
-    if (slice_size_ != 0) {
-      step = static_cast<size_t>(std::min<uint64_t>(n, slice_size_ - length_ % slice_size_));
-    }
-    if (length_ < k16kLength) {
-      head_.Absorb(data, static_cast<size_t>(std::min<uint64_t>(step, k16kLength - length_)));
-    }
-    whole_.Absorb(data, step);
-    crc_ = Crc32Update(crc_, data, step);
-    if (slice_size_ != 0 && length_ >= slice_size_) {
-      slice_md5_.Absorb(data, step);
-      slice_crc_ = Crc32Update(slice_crc_, data, step);
-    }
-    length_ += step;
-    data += step;
-    n -= step;
-    if (slice_size_ != 0 && length_ % slice_size_ == 0) {
-      SliceChecksum done;
-      if (length_ == slice_size_) {
-        Md5Digest first = whole_;
-        first.Finish(done.md5.data());
-        done.crc32 = crc_;
-      } else {
-        slice_md5_.Finish(done.md5.data());
-        done.crc32 = slice_crc_;
-        slice_md5_.Start();
-        slice_crc_ = 0;
+  FileHasher* self = this;
+  AbsorbMany(&self, &data, &n, 1);
+}
+
+// Within the first slice, that slice's checksums are the whole file's (its
+// CRC-32 is not taken past it); past it, each slice has its own. Each round
+// takes every file up to the end of its slice at most, its MD5s together.
+void FileHasher::AbsorbMany(FileHasher* const* hashers, const uint8_t* const* data,
+                            const size_t* lengths, size_t count) {
+  std::vector<const uint8_t*> at(data, data + count);
+  std::vector<size_t> left(lengths, lengths + count);
+  std::vector<size_t> steps(count);
+  std::vector<Md5Digest*> digests;
+  std::vector<const uint8_t*> from;
+  std::vector<size_t> sizes;
+  for (;;) {
+    digests.clear();
+    from.clear();
+    sizes.clear();
+    for (size_t i = 0; i < count; ++i) {
+      FileHasher& h = *hashers[i];
+      size_t step = left[i];
+      if (h.slice_size_ != 0) {
+        step = static_cast<size_t>(
+            std::min<uint64_t>(step, h.slice_size_ - h.length_ % h.slice_size_));
       }
-      slices_.push_back(done);
+      steps[i] = step;
+      if (step == 0) continue;
+      if (h.length_ < k16kLength) {
+        h.head_.Absorb(at[i], static_cast<size_t>(std::min<uint64_t>(step, k16kLength - h.length_)));
+      }
+      digests.push_back(&h.whole_);
+      from.push_back(at[i]);
+      sizes.push_back(step);
+      if (h.slice_size_ == 0 || h.length_ < h.slice_size_) {
+        h.crc_ = Crc32Update(h.crc_, at[i], step);
+      } else {
+        digests.push_back(&h.slice_md5_);
+        from.push_back(at[i]);
+        sizes.push_back(step);
+        h.slice_crc_ = Crc32Update(h.slice_crc_, at[i], step);
+      }
+    }
+    if (digests.empty()) return;
+    Md5Digest::AbsorbMany(digests.data(), from.data(), sizes.data(), digests.size());
+    for (size_t i = 0; i < count; ++i) {
+      if (steps[i] == 0) continue;
+      FileHasher& h = *hashers[i];
+      h.length_ += steps[i];
+      at[i] += steps[i];
+      left[i] -= steps[i];
+      if (h.slice_size_ != 0 && h.length_ % h.slice_size_ == 0) h.EndSlice();
     }
   }
+}
+
+uint32_t FileHasher::WholeCrc() const {
+  if (slice_size_ == 0 || length_ <= slice_size_) return crc_;
+  uint32_t crc = crc_;
+  for (size_t i = 1; i < slices_.size(); ++i) crc = Crc32Combine(crc, slices_[i].crc32, slice_size_);
+  return Crc32Combine(crc, slice_crc_, length_ % slice_size_);
+}
+
+void FileHasher::EndSlice() {
+  SliceChecksum done;
+  if (length_ == slice_size_) {
+    Md5Digest first = whole_;
+    first.Finish(done.md5.data());
+    done.crc32 = crc_;
+  } else {
+    slice_md5_.Finish(done.md5.data());
+    done.crc32 = slice_crc_;
+    slice_md5_.Start();
+    slice_crc_ = 0;
+  }
+  slices_.push_back(done);
 }
 
 bool FileHasher::Finish(uint64_t slice_size, FileHashes* out) const {
@@ -73,7 +115,7 @@ bool FileHasher::Finish(uint64_t slice_size, FileHashes* out) const {
   if (length_ == 0) return true;
   if (length_ <= slice_size) {
     Md5Digest slice = whole_;
-    uint32_t crc = crc_;
+    uint32_t crc = WholeCrc();
     AbsorbZeros(slice_size - length_, &slice, &crc);
     SliceChecksum only;
     slice.Finish(only.md5.data());

@@ -34,6 +34,12 @@ class FileHasher {
   // slice_size: the expected slice size (0: none expected).
   explicit FileHasher(uint64_t slice_size = 0) : slice_size_(slice_size) {}
   void Absorb(const uint8_t* data, size_t n);
+  // Absorbs data[i][0, lengths[i]) into *hashers[i] for each i < count,
+  // their MD5s worked on side by side (see Md5Digest::AbsorbMany): many
+  // files hashed in step cost little more than one. The hashers must be
+  // distinct.
+  static void AbsorbMany(FileHasher* const* hashers, const uint8_t* const* data,
+                         const size_t* lengths, size_t count);
   uint64_t length() const { return length_; }
   // The checksums at `slice_size` (a multiple of 4, nonzero); false when
   // the file is longer than one slice of that size and that is not the size
@@ -41,12 +47,14 @@ class FileHasher {
   bool Finish(uint64_t slice_size, FileHashes* out) const;
 
  private:
+  void EndSlice();  // a slice at slice_size_ has just been completed
+  uint32_t WholeCrc() const;  // of every byte so far, from the slices' ones
 
   uint64_t slice_size_;
   uint64_t length_ = 0;
   Md5Digest whole_;
   Md5Digest head_;  // the first 16 KiB
-  uint32_t crc_ = 0;  // of the whole file
+  uint32_t crc_ = 0;  // of the whole file, or its first slice at slice_size_
   // Slices at slice_size_, once the file is longer than one: the finished
   // ones and the one under way.
   std::vector<SliceChecksum> slices_;

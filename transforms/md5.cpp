@@ -1,9 +1,12 @@
 // MD5 (RFC 1321): the digest that turns a password into the Blowfish key.
 #include "transforms/md5.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "transforms/bytes.h"
+#include "transforms/md5_lanes.h"
 
 namespace kelvaros {
 namespace {
@@ -55,9 +58,11 @@ inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, in
 
 inline uint32_t Word(const uint8_t* block, int i) { return GetU32(block + 4 * i); }
 
+}  // namespace
+
 // One 64-byte block, the 64 steps written out: the message words are read
 // straight from the block, so no copy of them is left to wipe.
-void Transform(uint32_t state[4], const uint8_t block[64]) {
+void Md5Transform(uint32_t state[4], const uint8_t block[64]) {
   uint32_t a = state[0];
   uint32_t b = state[1];
   uint32_t c = state[2];
@@ -132,8 +137,6 @@ void Transform(uint32_t state[4], const uint8_t block[64]) {
   state[3] += d;
 }
 
-}  // namespace
-
 Md5Digest::~Md5Digest() {
   Wipe(state_, sizeof state_);
   Wipe(&bit_count_, sizeof bit_count_);
@@ -163,12 +166,59 @@ void Md5Digest::Absorb(const void* data, size_t length) {
       return;
     }
     std::memcpy(block_ + used, p, take);
-    Transform(state_, block_);
+    Md5Transform(state_, block_);
     p += take;
     length -= take;
   }
-  for (; length >= 64; p += 64, length -= 64) Transform(state_, p);
+  for (; length >= 64; p += 64, length -= 64) Md5Transform(state_, p);
   if (length > 0) std::memcpy(block_, p, length);
+}
+
+void Md5Digest::AbsorbMany(Md5Digest* const* digests, const uint8_t* const* data,
+                           const size_t* lengths, size_t count) {
+  // First each digest's started block is completed; then the whole blocks
+  // go through the lanes, as many blocks at a time as the shortest run among
+  // the digests still having some; the rest waits in each block buffer.
+  std::vector<uint32_t*> states;
+  std::vector<const uint8_t*> from;
+  std::vector<size_t> blocks;
+  for (size_t i = 0; i < count; ++i) {
+    Md5Digest* d = digests[i];
+    const uint8_t* p = data[i];
+    size_t n = lengths[i];
+    const size_t used = static_cast<size_t>((d->bit_count_ / 8) % 64);
+    if (used > 0) {
+      const size_t take = std::min(n, 64 - used);
+      d->Absorb(p, take);
+      p += take;
+      n -= take;
+    }
+    if (n == 0) continue;
+    const size_t whole = n / 64;
+    const size_t rest = n % 64;
+    // The buffer is empty here (or n is 0): the tail goes straight in.
+    if (rest > 0) std::memcpy(d->block_, p + 64 * whole, rest);
+    d->bit_count_ += static_cast<uint64_t>(n) * 8;
+    if (whole == 0) continue;
+    states.push_back(d->state_);
+    from.push_back(p);
+    blocks.push_back(whole);
+  }
+  while (!states.empty()) {
+    const size_t run = *std::min_element(blocks.begin(), blocks.end());
+    Md5BlocksInLanes(states.data(), from.data(), states.size(), run);
+    size_t kept = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+      if (blocks[i] == run) continue;
+      states[kept] = states[i];
+      from[kept] = from[i] + 64 * run;
+      blocks[kept] = blocks[i] - run;
+      ++kept;
+    }
+    states.resize(kept);
+    from.resize(kept);
+    blocks.resize(kept);
+  }
 }
 
 void Md5Digest::Finish(uint8_t digest[16]) {

@@ -19,6 +19,13 @@ class Md5Digest {
   // Writes the 16 digest bytes, then clears state, count and block buffer.
   void Finish(uint8_t digest[16]);
 
+  // Absorbs data[i][0, lengths[i]) into *digests[i] for each i < count,
+  // as Absorb would one digest after the other, with the digests' blocks
+  // worked on side by side where the processor has vector lanes. The
+  // digests must be distinct.
+  static void AbsorbMany(Md5Digest* const* digests, const uint8_t* const* data,
+                         const size_t* lengths, size_t count);
+
   // Digest of the bytes of a text (without any terminator).
   static Md5Value DigestOfText(const std::string& text);
 

@@ -102,6 +102,66 @@ TEST(FileHasher, LongerFileHashedForAnotherSliceSizeIsRefused) {
   }
 }
 
+// Files hashed in step, their MD5s side by side in vector lanes: each
+// gets its own checksums, whatever the others' lengths and slice sizes and
+// however the bytes are cut into rounds (some files run out first).
+TEST(FileHasher, FilesHashedInStepGetTheirOwnChecksums) {
+  struct File {
+    size_t length;
+    uint64_t slice;
+  };
+  const File files[] = {{0, 64},        {1, 4},         {5000, 1024},  {16385, 4096},
+                        {40000, 16384}, {40000, 40004}, {70001, 8192}, {64 * 300, 64 * 100},
+                        {9000, 0},      {33333, 1028},  {12345, 4},    {20000, 20000},
+                        {100, 64},      {65536, 65536}, {7777, 2048},  {50000, 12500},
+                        {30000, 3000},  {99, 100}};
+  const size_t n = sizeof files / sizeof files[0];
+  for (size_t chunk : {1000u, 4096u, 65536u}) {
+    std::vector<std::string> bytes;
+    std::vector<FileHasher> hashers;
+    for (size_t i = 0; i < n; ++i) {
+      bytes.push_back(RandomBytes(files[i].length, static_cast<uint32_t>(i + 1)));
+      hashers.emplace_back(files[i].slice);
+    }
+    for (size_t at = 0;; at += chunk) {
+      std::vector<FileHasher*> group;
+      std::vector<const uint8_t*> data;
+      std::vector<size_t> lengths;
+      for (size_t i = 0; i < n; ++i) {
+        if (at >= bytes[i].size()) continue;
+        group.push_back(&hashers[i]);
+        data.push_back(reinterpret_cast<const uint8_t*>(bytes[i].data()) + at);
+        lengths.push_back(std::min(chunk, bytes[i].size() - at));
+      }
+      if (group.empty()) break;
+      FileHasher::AbsorbMany(group.data(), data.data(), lengths.data(), group.size());
+    }
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(testing::Message() << "file " << i << ", rounds of " << chunk);
+      const uint64_t slice = files[i].slice != 0 ? files[i].slice : 12000;
+      FileHashes got;
+      ASSERT_TRUE(hashers[i].Finish(slice, &got));
+      ExpectSame(got, Expected(bytes[i], slice));
+    }
+  }
+}
+
+// A file hashed for one slice size that turns out to be one slice at a
+// larger size gives that slice's checksums too: the whole file's CRC-32
+// follows from its slices' ones.
+TEST(FileHasher, LongerFileIsOneSliceAtALargerSize) {
+  const std::string bytes = RandomBytes(10000, 3);
+  for (uint64_t hashed_for : {1024ull, 2500ull, 5000ull, 9996ull}) {
+    FileHasher hasher(hashed_for);
+    hasher.Absorb(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    FileHashes got;
+    ASSERT_TRUE(hasher.Finish(10000, &got)) << hashed_for;
+    ExpectSame(got, Expected(bytes, 10000));
+    ASSERT_TRUE(hasher.Finish(16384, &got)) << hashed_for;
+    ExpectSame(got, Expected(bytes, 16384));
+  }
+}
+
 TEST(ParallelHasher, FilesFedAtOnceInAnyPiecesGiveTheirOwnChecksums) {
   const size_t kFiles = 5;
   std::vector<std::string> contents;

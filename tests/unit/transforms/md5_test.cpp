@@ -1,9 +1,13 @@
 // MD5 password digest: RFC 1321 test suite and block-boundary cases.
 #include "transforms/md5.h"
+#include "transforms/md5_lanes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "tests/unit/random_bytes.h"
 
 namespace kelvaros {
 namespace {
@@ -111,6 +115,65 @@ TEST(Md5Test, StartAfterFinishBeginsAFreshDigest) {
   md5.Absorb("abc", 3);
   md5.Finish(digest);
   EXPECT_EQ(Hex(digest, 16), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+// Digests worked on side by side in vector lanes must equal the digests
+// taken one at a time: for every number of chains around the lane widths
+// (8, 16 and more than one group), with some chains already holding part
+// of a block, some given nothing, and lengths that end the runs unevenly.
+TEST(Md5Test, AbsorbManyEqualsAbsorbingOneAfterAnother) {
+  const std::string data = test_data::RandomBytes(64 * 40 + 7, 5);
+  for (bool one_by_one : {false, true}) {
+    Md5ForceOneByOne(one_by_one);
+    for (size_t count : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 33u}) {
+      std::vector<Md5Digest> many(count), single(count);
+      std::vector<const uint8_t*> from(count);
+      std::vector<size_t> lengths(count);
+      std::vector<Md5Digest*> pointers(count);
+      for (size_t i = 0; i < count; ++i) {
+        const size_t started = (i * 13) % 70;  // bytes absorbed before
+        const size_t offset = (i * 29) % 200;
+        lengths[i] = i % 5 == 4 ? 0 : (i * 331 + 64) % (64 * 30);
+        from[i] = reinterpret_cast<const uint8_t*>(data.data()) + offset;
+        many[i].Absorb(data.data() + 1000, started);
+        single[i].Absorb(data.data() + 1000, started);
+        single[i].Absorb(from[i], lengths[i]);
+        pointers[i] = &many[i];
+      }
+      Md5Digest::AbsorbMany(pointers.data(), from.data(), lengths.data(), count);
+      for (size_t i = 0; i < count; ++i) {
+        // And absorbing goes on from where the lanes left each digest.
+        many[i].Absorb("tail", 4);
+        single[i].Absorb("tail", 4);
+        uint8_t a[16], b[16];
+        many[i].Finish(a);
+        single[i].Finish(b);
+        ASSERT_EQ(Hex(a, 16), Hex(b, 16)) << "chain " << i << " of " << count
+                                          << (one_by_one ? ", one by one" : ", in lanes");
+      }
+    }
+  }
+  Md5ForceOneByOne(false);
+}
+
+// The lane paths against the one-chain rounds block for block, with the
+// lanes' data at unaligned addresses.
+TEST(Md5Test, LaneRoundsEqualOneChainRounds) {
+  const std::string data = test_data::RandomBytes(64 * 8 * 40 + 3, 9);
+  for (size_t count : {2u, 8u, 16u, 24u, 40u}) {
+    std::vector<uint32_t> lanes(4 * count), plain(4 * count);
+    std::vector<uint32_t*> lane_states(count), plain_states(count);
+    std::vector<const uint8_t*> from(count);
+    for (size_t i = 0; i < count; ++i) {
+      for (int w = 0; w < 4; ++w) lanes[4 * i + w] = plain[4 * i + w] = 0x01020304u * (i + 1) + w;
+      lane_states[i] = &lanes[4 * i];
+      plain_states[i] = &plain[4 * i];
+      from[i] = reinterpret_cast<const uint8_t*>(data.data()) + 1 + 64 * 3 * i % (64 * 8 * 30);
+    }
+    Md5BlocksInLanes(lane_states.data(), from.data(), count, 5);
+    Md5BlocksOneByOne(plain_states.data(), from.data(), count, 5);
+    EXPECT_EQ(lanes, plain) << count << " chains, lane width " << Md5LaneWidth();
+  }
 }
 
 }  // namespace
