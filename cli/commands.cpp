@@ -206,13 +206,15 @@ std::string StatusText(recovery::Status status, const std::string& path) {
   return "failed";
 }
 
-// Recovery files for a set just written. The pieces are read back once;
-// their checksums were taken as they were written when `hashes` is given.
+// Recovery files for a set just written; the pieces are read back. Their
+// checksums were taken as they were written when `hashes` is given.
 int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
                     ConsoleUi& ui, const RunningFlag& running, bool quiet,
                     PieceHashesWhileSplitting* hashes) {
-  SetRecoveryPlan plan;
-  switch (PlanSetRecovery(first_piece, percent, block_size, &plan)) {
+  const MadeSetRecovery made = WriteSetRecoveryFiles(
+      first_piece, percent, block_size, std::thread::hardware_concurrency(),
+      ConsoleProgress(ui, running, "Making recovery files..."), hashes);
+  switch (made.plan_result) {
     case PlanResult::kReady: break;
     case PlanResult::kNoSet:
       Say("no recovery files: the pieces cannot be read back");
@@ -225,17 +227,9 @@ int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_
       Say("no recovery files: the block size must be a multiple of 4");
       return kExitFailed;
   }
-  if (hashes != nullptr) hashes->AttachTo(&plan);
-  recovery::CreateRequest request;
-  request.files = plan.pieces;
-  request.slice_size = plan.block_size;
-  request.recovery_count = plan.recovery_blocks;
-  request.output_prefix = plan.prefix;
-  request.creator = RecoveryCreator();
-  request.threads = std::max(2u, std::thread::hardware_concurrency());
-  recovery::CreateResult result =
-      recovery::CreateRecoveryFiles(request, ConsoleProgress(ui, running, "Making recovery files..."));
   ui.FinishProgress();
+  const recovery::CreateResult& result = made.created;
+  const SetRecoveryPlan& plan = made.plan;
   if (result.status != recovery::Status::kDone) {
     Say("no recovery files: " + StatusText(result.status, result.path));
     return result.status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
@@ -455,7 +449,7 @@ int RunSplitCommand(const CommandLine& line) {
   platform::EmbeddedJoiner(&joiner_data, &joiner_size);
   ImageJoinerWriter joiner(joiner_data, joiner_size);
   std::unique_ptr<PieceHashesWhileSplitting> hashes;
-  if (line.recovery) {
+  if (line.recovery && HashPiecesWhileSplitting(platform::FileSize(job.source_path))) {
     hashes =
         std::make_unique<PieceHashesWhileSplitting>(line.block_size, std::max(2u, context.threads));
   }

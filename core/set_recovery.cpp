@@ -9,6 +9,7 @@
 #include "core/texts.h"
 #include "core/trailer.h"
 #include "platform/platform.h"
+#include "transforms/md5_lanes.h"
 
 namespace kelvaros {
 namespace {
@@ -154,6 +155,19 @@ std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piec
   return found;
 }
 
+bool HashPiecesWhileSplitting(uint64_t source_size) {
+  // Read back in step, many pieces' MD5s run side by side in vector lanes
+  // (here 4.8 GB/s a core against 0.74 GB/s for one digest alone): 1 GiB
+  // split into 100M pieces with --recovery 10 took 1.5 s that way against
+  // 3.4 s hashing each piece alone as it was written. Reading back is cheap
+  // only while the pieces are still in memory; a set too large for that
+  // would be read from the disk once more, which hashing as it is written
+  // avoids.
+  if (Md5LaneWidth() == 1) return true;
+  const uint64_t memory = platform::PhysicalMemory();
+  return memory == 0 || source_size > memory / 2;
+}
+
 PieceHashesWhileSplitting::PieceHashesWhileSplitting(uint64_t block_size, unsigned threads)
     : block_size_(block_size), hasher_(std::max(1u, threads), 16u << 20) {}
 
@@ -212,10 +226,12 @@ bool ParseRecoveryPercent(const std::string& text, int* percent) {
 
 MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int percent,
                                       uint64_t block_size, unsigned threads,
-                                      const recovery::Progress& progress) {
+                                      const recovery::Progress& progress,
+                                      PieceHashesWhileSplitting* hashes) {
   MadeSetRecovery made;
   made.plan_result = PlanSetRecovery(first_piece, percent, block_size, &made.plan);
   if (made.plan_result != PlanResult::kReady) return made;
+  if (hashes != nullptr) hashes->AttachTo(&made.plan);
   recovery::CreateRequest request;
   request.files = made.plan.pieces;
   request.slice_size = made.plan.block_size;

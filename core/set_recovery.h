@@ -59,6 +59,13 @@ enum class PlanResult { kReady, kNoSet, kTooManyBlocks, kBadBlockSize };
 PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
                            SetRecoveryPlan* plan);
 
+// Whether a split of `source_size` bytes with recovery files had better
+// hash its pieces as it writes them (PieceHashesWhileSplitting) than leave
+// them to be read back and hashed many at once when the recovery files are
+// made: only where MD5 has no vector lanes, or the set is too large to be
+// still in memory when it is read back.
+bool HashPiecesWhileSplitting(uint64_t source_size);
+
 // The pieces' checksums taken as the split writes them, on worker threads,
 // so that making the set's recovery files afterwards reads each piece once
 // (for the recovery data, whose coefficients follow the order of the
@@ -107,9 +114,11 @@ struct MadeSetRecovery {
     return plan_result == PlanResult::kReady && created.status == recovery::Status::kDone;
   }
 };
+// `hashes`: the pieces' checksums taken as they were written, if they were.
 MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int percent,
                                       uint64_t block_size, unsigned threads,
-                                      const recovery::Progress& progress);
+                                      const recovery::Progress& progress,
+                                      PieceHashesWhileSplitting* hashes = nullptr);
 
 enum class SetRepairResult {
   kNoRecoveryFiles,  // none beside the first piece

@@ -125,6 +125,9 @@ uint64_t FileSize(const std::string& path);
 // False when the query fails (missing folder, no medium).
 bool FreeSpace(const std::string& folder, uint64_t* bytes);
 
+// Bytes of memory the machine has (installed, not free); 0 when unknown.
+uint64_t PhysicalMemory();
+
 bool RemoveFile(const std::string& path);
 
 // Creates the folder `path`, whose parent must exist. True when it was made

@@ -108,9 +108,21 @@ struct Batch {
   std::vector<uint32_t> slices;  // global slice index of each input
   std::vector<uint16_t> factors;
   std::vector<std::function<void()>> jobs;
+  // Files hashed from the batch's slots (each at most once) and their bytes.
+  std::vector<FileHasher*> hashers;
+  std::vector<const uint8_t*> hashed;
+  std::vector<size_t> hashed_lengths;
   size_t capacity = 0;
   size_t count = 0;
   uint8_t* slot(size_t i, size_t window) { return data.get() + i * window; }
+  void Empty() {
+    count = 0;
+    slices.clear();
+    jobs.clear();
+    hashers.clear();
+    hashed.clear();
+    hashed_lengths.clear();
+  }
 };
 
 // Reads [offset, offset + n) of an open file into `to`, zero-filling what
@@ -160,40 +172,75 @@ std::string DescriptionPackets(const Md5Value& set_id, const std::string& main_b
   return out;
 }
 
-// The whole-file MD5 and, when asked, the slice checksums of one file, by
-// one sequential read.
+// The whole-file MD5 of one file, by one sequential read from its start.
 // `advanced` hears of every block read; false when stopped or unreadable.
-bool HashFile(platform::File& file, uint64_t length, uint64_t slice_size, Md5Value* md5,
-              std::vector<SliceChecksum>* slices, const Progress& progress,
+bool HashFile(platform::File& file, uint64_t length, Md5Value* md5, const Progress& progress,
               const std::function<void(uint64_t)>& advanced) {
   Md5Digest whole;
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(slice_size, kReadBlock)));
-  const uint64_t count = slice_size == 0 ? 0 : (length + slice_size - 1) / slice_size;
-  if (slices != nullptr) slices->assign(count, SliceChecksum());
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(length, kReadBlock)));
   if (!file.Seek(0)) return false;
-  for (uint64_t s = 0; s < count; ++s) {
-    Md5Digest slice_md5;
-    uint32_t crc = 0;
-    for (uint64_t at = 0; at < slice_size; at += buffer.size()) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), slice_size - at));
-      uint64_t offset = s * slice_size + at;
-      size_t have = offset >= length ? 0 : static_cast<size_t>(std::min<uint64_t>(n, length - offset));
-      if (have > 0 && file.Read(buffer.data(), have) != have) return false;
-      whole.Absorb(buffer.data(), have);
-      if (slices != nullptr) {
-        std::memset(buffer.data() + have, 0, n - have);
-        slice_md5.Absorb(buffer.data(), n);
-        crc = Crc32Update(crc, buffer.data(), n);
-      }
-      if (advanced) advanced(have);
-      if (progress.Stopped()) return false;
-    }
-    if (slices != nullptr) {
-      slice_md5.Finish((*slices)[s].md5.data());
-      (*slices)[s].crc32 = crc;
-    }
+  for (uint64_t at = 0; at < length; at += buffer.size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - at));
+    if (file.Read(buffer.data(), n) != n) return false;
+    whole.Absorb(buffer.data(), n);
+    if (advanced) advanced(n);
+    if (progress.Stopped()) return false;
   }
   whole.Finish(md5->data());
+  return true;
+}
+
+// Files read in step, a round of kStepRead bytes of each at a time, hashed
+// together (FileHasher::AbsorbMany); the whole-file MD5s and the slice
+// checksums at slice_size. `advanced` hears of every round; false when
+// stopped or a file is unreadable (*failed names it).
+bool HashFilesInStep(const std::vector<std::string>& paths, const std::vector<uint64_t>& lengths,
+                     uint64_t slice_size, std::vector<FileHashes>* out, const Progress& progress,
+                     const std::function<void(uint64_t)>& advanced, std::string* failed) {
+  constexpr size_t kStepRead = 256u << 10;
+  constexpr size_t kStepFiles = 32;  // read in step at most: 8 MiB of buffers
+  out->assign(paths.size(), FileHashes());
+  std::vector<uint8_t> buffers(kStepRead * std::min(kStepFiles, paths.size()));
+  for (size_t first = 0; first < paths.size(); first += kStepFiles) {
+    const size_t n = std::min(kStepFiles, paths.size() - first);
+    std::vector<platform::File> inputs(n);
+    std::vector<FileHasher> hashers;
+    for (size_t i = 0; i < n; ++i) {
+      hashers.emplace_back(slice_size);
+      if (!inputs[i].Open(paths[first + i], platform::File::Mode::kReadSequential)) {
+        *failed = paths[first + i];
+        return false;
+      }
+    }
+    std::vector<FileHasher*> group;
+    std::vector<const uint8_t*> data;
+    std::vector<size_t> sizes;
+    for (uint64_t at = 0;; at += kStepRead) {
+      group.clear();
+      data.clear();
+      sizes.clear();
+      uint64_t round = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const uint64_t length = lengths[first + i];
+        if (at >= length) continue;
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(kStepRead, length - at));
+        uint8_t* buffer = buffers.data() + i * kStepRead;
+        if (inputs[i].Read(buffer, size) != size) {
+          *failed = paths[first + i];
+          return false;
+        }
+        group.push_back(&hashers[i]);
+        data.push_back(buffer);
+        sizes.push_back(size);
+        round += size;
+      }
+      if (group.empty()) break;
+      FileHasher::AbsorbMany(group.data(), data.data(), sizes.data(), group.size());
+      if (advanced) advanced(round);
+      if (progress.Stopped()) return false;
+    }
+    for (size_t i = 0; i < n; ++i) hashers[i].Finish(slice_size, &(*out)[first + i]);
+  }
   return true;
 }
 
@@ -426,40 +473,49 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
       return fail(Status::kReadFailed, paths[f]);
     }
   }
-  // Longer files not hashed yet: first, each by a read of its own, as many
-  // at once as there are threads; only the first thread tells the progress.
+  // Longer files not hashed yet: first, read in step, each thread a share
+  // of them; only the first thread tells the progress.
   {
     std::vector<size_t> todo;
     for (size_t f = 0; f < files.size(); ++f) {
       if (!known[f] && !inline_hash[f]) todo.push_back(f);
     }
-    std::atomic<size_t> next{0};
     std::atomic<uint64_t> hashed{0};
     std::mutex failure_mutex;
     std::string failed_path;
-    auto hash_files = [&](unsigned t) {
+    const unsigned threads = static_cast<unsigned>(
+        std::max<size_t>(1, std::min<size_t>(request.threads, todo.size())));
+    auto hash_share = [&](unsigned t) {
       auto advanced = [&, t](uint64_t n) {
         const uint64_t now = hashed.fetch_add(n) + n;
         if (t == 0 && progress.report) progress.report(now, work);
       };
-      for (size_t i = next++; i < todo.size(); i = next++) {
-        const size_t f = todo[i];
-        platform::File own;
-        if (!own.Open(paths[f], platform::File::Mode::kReadSequential) ||
-            !HashFile(own, files[f].length, slice_size, &files[f].md5, &files[f].slices, progress,
-                      advanced)) {
-          std::lock_guard<std::mutex> lock(failure_mutex);
-          if (failed_path.empty()) failed_path = paths[f];
-          next = todo.size();
-        }
+      std::vector<std::string> share_paths;
+      std::vector<uint64_t> share_lengths;
+      std::vector<size_t> share;
+      for (size_t i = t; i < todo.size(); i += threads) {
+        share.push_back(todo[i]);
+        share_paths.push_back(paths[todo[i]]);
+        share_lengths.push_back(files[todo[i]].length);
+      }
+      std::vector<FileHashes> hashes;
+      std::string failed;
+      if (!HashFilesInStep(share_paths, share_lengths, slice_size, &hashes, progress, advanced,
+                           &failed)) {
+        std::lock_guard<std::mutex> lock(failure_mutex);
+        if (failed_path.empty()) failed_path = failed;
+        return;
+      }
+      for (size_t i = 0; i < share.size(); ++i) {
+        files[share[i]].md5 = hashes[i].md5;
+        files[share[i]].slices = hashes[i].slices;
       }
     };
     std::vector<std::thread> helpers;
-    const unsigned threads = std::max(1u, std::min<unsigned>(request.threads, todo.size()));
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(hash_files, t);
-    hash_files(0);
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(hash_share, t);
+    hash_share(0);
     for (std::thread& helper : helpers) helper.join();
-    if (!failed_path.empty()) {
+    if (!failed_path.empty() || progress.Stopped()) {
       return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, failed_path);
     }
     done = hashed;
@@ -469,6 +525,21 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
     d.slices.resize(static_cast<size_t>((d.length + slice_size - 1) / slice_size));
   }
   auto prepare = [&](Batch& batch, size_t length) {
+    // The files hashed as their columns go by, in step, a share per thread.
+    const size_t shares = std::min<size_t>(std::max(1u, request.threads), batch.hashers.size());
+    for (size_t t = 0; t < shares; ++t) {
+      batch.jobs.push_back([&batch, t, shares] {
+        std::vector<FileHasher*> hashers;
+        std::vector<const uint8_t*> data;
+        std::vector<size_t> lengths;
+        for (size_t i = t; i < batch.hashers.size(); i += shares) {
+          hashers.push_back(batch.hashers[i]);
+          data.push_back(batch.hashed[i]);
+          lengths.push_back(batch.hashed_lengths[i]);
+        }
+        FileHasher::AbsorbMany(hashers.data(), data.data(), lengths.data(), hashers.size());
+      });
+    }
     batch.inputs.resize(batch.count);
     batch.factors.resize(static_cast<size_t>(rc) * batch.count);
     for (size_t i = 0; i < batch.count; ++i) {
@@ -488,9 +559,7 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
     acc->Clear();
     Batch* filling = &batches[0];
     Batch* spare = &batches[1];
-    filling->count = 0;
-    filling->slices.clear();
-    filling->jobs.clear();
+    filling->Empty();
     uint32_t global = 0;
     for (size_t f : order) {
       FileDescription& d = files[f];
@@ -502,9 +571,9 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
         }
         const uint64_t have = offset >= d.length ? 0 : std::min<uint64_t>(length, d.length - offset);
         if (inline_hash[f] && have > 0) {
-          FileHasher* hasher = &hashers[f];
-          filling->jobs.push_back(
-              [hasher, slot, have] { hasher->Absorb(slot, static_cast<size_t>(have)); });
+          filling->hashers.push_back(&hashers[f]);
+          filling->hashed.push_back(slot);
+          filling->hashed_lengths.push_back(static_cast<size_t>(have));
         }
         done += have;
         if (progress.report) progress.report(done, work);
@@ -513,9 +582,7 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
         if (++filling->count == filling->capacity) {
           prepare(*filling, length);
           std::swap(filling, spare);  // Start waited for the spare's work
-          filling->count = 0;
-          filling->slices.clear();
-          filling->jobs.clear();
+          filling->Empty();
         }
       }
     }
@@ -601,7 +668,7 @@ bool CheckFile(const RecoverySet& set, const FileDescription& d, const std::stri
     return true;
   }
   Md5Value md5;
-  bool read = HashFile(file, size, set.slice_size, &md5, nullptr, progress, advanced);
+  bool read = HashFile(file, size, &md5, progress, advanced);
   if (progress.Stopped()) return true;
   if (read && size == d.length && md5 == d.md5) {
     check->state = FileState::kIntact;
@@ -886,7 +953,7 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
     platform::File check;
     Md5Value md5;
     if (!check.Open(temporary[f], platform::File::Mode::kReadSequential) ||
-        !HashFile(check, lengths[f], slice_size, &md5, nullptr, Progress(), nullptr)) {
+        !HashFile(check, lengths[f], &md5, Progress(), nullptr)) {
       *path = temporary[f];
       return Status::kReadFailed;
     }

@@ -18,7 +18,7 @@
 namespace kelvaros {
 namespace {
 
-std::atomic<bool> force_one_by_one{false};
+std::atomic<size_t> width_limit{0};  // 0: none
 
 void OneByOne(uint32_t* const* states, const uint8_t* const* data, size_t count, size_t blocks) {
   for (size_t i = 0; i < count; ++i) {
@@ -207,9 +207,12 @@ size_t BestWidth() {
 
 }  // namespace
 
-size_t Md5LaneWidth() { return force_one_by_one ? 1 : BestWidth(); }
+size_t Md5LaneWidth() {
+  const size_t limit = width_limit;
+  return limit != 0 && limit < BestWidth() ? limit : BestWidth();
+}
 
-void Md5ForceOneByOne(bool force) { force_one_by_one = force; }
+void Md5LimitLaneWidth(size_t width) { width_limit = width; }
 
 void Md5BlocksOneByOne(uint32_t* const* states, const uint8_t* const* data, size_t count,
                        size_t blocks) {
@@ -220,9 +223,13 @@ void Md5BlocksInLanes(uint32_t* const* states, const uint8_t* const* data, size_
                       size_t blocks) {
   const size_t width = Md5LaneWidth();
 #ifdef KELVAROS_MD5_LANES
-  // A lone chain gains nothing from lanes; a group with a lane or more left
-  // over fills it with a scratch chain over the first lane's data.
-  while (width > 1 && count > 1) {
+  // A block of lanes costs about what three chains one by one cost here
+  // (measured: 16 lanes of 2 chains 0.51 GB/s, of 4 chains 1.19, of 16
+  // chains 4.8; one chain alone 0.74), so fewer than four go one by one. A
+  // group with lanes left over fills them with a scratch chain over the
+  // first lane's data.
+  constexpr size_t kFewestInLanes = 4;
+  while (width > 1 && count >= kFewestInLanes) {
     const size_t n = count < width ? count : width;
     uint32_t scratch[4] = {};
     uint32_t* group_states[16];

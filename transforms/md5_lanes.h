@@ -28,7 +28,8 @@ void Md5BlocksOneByOne(uint32_t* const* states, const uint8_t* const* data, size
 // One block of one chain: the rounds Md5Digest uses.
 void Md5Transform(uint32_t state[4], const uint8_t block[64]);
 
-// For tests: forces the one-chain rounds (true) or the best path (false).
-void Md5ForceOneByOne(bool force);
+// For tests and measurements: lanes no wider than `width` (1: the one-chain
+// rounds, 8: AVX2 where AVX-512 is present; 0: the best path again).
+void Md5LimitLaneWidth(size_t width);
 
 }  // namespace kelvaros

@@ -215,29 +215,36 @@ TEST(Recovery, PassesAndThreadsGiveTheSameFiles) {
 }
 
 // par2 over the same files with the same slice size and count makes the
-// same packets, creator aside.
+// same packets, creator aside: for a few files, and for many (hashed in
+// step in groups, their MD5s in vector lanes), longer and shorter than a
+// slice.
 TEST(Recovery, PacketsEqualThoseOfPar2) {
   if (!HavePar2()) GTEST_SKIP() << "par2 is not installed";
-  Files files({50000, 20000, 77777, 1});
-  ASSERT_EQ(CreateRecoveryFiles(files.Request(4096, 7), Progress()).status, Status::kDone);
-  std::string command = "cd '" + files.folder.path() +
-                        "' && par2 create -q -q -s4096 -c7 ref.par2 f0 f1 f2 f3 >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  auto collect = [&](const std::string& base) {
-    std::map<std::string, std::string> packets;
-    for (const std::string& path : files.RecoveryPaths(base)) {
-      for (const auto& [type, bytes] : PacketsOf(path)) {
-        if (type != std::string(kTypeCreator, 16)) packets[type + bytes.substr(64, 16)] = bytes;
+  std::vector<size_t> many;
+  for (size_t i = 0; i < 40; ++i) many.push_back(i % 7 == 3 ? 1000 + i : 5000 + 997 * i);
+  for (const std::vector<size_t>& sizes : {std::vector<size_t>{50000, 20000, 77777, 1}, many}) {
+    SCOPED_TRACE(testing::Message() << sizes.size() << " files");
+    Files files(sizes);
+    ASSERT_EQ(CreateRecoveryFiles(files.Request(4096, 7), Progress()).status, Status::kDone);
+    std::string command = "cd '" + files.folder.path() +
+                          "' && par2 create -q -q -s4096 -c7 ref.par2 f* >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto collect = [&](const std::string& base) {
+      std::map<std::string, std::string> packets;
+      for (const std::string& path : files.RecoveryPaths(base)) {
+        for (const auto& [type, bytes] : PacketsOf(path)) {
+          if (type != std::string(kTypeCreator, 16)) packets[type + bytes.substr(64, 16)] = bytes;
+        }
       }
+      return packets;
+    };
+    std::map<std::string, std::string> ours = collect("set"), theirs = collect("ref");
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_EQ(ours.size(), 1u + 2 * sizes.size() + 7u);
+    for (const auto& [key, bytes] : theirs) {
+      ASSERT_EQ(ours.count(key), 1u);
+      EXPECT_EQ(ours[key], bytes) << "packet type " << key.substr(8, 8);
     }
-    return packets;
-  };
-  std::map<std::string, std::string> ours = collect("set"), theirs = collect("ref");
-  ASSERT_EQ(ours.size(), theirs.size());
-  EXPECT_EQ(ours.size(), 1u + 4u + 4u + 7u);
-  for (const auto& [key, bytes] : theirs) {
-    ASSERT_EQ(ours.count(key), 1u);
-    EXPECT_EQ(ours[key], bytes) << "packet type " << key.substr(8, 8);
   }
 }
 

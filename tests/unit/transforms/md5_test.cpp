@@ -123,8 +123,8 @@ TEST(Md5Test, StartAfterFinishBeginsAFreshDigest) {
 // of a block, some given nothing, and lengths that end the runs unevenly.
 TEST(Md5Test, AbsorbManyEqualsAbsorbingOneAfterAnother) {
   const std::string data = test_data::RandomBytes(64 * 40 + 7, 5);
-  for (bool one_by_one : {false, true}) {
-    Md5ForceOneByOne(one_by_one);
+  for (size_t width : {0u, 8u, 1u}) {
+    Md5LimitLaneWidth(width);
     for (size_t count : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 33u}) {
       std::vector<Md5Digest> many(count), single(count);
       std::vector<const uint8_t*> from(count);
@@ -149,18 +149,20 @@ TEST(Md5Test, AbsorbManyEqualsAbsorbingOneAfterAnother) {
         many[i].Finish(a);
         single[i].Finish(b);
         ASSERT_EQ(Hex(a, 16), Hex(b, 16)) << "chain " << i << " of " << count
-                                          << (one_by_one ? ", one by one" : ", in lanes");
+                                          << ", lanes up to " << Md5LaneWidth();
       }
     }
   }
-  Md5ForceOneByOne(false);
+  Md5LimitLaneWidth(0);
 }
 
 // The lane paths against the one-chain rounds block for block, with the
 // lanes' data at unaligned addresses.
 TEST(Md5Test, LaneRoundsEqualOneChainRounds) {
   const std::string data = test_data::RandomBytes(64 * 8 * 40 + 3, 9);
+  for (size_t width : {0u, 8u})
   for (size_t count : {2u, 8u, 16u, 24u, 40u}) {
+    Md5LimitLaneWidth(width);
     std::vector<uint32_t> lanes(4 * count), plain(4 * count);
     std::vector<uint32_t*> lane_states(count), plain_states(count);
     std::vector<const uint8_t*> from(count);
@@ -174,6 +176,7 @@ TEST(Md5Test, LaneRoundsEqualOneChainRounds) {
     Md5BlocksOneByOne(plain_states.data(), from.data(), count, 5);
     EXPECT_EQ(lanes, plain) << count << " chains, lane width " << Md5LaneWidth();
   }
+  Md5LimitLaneWidth(0);
 }
 
 }  // namespace
