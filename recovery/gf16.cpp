@@ -1,7 +1,7 @@
 // GF(2^16) by log and antilog tables; the block multiply-add by split 4-bit
 // tables: the product of a word is the sum of the products of its four
 // nibbles, so sixteen-entry tables per nibble position (low and high result
-// bytes apart) fit byte shuffles (SSSE3 pshufb, AVX2 vpshufb).
+// bytes apart) fit byte shuffles (SSSE3 pshufb, AVX2 and AVX-512 vpshufb).
 #include "recovery/gf16.h"
 
 #include <cstring>
@@ -146,9 +146,57 @@ __attribute__((target("avx2"))) void MulAddAvx2(uint8_t* dst, const uint8_t* src
   }
   MulAddSsse3(dst + i, src + i, length - i, factor);
 }
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define KELVAROS_GF16_AVX512 1
+// As the AVX2 method on 64 words at a time (64-bit x86 outside Windows
+// only, where 64-byte vectors spilled to the stack stay aligned). The
+// broadcasts start from an undefined vector that GCC 12 takes for an
+// uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512bw"))) void MulAddAvx512(uint8_t* dst, const uint8_t* src,
+                                                     size_t length, uint16_t factor) {
+  if (factor == 0) return;
+  const NibbleTables tables(factor);
+  __m512i low[4], high[4];
+  for (int p = 0; p < 4; ++p) {
+    low[p] = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(tables.low[p])));
+    high[p] =
+        _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(tables.high[p])));
+  }
+  const __m512i byte_mask = _mm512_set1_epi16(0x00ff);
+  const __m512i nibble_mask = _mm512_set1_epi8(0x0f);
+  size_t i = 0;
+  for (; i + 128 <= length; i += 128) {
+    __m512i a = _mm512_loadu_si512(src + i);
+    __m512i b = _mm512_loadu_si512(src + i + 64);
+    __m512i lo = _mm512_packus_epi16(_mm512_and_si512(a, byte_mask),
+                                     _mm512_and_si512(b, byte_mask));
+    __m512i hi = _mm512_packus_epi16(_mm512_srli_epi16(a, 8), _mm512_srli_epi16(b, 8));
+    __m512i n0 = _mm512_and_si512(lo, nibble_mask);
+    __m512i n1 = _mm512_and_si512(_mm512_srli_epi16(lo, 4), nibble_mask);
+    __m512i n2 = _mm512_and_si512(hi, nibble_mask);
+    __m512i n3 = _mm512_and_si512(_mm512_srli_epi16(hi, 4), nibble_mask);
+    __m512i rl = _mm512_xor_si512(
+        _mm512_xor_si512(_mm512_shuffle_epi8(low[0], n0), _mm512_shuffle_epi8(low[1], n1)),
+        _mm512_xor_si512(_mm512_shuffle_epi8(low[2], n2), _mm512_shuffle_epi8(low[3], n3)));
+    __m512i rh = _mm512_xor_si512(
+        _mm512_xor_si512(_mm512_shuffle_epi8(high[0], n0), _mm512_shuffle_epi8(high[1], n1)),
+        _mm512_xor_si512(_mm512_shuffle_epi8(high[2], n2), _mm512_shuffle_epi8(high[3], n3)));
+    uint8_t* out = dst + i;
+    _mm512_storeu_si512(out, _mm512_xor_si512(_mm512_loadu_si512(out),
+                                              _mm512_unpacklo_epi8(rl, rh)));
+    _mm512_storeu_si512(out + 64, _mm512_xor_si512(_mm512_loadu_si512(out + 64),
+                                                   _mm512_unpackhi_epi8(rl, rh)));
+  }
+  MulAddAvx2(dst + i, src + i, length - i, factor);
+}
+#pragma GCC diagnostic pop
+#endif
 #endif
 
-gf16_methods::Method g_methods[3];
+gf16_methods::Method g_methods[4];
 size_t g_method_count = 0;
 gf16_methods::MulAddFunction g_best = gf16_methods::MulAddPortable;
 
@@ -163,6 +211,11 @@ void ChooseMethods() {
   g_methods[g_method_count++] = {"avx2", avx2 ? MulAddAvx2 : nullptr};
   if (ssse3) g_best = MulAddSsse3;
   if (avx2 && ssse3) g_best = MulAddAvx2;
+#ifdef KELVAROS_GF16_AVX512
+  bool avx512 = avx2 && ssse3 && __builtin_cpu_supports("avx512bw");
+  g_methods[g_method_count++] = {"avx512", avx512 ? MulAddAvx512 : nullptr};
+  if (avx512) g_best = MulAddAvx512;
+#endif
 #endif
 }
 
