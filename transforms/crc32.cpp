@@ -221,6 +221,72 @@ uint32_t ExtendClmul(uint32_t reg, const uint8_t* p, size_t n,
   return ExtendPortable(reg, p, n, tables);
 }
 
+#if defined(__x86_64__) && !defined(_WIN32)
+#define KELVAROS_CRC_WIDE 1
+// The same folding four 16-byte lanes at a time (VPCLMULQDQ on 64-byte
+// vectors), 256 bytes a stride; the lanes are then folded into one 16-byte
+// value and the 16-byte method finishes. 64-bit x86 outside Windows only,
+// where 64-byte vectors spilled to the stack stay aligned.
+#define KELVAROS_FOLD_PAIR_X4(d)                                              \
+  _mm512_set_epi64(FoldConstant(8 * (d)), FoldConstant(8 * (d) + 64),       \
+                   FoldConstant(8 * (d)), FoldConstant(8 * (d) + 64),       \
+                   FoldConstant(8 * (d)), FoldConstant(8 * (d) + 64),       \
+                   FoldConstant(8 * (d)), FoldConstant(8 * (d) + 64))
+
+// The lane extractions start from an undefined vector that GCC 12 takes
+// for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+__attribute__((target("avx512f,vpclmulqdq")))
+inline __m512i Fold4(__m512i x, __m512i k, __m512i next) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00),
+                                   _mm512_clmulepi64_epi128(x, k, 0x11), next, 0x96);
+}
+
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse2")))
+uint32_t ExtendWide(uint32_t reg, const uint8_t* p, size_t n, const uint32_t* tables) {
+  if (n < 512) return ExtendClmul(reg, p, n, tables);
+  const __m512i by256 = KELVAROS_FOLD_PAIR_X4(256);
+  const __m512i by64 = KELVAROS_FOLD_PAIR_X4(64);
+  __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p),
+                                _mm512_castsi128_si512(_mm_cvtsi32_si128(static_cast<int>(reg))));
+  __m512i z1 = _mm512_loadu_si512(p + 64);
+  __m512i z2 = _mm512_loadu_si512(p + 128);
+  __m512i z3 = _mm512_loadu_si512(p + 192);
+  p += 256;
+  n -= 256;
+  while (n >= 256) {
+    z0 = Fold4(z0, by256, _mm512_loadu_si512(p));
+    z1 = Fold4(z1, by256, _mm512_loadu_si512(p + 64));
+    z2 = Fold4(z2, by256, _mm512_loadu_si512(p + 128));
+    z3 = Fold4(z3, by256, _mm512_loadu_si512(p + 192));
+    p += 256;
+    n -= 256;
+  }
+  __m512i z = Fold4(z0, by64, z1);
+  z = Fold4(z, by64, z2);
+  z = Fold4(z, by64, z3);
+  // The four lanes, 16 bytes apart: each folded over the distance to the
+  // last one.
+  __m128i x = _mm_xor_si128(Fold(_mm512_extracti32x4_epi32(z, 0), KELVAROS_FOLD_PAIR(48)),
+                            Fold(_mm512_extracti32x4_epi32(z, 1), KELVAROS_FOLD_PAIR(32)));
+  x = _mm_xor_si128(x, Fold(_mm512_extracti32x4_epi32(z, 2), KELVAROS_FOLD_PAIR(16)));
+  x = _mm_xor_si128(x, _mm512_extracti32x4_epi32(z, 3));
+  while (n >= 16) {
+    x = _mm_xor_si128(Fold(x, KELVAROS_FOLD_PAIR(16)), Load128(p));
+    p += 16;
+    n -= 16;
+  }
+  alignas(16) uint8_t folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), x);
+  reg = ExtendPortable(0, folded, sizeof folded, tables);
+  return ExtendPortable(reg, p, n, tables);
+}
+#pragma GCC diagnostic pop
+#undef KELVAROS_FOLD_PAIR_X4
+#endif
+
 #undef KELVAROS_FOLD_PAIR
 
 bool DetectClmul() {
@@ -228,11 +294,22 @@ bool DetectClmul() {
   return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
 }
 
+#ifdef KELVAROS_CRC_WIDE
+bool DetectWide() {
+  __builtin_cpu_init();
+  return DetectClmul() && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("vpclmulqdq");
+}
+#endif
+
 #endif  // KELVAROS_CRC_CLMUL
 
 // Register after p[0..n) with the fastest method the processor allows.
 uint32_t Extend(uint32_t reg, const uint8_t* p, size_t n,
                 const uint32_t* tables) {
+#ifdef KELVAROS_CRC_WIDE
+  if (crc32_methods::Wide()) return ExtendWide(reg, p, n, tables);
+#endif
 #if KELVAROS_CRC_CLMUL
   if (crc32_methods::Accelerated()) return ExtendClmul(reg, p, n, tables);
 #endif
@@ -265,6 +342,24 @@ uint32_t UpdateAccelerated(uint32_t crc, const void* data, size_t length) {
   }
 #endif
   return UpdatePortable(crc, data, length);
+}
+
+bool Wide() {
+#ifdef KELVAROS_CRC_WIDE
+  static const bool available = DetectWide();
+  return available;
+#else
+  return false;
+#endif
+}
+
+uint32_t UpdateWide(uint32_t crc, const void* data, size_t length) {
+#ifdef KELVAROS_CRC_WIDE
+  if (Wide()) {
+    return ~ExtendWide(~crc, static_cast<const uint8_t*>(data), length, kTables.words);
+  }
+#endif
+  return UpdateAccelerated(crc, data, length);
 }
 
 }  // namespace crc32_methods

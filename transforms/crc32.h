@@ -17,8 +17,8 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t length);
 // checksummed apart (on several threads) give the checksum of the whole.
 uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b);
 
-// The two methods behind Crc32Update, reachable for tests and benchmarks.
-// Both give the same values as Crc32Update.
+// The methods behind Crc32Update, reachable for tests and benchmarks. All
+// give the same values as Crc32Update.
 namespace crc32_methods {
 // Braided table lookup in portable C++: several independent CRCs over
 // interleaved words, merged at the end of the buffer.
@@ -26,6 +26,10 @@ uint32_t UpdatePortable(uint32_t crc, const void* data, size_t length);
 // Carry-less multiply folding (x86 PCLMULQDQ); only when Accelerated().
 bool Accelerated();
 uint32_t UpdateAccelerated(uint32_t crc, const void* data, size_t length);
+// The same multiply folding four times as wide (VPCLMULQDQ on AVX-512
+// vectors); only when Wide(), which Crc32Update then prefers.
+bool Wide();
+uint32_t UpdateWide(uint32_t crc, const void* data, size_t length);
 }  // namespace crc32_methods
 
 // Checksum of a whole file. Calling order: construct, SetRunningFlag, Init,

@@ -55,6 +55,7 @@ const Method kMethods[] = {
     {"Portable", &crc32_methods::UpdatePortable, &Always},
     {"Accelerated", &crc32_methods::UpdateAccelerated,
      &crc32_methods::Accelerated},
+    {"Wide", &crc32_methods::UpdateWide, &crc32_methods::Wide},
 };
 
 class Crc32MethodTest : public ::testing::TestWithParam<Method> {
@@ -100,13 +101,13 @@ TEST_P(Crc32MethodTest, KnownAnswers) {
   }
 }
 
-// Every length up to 300 at every start offset modulo 16 against the
+// Every length up to 1100 at every start offset modulo 16 against the
 // bit-by-bit definition: covers the word tail, the braid blocks and the
-// 16- and 64-byte folding strides and their remainders.
+// 16-, 64- and 256-byte folding strides and their remainders.
 TEST_P(Crc32MethodTest, MatchesDefinitionForEveryLengthAndAlignment) {
-  const auto data = RandomBytes(300 + 16, 1);
+  const auto data = RandomBytes(1100 + 16, 1);
   for (size_t offset = 0; offset < 16; ++offset) {
-    for (size_t n = 0; n <= 300; ++n) {
+    for (size_t n = 0; n <= 1100; ++n) {
       ASSERT_EQ(Crc(0, data.data() + offset, n),
                 BitwiseCrc32(0, data.data() + offset, n))
           << "offset " << offset << " length " << n;
