@@ -308,8 +308,11 @@ TEST_F(FileCrc32Test, ReadingWithFlagClearFoldsNoBlock) {
 
 // Clearing the flag while the file is being read ends the scan at a block
 // boundary with success and a checksum of whole blocks, not of the file.
+// The flag is cleared as soon as the reading thread has started; on a busy
+// machine that thread may still read all 32 MiB first (a few milliseconds
+// with a fast checksum), so such a run is tried again.
 TEST_F(FileCrc32Test, ClearingTheFlagStopsReadingAtABlockBoundary) {
-  const size_t kBlocks = 512;  // 32 MiB: far longer than the flag's latency
+  const size_t kBlocks = 512;
   const size_t kBlock = FileCrc32::kReadBlock;
   const auto data = RandomBytes(kBlocks * kBlock, 9);
   const std::string path = Write("big", data);
@@ -320,27 +323,31 @@ TEST_F(FileCrc32Test, ClearingTheFlagStopsReadingAtABlockBoundary) {
                                     kBlock);
   }
 
-  std::atomic<uint8_t> running{1};
-  std::atomic<bool> started{false};
-  uint32_t status = 99;
-  uint32_t value = 0;
-  std::thread worker([&] {
-    FileCrc32 crc;
-    crc.SetRunningFlag(&running);
-    crc.Init();
-    started = true;
-    status = crc.CrcByReading(path, &value);
-  });
-  while (!started) {
-  }
-  running = 0;  // the page's Stop
-  worker.join();
+  bool stopped_midway = false;
+  for (int attempt = 0; attempt < 20 && !stopped_midway; ++attempt) {
+    std::atomic<uint8_t> running{1};
+    std::atomic<bool> started{false};
+    uint32_t status = 99;
+    uint32_t value = 0;
+    std::thread worker([&] {
+      FileCrc32 crc;
+      crc.SetRunningFlag(&running);
+      crc.Init();
+      started = true;
+      status = crc.CrcByReading(path, &value);
+    });
+    while (!started) {
+    }
+    running = 0;  // the page's Stop
+    worker.join();
 
-  EXPECT_EQ(status, 0u);
-  EXPECT_NE(value, prefix_crc[kBlocks]);
-  size_t folded = 0;
-  while (folded < kBlocks && prefix_crc[folded] != value) ++folded;
-  EXPECT_LT(folded, kBlocks) << "checksum is not that of whole blocks";
+    ASSERT_EQ(status, 0u);
+    size_t folded = 0;
+    while (folded <= kBlocks && prefix_crc[folded] != value) ++folded;
+    ASSERT_LE(folded, kBlocks) << "checksum is not that of whole blocks";
+    stopped_midway = folded < kBlocks;
+  }
+  EXPECT_TRUE(stopped_midway) << "every try read the whole file before the stop was seen";
 }
 
 // Blocks checksummed apart and combined give the one-shot value at every
