@@ -12,7 +12,7 @@
 #      it), then the environment check (code page 936, CJK font, LZO under
 #      Wine) as a suite of its own
 #   5. win64 unit tests under wine64:
-#      build/win64/tests/unit/{core,selfjoin,transforms,platform}_tests.exe
+#      build/win64/tests/unit/{core,selfjoin,transforms,recovery,platform}_tests.exe
 #   6. tests/cli/run.sh (when it exists) on build/native/kelvaros, then on
 #      build/win64/kelvaros-cli.exe under Wine (KELVAROS_CLI); tests/ui/run.sh
 #      (when it exists) on build/win64/kelvaros.exe. They reuse this run's
@@ -177,7 +177,7 @@ win64_unit_test() {
 
 if [ -n "$wine_ready" ]; then
   run_suite "wine environment" kelvaros_wine_check
-  for layer in core selfjoin transforms platform; do
+  for layer in core selfjoin transforms recovery platform; do
     # A layer whose tests are not written yet has no binary to run.
     if compgen -G "tests/unit/$layer/*.cpp" > /dev/null; then
       run_suite "win64 ${layer}_tests (wine64)" win64_unit_test "$layer"
