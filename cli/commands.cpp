@@ -346,44 +346,57 @@ enum class RepairOutcome { kNothing, kRepaired, kCannot, kFailed, kStopped };
 // Verifies the set against its recovery files and repairs what it can.
 RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& folder,
                         ConsoleUi& ui, const RunningFlag& running, bool list) {
-  recovery::VerifyReport report;
-  std::string path;
-  recovery::Status status = recovery::VerifyFiles(
-      set, folder, ConsoleProgress(ui, running, "Verifying..."), &report, &path);
+  // One progress for both steps, each shown under its own status.
+  auto shown = std::make_shared<recovery::Progress>();
+  recovery::Progress progress;
+  progress.running = &running;
+  progress.report = [shown](uint64_t done, uint64_t total) {
+    if (shown->report) shown->report(done, total);
+  };
+  bool repairing = false;
+  const SetRepair repair = RepairLoadedSet(
+      set, folder, std::thread::hardware_concurrency(), progress,
+      [&](RepairStep step) {
+        repairing = step == RepairStep::kRepairing;
+        *shown = ConsoleProgress(ui, running, repairing ? "Repairing..." : "Verifying...");
+      },
+      [&](const recovery::VerifyReport& report) {
+        ui.FinishProgress();
+        TellReport(report, list);
+      });
   ui.FinishProgress();
-  if (status != recovery::Status::kDone) {
-    Say(StatusText(status, path));
-    return status == recovery::Status::kStopped ? RepairOutcome::kStopped : RepairOutcome::kFailed;
+  switch (repair.result) {
+    case SetRepairResult::kIntact: return RepairOutcome::kNothing;
+    case SetRepairResult::kRepaired:
+      for (const std::string& name : repair.rebuilt) Say("rebuilt " + platform::NativeToUtf8(name));
+      return RepairOutcome::kRepaired;
+    case SetRepairResult::kForeign:
+      // Recovery files left from another set of the same name find no
+      // piece intact: they must not turn these pieces into that set's.
+      Say("the recovery files describe no piece that is here intact; they seem to belong to "
+          "another set; nothing was changed");
+      return RepairOutcome::kCannot;
+    case SetRepairResult::kNotEnough:
+      Say("cannot repair: " + Count(repair.report.Shortfall(), "more recovery block") +
+          " needed; nothing was changed");
+      return RepairOutcome::kCannot;
+    case SetRepairResult::kStopped:
+    case SetRepairResult::kFailed:
+    case SetRepairResult::kNoRecoveryFiles:
+    case SetRepairResult::kUnusable:
+      break;
   }
-  if (report.AllIntact()) return RepairOutcome::kNothing;
-  TellReport(report, list);
-  // Recovery files left from another set of the same name find no piece
-  // intact: they must not turn these pieces into that set's.
-  if (report.files.size() > 1 && report.Damaged() == report.files.size()) {
-    Say("the recovery files describe no piece that is here intact; they seem to belong to "
-        "another set; nothing was changed");
-    return RepairOutcome::kCannot;
+  if (!repairing) {
+    Say(StatusText(repair.status, repair.path));
+    return repair.status == recovery::Status::kStopped ? RepairOutcome::kStopped
+                                                       : RepairOutcome::kFailed;
   }
-  if (!report.Repairable()) {
-    Say("cannot repair: " + Count(report.Shortfall(), "more recovery block") +
-        " needed; nothing was changed");
-    return RepairOutcome::kCannot;
-  }
-  std::vector<std::string> rebuilt;
-  status = recovery::RepairFiles(set, folder, report,
-                                 ConsoleProgress(ui, running, "Repairing..."), &rebuilt, &path,
-                                 recovery::kDefaultMemoryBudget,
-                                 std::max(2u, std::thread::hardware_concurrency()));
-  ui.FinishProgress();
-  if (status != recovery::Status::kDone) {
-    Say("cannot repair: " + StatusText(status, path) + "; nothing was changed");
-    if (status == recovery::Status::kStopped) return RepairOutcome::kStopped;
-    return status == recovery::Status::kNotEnough || status == recovery::Status::kUnsolvable
-               ? RepairOutcome::kCannot
-               : RepairOutcome::kFailed;
-  }
-  for (const std::string& name : rebuilt) Say("rebuilt " + platform::NativeToUtf8(name));
-  return RepairOutcome::kRepaired;
+  Say("cannot repair: " + StatusText(repair.status, repair.path) + "; nothing was changed");
+  if (repair.status == recovery::Status::kStopped) return RepairOutcome::kStopped;
+  return repair.status == recovery::Status::kNotEnough ||
+                 repair.status == recovery::Status::kUnsolvable
+             ? RepairOutcome::kCannot
+             : RepairOutcome::kFailed;
 }
 
 }  // namespace

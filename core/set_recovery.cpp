@@ -251,13 +251,22 @@ SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
   if (files.empty()) return repair;
   recovery::RecoverySet set;
   recovery::LoadResult loaded = recovery::LoadRecoverySet(files, &set);
-  repair.notes = set.notes;
   if (loaded != recovery::LoadResult::kLoaded) {
+    repair.notes = set.notes;
     repair.result = SetRepairResult::kUnusable;
     return repair;
   }
+  repair = RepairLoadedSet(set, FolderOrCurrent(first_piece), threads, progress, step);
+  repair.notes = set.notes;
+  return repair;
+}
+
+SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& folder,
+                          unsigned threads, const recovery::Progress& progress,
+                          const std::function<void(RepairStep)>& step,
+                          const std::function<void(const recovery::VerifyReport&)>& found) {
+  SetRepair repair;
   threads = std::max(2u, threads);
-  const std::string folder = FolderOrCurrent(first_piece);
   if (step) step(RepairStep::kVerifying);
   repair.status = recovery::VerifyFiles(set, folder, progress, &repair.report, &repair.path, threads);
   if (repair.status != recovery::Status::kDone) {
@@ -270,6 +279,7 @@ SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
     repair.result = SetRepairResult::kIntact;
     return repair;
   }
+  if (found) found(report);
   if (report.files.size() > 1 && report.Damaged() == report.files.size()) {
     repair.result = SetRepairResult::kForeign;
     return repair;

@@ -151,4 +151,13 @@ SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
                           const recovery::Progress& progress,
                           const std::function<void(RepairStep)>& step = nullptr);
 
+// The same with a recovery set already loaded (its notes are the caller's),
+// for the files in `folder`. `found` is told of the report when verifying
+// finds missing or damaged pieces, before anything else is decided.
+SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& folder,
+                          unsigned threads, const recovery::Progress& progress,
+                          const std::function<void(RepairStep)>& step = nullptr,
+                          const std::function<void(const recovery::VerifyReport&)>& found =
+                              nullptr);
+
 }  // namespace kelvaros
