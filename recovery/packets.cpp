@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/platform.h"
+#include "transforms/bytes.h"
 
 namespace kelvaros::recovery {
 
@@ -27,16 +28,6 @@ constexpr char kMagic[8] = {'P', 'A', 'R', '2', '\0', 'P', 'K', 'T'};
 constexpr uint64_t kMaxSmallPacket = 16u << 20;
 constexpr size_t kScanChunk = 1u << 20;
 
-void PutLe(std::string* out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-uint64_t GetLe(const uint8_t* p, int bytes) {
-  uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
-
 void PutHash(std::string* out, const Md5Value& hash) {
   out->append(reinterpret_cast<const char*>(hash.data()), hash.size());
 }
@@ -54,7 +45,7 @@ void PadToFour(std::string* text) {
 std::string HeaderBytes(uint64_t length, const Md5Value& packet_md5, const Md5Value& set_id,
                         const char type[16]) {
   std::string header(kMagic, sizeof kMagic);
-  PutLe(&header, length, 8);
+  AppendU64(&header, length);
   PutHash(&header, packet_md5);
   PutHash(&header, set_id);
   header.append(type, 16);
@@ -149,7 +140,7 @@ class PacketReader {
   bool ReadPacketAt(uint64_t position, uint64_t* length_out) {
     uint8_t header[kHeaderLength];
     if (position + kHeaderLength > size_ || !ReadAt(position, header, sizeof header)) return false;
-    const uint64_t length = GetLe(header + 8, 8);
+    const uint64_t length = GetU64(header + 8);
     if (length < kHeaderLength || length % 4 != 0 || length > size_ - position) return false;
     const Md5Value packet_md5 = GetHash(header + 16);
     const Md5Value set_id = GetHash(header + 32);
@@ -181,7 +172,7 @@ class PacketReader {
       }
       SliceCandidate candidate;
       candidate.set_id = set_id;
-      candidate.location.exponent = static_cast<uint32_t>(GetLe(exponent_bytes, 4));
+      candidate.location.exponent = GetU32(exponent_bytes);
       candidate.location.path = path_;
       candidate.location.offset = position + kHeaderLength + 4;
       candidate.data_length = body_length - 4;
@@ -217,8 +208,8 @@ class PacketReader {
       if (n < 12) return Absurd("main packet");
       MainCandidate main;
       main.set_id = set_id;
-      main.slice_size = GetLe(body.data(), 8);
-      uint64_t count = GetLe(body.data() + 8, 4);
+      main.slice_size = GetU64(body.data());
+      uint64_t count = GetU32(body.data() + 8);
       if (main.slice_size == 0 || main.slice_size % 4 != 0 || count > (n - 12) / 16 ||
           (n - 12) % 16 != 0) {
         return Absurd("main packet");
@@ -231,7 +222,7 @@ class PacketReader {
       file.id = GetHash(body.data());
       file.md5 = GetHash(body.data() + 16);
       file.md5_16k = GetHash(body.data() + 32);
-      file.length = GetLe(body.data() + 48, 8);
+      file.length = GetU64(body.data() + 48);
       file.name.assign(reinterpret_cast<const char*>(body.data() + 56), n - 56);
       while (!file.name.empty() && file.name.back() == '\0') file.name.pop_back();
       file.described = true;
@@ -242,7 +233,7 @@ class PacketReader {
       for (size_t i = 0; i < slices.size(); ++i) {
         const uint8_t* p = body.data() + 16 + 20 * i;
         slices[i].md5 = GetHash(p);
-        slices[i].crc32 = static_cast<uint32_t>(GetLe(p + 16, 4));
+        slices[i].crc32 = GetU32(p + 16);
       }
       found_->checksums.push_back({set_id, {GetHash(body.data()), std::move(slices)}});
     } else if (std::memcmp(type, kTypeCreator, 16) == 0) {
@@ -280,7 +271,7 @@ class PacketReader {
 Md5Value FileId(const Md5Value& md5_16k, uint64_t length, const std::string& name) {
   std::string bytes;
   PutHash(&bytes, md5_16k);
-  PutLe(&bytes, length, 8);
+  AppendU64(&bytes, length);
   bytes += name;
   return Md5Digest::DigestOfText(bytes);
 }
@@ -299,8 +290,8 @@ std::string MakePacket(const Md5Value& set_id, const char type[16], const std::s
 
 std::string MainBody(uint64_t slice_size, const std::vector<Md5Value>& file_ids) {
   std::string body;
-  PutLe(&body, slice_size, 8);
-  PutLe(&body, file_ids.size(), 4);
+  AppendU64(&body, slice_size);
+  AppendU32(&body, static_cast<uint32_t>(file_ids.size()));
   for (const Md5Value& id : file_ids) PutHash(&body, id);
   return body;
 }
@@ -310,7 +301,7 @@ std::string FileDescriptionBody(const FileDescription& file) {
   PutHash(&body, file.id);
   PutHash(&body, file.md5);
   PutHash(&body, file.md5_16k);
-  PutLe(&body, file.length, 8);
+  AppendU64(&body, file.length);
   body += file.name;
   return body;
 }
@@ -320,7 +311,7 @@ std::string SliceChecksumBody(const FileDescription& file) {
   PutHash(&body, file.id);
   for (const SliceChecksum& slice : file.slices) {
     PutHash(&body, slice.md5);
-    PutLe(&body, slice.crc32, 4);
+    AppendU32(&body, static_cast<uint32_t>(slice.crc32));
   }
   return body;
 }
@@ -331,7 +322,7 @@ std::string RecoverySliceHeader(const Md5Value& set_id, uint32_t exponent, uint6
                                 const Md5Value& packet_md5) {
   std::string header = HeaderBytes(kHeaderLength + 4 + slice_size, packet_md5, set_id,
                                    kTypeRecoverySlice);
-  PutLe(&header, exponent, 4);
+  AppendU32(&header, static_cast<uint32_t>(exponent));
   return header;
 }
 
