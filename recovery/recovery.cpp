@@ -651,36 +651,14 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
 
 namespace {
 
-// One file of the set: intact, damaged (with its good slices) or missing.
-// False when memory for a slice is lacking.
-bool CheckFile(const RecoverySet& set, const FileDescription& d, const std::string& folder,
-               const Progress& progress, const std::function<void(uint64_t)>& advanced,
-               FileCheck* check) {
-  check->name = d.name;
-  check->slice_count = set.SliceCount(d.length);
-  check->good.assign(check->slice_count, false);
-  check->good_count = 0;
-  const std::string file_path = InFolder(folder, d.name);
-  platform::File file;
-  uint64_t size = 0;
-  if (!file.Open(file_path, platform::File::Mode::kReadSequential) || !file.Size(&size)) {
-    check->state = FileState::kMissing;
-    return true;
-  }
-  Md5Value md5;
-  bool read = HashFile(file, size, &md5, progress, advanced);
-  if (progress.Stopped()) return true;
-  if (read && size == d.length && md5 == d.md5) {
-    check->state = FileState::kIntact;
-    check->good.assign(check->slice_count, true);
-    check->good_count = check->slice_count;
-    return true;
-  }
+// The slices of a file that failed its whole-file MD5, each at its own
+// place by its checksums; a slice cut short by the end of the file counts
+// only if the file's recorded end falls inside it as well. False when
+// memory for a slice is lacking.
+bool CheckSlices(const RecoverySet& set, const FileDescription& d, platform::File& file,
+                 uint64_t size, FileCheck* check) {
   check->state = FileState::kDamaged;
   if (!d.checksums) return true;
-  // The slices at their own places, by their checksums; a slice cut short
-  // by the end of the file counts only if the file's recorded end falls
-  // inside it as well.
   std::vector<uint8_t> buffer;
   try {
     buffer.resize(static_cast<size_t>(set.slice_size));
@@ -705,6 +683,83 @@ bool CheckFile(const RecoverySet& set, const FileDescription& d, const std::stri
   return true;
 }
 
+// Files of the set (indices into set.file_ids): each missing, intact, or
+// damaged with its good slices. The files of the recorded size are read in
+// step, their whole-file MD5s side by side (Md5Digest::AbsorbMany); a file
+// that cannot be read to its end counts as damaged. False when memory for
+// a slice is lacking.
+bool CheckFiles(const RecoverySet& set, const std::vector<size_t>& which, const std::string& folder,
+                const Progress& progress, const std::function<void(uint64_t)>& advanced,
+                VerifyReport* report) {
+  constexpr size_t kStepRead = 256u << 10;
+  constexpr size_t kStepFiles = 32;  // read in step at most: 8 MiB of buffers
+  std::vector<uint8_t> buffers(kStepRead * std::min(kStepFiles, which.size()));
+  for (size_t first = 0; first < which.size(); first += kStepFiles) {
+    const size_t n = std::min(kStepFiles, which.size() - first);
+    std::vector<platform::File> files(n);
+    std::vector<uint64_t> sizes(n, 0);
+    std::vector<Md5Digest> digests(n);
+    std::vector<bool> hashing(n, false);
+    for (size_t i = 0; i < n; ++i) {
+      const FileDescription& d = set.files.at(set.file_ids[which[first + i]]);
+      FileCheck& check = report->files[which[first + i]];
+      check.name = d.name;
+      check.slice_count = set.SliceCount(d.length);
+      check.good.assign(check.slice_count, false);
+      check.good_count = 0;
+      check.state = FileState::kMissing;
+      if (!files[i].Open(InFolder(folder, d.name), platform::File::Mode::kReadSequential) ||
+          !files[i].Size(&sizes[i])) {
+        continue;
+      }
+      check.state = FileState::kDamaged;
+      hashing[i] = sizes[i] == d.length;  // another size cannot match
+    }
+    std::vector<Md5Digest*> group;
+    std::vector<const uint8_t*> data;
+    std::vector<size_t> lengths;
+    for (uint64_t at = 0;; at += kStepRead) {
+      group.clear();
+      data.clear();
+      lengths.clear();
+      uint64_t round = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (!hashing[i] || at >= sizes[i]) continue;
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(kStepRead, sizes[i] - at));
+        uint8_t* buffer = buffers.data() + i * kStepRead;
+        if (files[i].Read(buffer, size) != size) {
+          hashing[i] = false;
+          continue;
+        }
+        group.push_back(&digests[i]);
+        data.push_back(buffer);
+        lengths.push_back(size);
+        round += size;
+      }
+      if (group.empty()) break;
+      Md5Digest::AbsorbMany(group.data(), data.data(), lengths.data(), group.size());
+      if (advanced) advanced(round);
+      if (progress.Stopped()) return true;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const FileDescription& d = set.files.at(set.file_ids[which[first + i]]);
+      FileCheck& check = report->files[which[first + i]];
+      if (check.state == FileState::kMissing) continue;
+      Md5Value md5{};
+      if (hashing[i]) digests[i].Finish(md5.data());
+      if (hashing[i] && md5 == d.md5) {
+        check.state = FileState::kIntact;
+        check.good.assign(check.slice_count, true);
+        check.good_count = check.slice_count;
+        continue;
+      }
+      if (!CheckSlices(set, d, files[i], sizes[i], &check)) return false;
+      if (progress.Stopped()) return true;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Progress& progress,
@@ -715,9 +770,10 @@ Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Prog
   uint64_t total = 0;
   for (const Md5Value& id : set.file_ids) total += set.files.at(id).length;
   report->files.resize(n);
-  // Files are independent: each thread takes the next one; only the first
-  // thread tells the progress.
-  std::atomic<size_t> next{0};
+  // Files are independent: each thread checks a share of them, in step;
+  // only the first thread tells the progress.
+  const unsigned shares = static_cast<unsigned>(
+      std::max<size_t>(1, std::min<size_t>(std::max(1u, threads), n)));
   std::atomic<uint64_t> done{0};
   std::atomic<bool> no_memory{false};
   auto work = [&](unsigned t) {
@@ -725,15 +781,12 @@ Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Prog
       uint64_t now = done.fetch_add(bytes) + bytes;
       if (t == 0 && progress.report) progress.report(now, total);
     };
-    for (size_t i = next++; i < n && !progress.Stopped(); i = next++) {
-      if (!CheckFile(set, set.files.at(set.file_ids[i]), folder, progress, advanced,
-                     &report->files[i])) {
-        no_memory = true;
-      }
-    }
+    std::vector<size_t> which;
+    for (size_t i = t; i < n; i += shares) which.push_back(i);
+    if (!CheckFiles(set, which, folder, progress, advanced, report)) no_memory = true;
   };
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < std::max(1u, threads); ++t) helpers.emplace_back(work, t);
+  for (unsigned t = 1; t < shares; ++t) helpers.emplace_back(work, t);
   work(0);
   for (std::thread& helper : helpers) helper.join();
   if (progress.Stopped()) return Status::kStopped;

@@ -117,6 +117,9 @@ TEST(Recovery, RebuildsUpToTheRedundancyByteForByte) {
       {"file of one short slice", {3}, 4, 1, "d", 1},
       {"slice as big as the file", {65536, 65536, 1000}, 65536, 2, "x.d", 2},
       {"emptied", {5000, 7000}, 2048, 4, "z.", 3},
+      {"many files checked in step",
+       {9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000},
+       4096, 8, "x..d.....t..", 6},
   };
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.what);
