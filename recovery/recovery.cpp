@@ -190,6 +190,37 @@ bool HashFile(platform::File& file, uint64_t length, Md5Value* md5, const Progre
   return true;
 }
 
+// Files read in step: a round reads the next kStepRead bytes (from `at`)
+// of every live file that has some left into its own buffer. A file that
+// cannot be read stops being live. `round` lists what was read.
+constexpr size_t kStepRead = 256u << 10;
+constexpr size_t kStepFiles = 32;  // read in step at most: 8 MiB of buffers
+
+struct StepRound {
+  std::vector<size_t> files;  // indices of the files read
+  std::vector<const uint8_t*> data;
+  std::vector<size_t> sizes;
+  uint64_t bytes = 0;
+};
+
+void ReadStepRound(std::vector<platform::File>& files, const std::vector<uint64_t>& lengths,
+                   std::vector<bool>* live, uint64_t at, uint8_t* buffers, StepRound* round) {
+  *round = StepRound();
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!(*live)[i] || at >= lengths[i]) continue;
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(kStepRead, lengths[i] - at));
+    uint8_t* buffer = buffers + i * kStepRead;
+    if (files[i].Read(buffer, size) != size) {
+      (*live)[i] = false;
+      continue;
+    }
+    round->files.push_back(i);
+    round->data.push_back(buffer);
+    round->sizes.push_back(size);
+    round->bytes += size;
+  }
+}
+
 // Files read in step, a round of kStepRead bytes of each at a time, hashed
 // together (FileHasher::AbsorbMany); the whole-file MD5s and the slice
 // checksums at slice_size. `advanced` hears of every round; false when
@@ -197,8 +228,6 @@ bool HashFile(platform::File& file, uint64_t length, Md5Value* md5, const Progre
 bool HashFilesInStep(const std::vector<std::string>& paths, const std::vector<uint64_t>& lengths,
                      uint64_t slice_size, std::vector<FileHashes>* out, const Progress& progress,
                      const std::function<void(uint64_t)>& advanced, std::string* failed) {
-  constexpr size_t kStepRead = 256u << 10;
-  constexpr size_t kStepFiles = 32;  // read in step at most: 8 MiB of buffers
   out->assign(paths.size(), FileHashes());
   std::vector<uint8_t> buffers(kStepRead * std::min(kStepFiles, paths.size()));
   for (size_t first = 0; first < paths.size(); first += kStepFiles) {
@@ -212,31 +241,22 @@ bool HashFilesInStep(const std::vector<std::string>& paths, const std::vector<ui
         return false;
       }
     }
+    const std::vector<uint64_t> group_lengths(lengths.begin() + first, lengths.begin() + first + n);
+    std::vector<bool> live(n, true);
     std::vector<FileHasher*> group;
-    std::vector<const uint8_t*> data;
-    std::vector<size_t> sizes;
+    StepRound round;
     for (uint64_t at = 0;; at += kStepRead) {
-      group.clear();
-      data.clear();
-      sizes.clear();
-      uint64_t round = 0;
+      ReadStepRound(inputs, group_lengths, &live, at, buffers.data(), &round);
       for (size_t i = 0; i < n; ++i) {
-        const uint64_t length = lengths[first + i];
-        if (at >= length) continue;
-        const size_t size = static_cast<size_t>(std::min<uint64_t>(kStepRead, length - at));
-        uint8_t* buffer = buffers.data() + i * kStepRead;
-        if (inputs[i].Read(buffer, size) != size) {
-          *failed = paths[first + i];
-          return false;
-        }
-        group.push_back(&hashers[i]);
-        data.push_back(buffer);
-        sizes.push_back(size);
-        round += size;
+        if (live[i]) continue;
+        *failed = paths[first + i];
+        return false;
       }
-      if (group.empty()) break;
-      FileHasher::AbsorbMany(group.data(), data.data(), sizes.data(), group.size());
-      if (advanced) advanced(round);
+      if (round.files.empty()) break;
+      group.clear();
+      for (size_t i : round.files) group.push_back(&hashers[i]);
+      FileHasher::AbsorbMany(group.data(), round.data.data(), round.sizes.data(), group.size());
+      if (advanced) advanced(round.bytes);
       if (progress.Stopped()) return false;
     }
     for (size_t i = 0; i < n; ++i) hashers[i].Finish(slice_size, &(*out)[first + i]);
@@ -691,8 +711,6 @@ bool CheckSlices(const RecoverySet& set, const FileDescription& d, platform::Fil
 bool CheckFiles(const RecoverySet& set, const std::vector<size_t>& which, const std::string& folder,
                 const Progress& progress, const std::function<void(uint64_t)>& advanced,
                 VerifyReport* report) {
-  constexpr size_t kStepRead = 256u << 10;
-  constexpr size_t kStepFiles = 32;  // read in step at most: 8 MiB of buffers
   std::vector<uint8_t> buffers(kStepRead * std::min(kStepFiles, which.size()));
   for (size_t first = 0; first < which.size(); first += kStepFiles) {
     const size_t n = std::min(kStepFiles, which.size() - first);
@@ -716,29 +734,14 @@ bool CheckFiles(const RecoverySet& set, const std::vector<size_t>& which, const 
       hashing[i] = sizes[i] == d.length;  // another size cannot match
     }
     std::vector<Md5Digest*> group;
-    std::vector<const uint8_t*> data;
-    std::vector<size_t> lengths;
+    StepRound round;
     for (uint64_t at = 0;; at += kStepRead) {
+      ReadStepRound(files, sizes, &hashing, at, buffers.data(), &round);
+      if (round.files.empty()) break;
       group.clear();
-      data.clear();
-      lengths.clear();
-      uint64_t round = 0;
-      for (size_t i = 0; i < n; ++i) {
-        if (!hashing[i] || at >= sizes[i]) continue;
-        const size_t size = static_cast<size_t>(std::min<uint64_t>(kStepRead, sizes[i] - at));
-        uint8_t* buffer = buffers.data() + i * kStepRead;
-        if (files[i].Read(buffer, size) != size) {
-          hashing[i] = false;
-          continue;
-        }
-        group.push_back(&digests[i]);
-        data.push_back(buffer);
-        lengths.push_back(size);
-        round += size;
-      }
-      if (group.empty()) break;
-      Md5Digest::AbsorbMany(group.data(), data.data(), lengths.data(), group.size());
-      if (advanced) advanced(round);
+      for (size_t i : round.files) group.push_back(&digests[i]);
+      Md5Digest::AbsorbMany(group.data(), round.data.data(), round.sizes.data(), group.size());
+      if (advanced) advanced(round.bytes);
       if (progress.Stopped()) return true;
     }
     for (size_t i = 0; i < n; ++i) {

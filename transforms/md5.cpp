@@ -1,4 +1,5 @@
-// MD5 (RFC 1321): the digest that turns a password into the Blowfish key.
+// MD5 (RFC 1321): the digest that turns a password into the Blowfish key
+// and the checksums of recovery files.
 #include "transforms/md5.h"
 
 #include <algorithm>
@@ -9,10 +10,9 @@
 #include "transforms/md5_lanes.h"
 
 namespace kelvaros {
-namespace {
 
 // Per-step additive constants: floor(|sin(i + 1)| * 2^32), RFC 1321 3.4.
-constexpr uint32_t kSine[64] = {
+const uint32_t kMd5Sine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a,
     0xa8304613, 0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be,
     0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340,
@@ -25,6 +25,9 @@ constexpr uint32_t kSine[64] = {
     0xffeff47d, 0x85845dd1, 0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
     0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
+
+namespace {
+
 
 inline uint32_t RotateLeft(uint32_t x, int n) {
   return (x << n) | (x >> (32 - n));
@@ -67,70 +70,70 @@ void Md5Transform(uint32_t state[4], const uint8_t block[64]) {
   uint32_t b = state[1];
   uint32_t c = state[2];
   uint32_t d = state[3];
-  Step<0>(a, b, c, d, Word(block, 0), 7, kSine[0]);
-  Step<0>(d, a, b, c, Word(block, 1), 12, kSine[1]);
-  Step<0>(c, d, a, b, Word(block, 2), 17, kSine[2]);
-  Step<0>(b, c, d, a, Word(block, 3), 22, kSine[3]);
-  Step<0>(a, b, c, d, Word(block, 4), 7, kSine[4]);
-  Step<0>(d, a, b, c, Word(block, 5), 12, kSine[5]);
-  Step<0>(c, d, a, b, Word(block, 6), 17, kSine[6]);
-  Step<0>(b, c, d, a, Word(block, 7), 22, kSine[7]);
-  Step<0>(a, b, c, d, Word(block, 8), 7, kSine[8]);
-  Step<0>(d, a, b, c, Word(block, 9), 12, kSine[9]);
-  Step<0>(c, d, a, b, Word(block, 10), 17, kSine[10]);
-  Step<0>(b, c, d, a, Word(block, 11), 22, kSine[11]);
-  Step<0>(a, b, c, d, Word(block, 12), 7, kSine[12]);
-  Step<0>(d, a, b, c, Word(block, 13), 12, kSine[13]);
-  Step<0>(c, d, a, b, Word(block, 14), 17, kSine[14]);
-  Step<0>(b, c, d, a, Word(block, 15), 22, kSine[15]);
-  Step<1>(a, b, c, d, Word(block, 1), 5, kSine[16]);
-  Step<1>(d, a, b, c, Word(block, 6), 9, kSine[17]);
-  Step<1>(c, d, a, b, Word(block, 11), 14, kSine[18]);
-  Step<1>(b, c, d, a, Word(block, 0), 20, kSine[19]);
-  Step<1>(a, b, c, d, Word(block, 5), 5, kSine[20]);
-  Step<1>(d, a, b, c, Word(block, 10), 9, kSine[21]);
-  Step<1>(c, d, a, b, Word(block, 15), 14, kSine[22]);
-  Step<1>(b, c, d, a, Word(block, 4), 20, kSine[23]);
-  Step<1>(a, b, c, d, Word(block, 9), 5, kSine[24]);
-  Step<1>(d, a, b, c, Word(block, 14), 9, kSine[25]);
-  Step<1>(c, d, a, b, Word(block, 3), 14, kSine[26]);
-  Step<1>(b, c, d, a, Word(block, 8), 20, kSine[27]);
-  Step<1>(a, b, c, d, Word(block, 13), 5, kSine[28]);
-  Step<1>(d, a, b, c, Word(block, 2), 9, kSine[29]);
-  Step<1>(c, d, a, b, Word(block, 7), 14, kSine[30]);
-  Step<1>(b, c, d, a, Word(block, 12), 20, kSine[31]);
-  Step<2>(a, b, c, d, Word(block, 5), 4, kSine[32]);
-  Step<2>(d, a, b, c, Word(block, 8), 11, kSine[33]);
-  Step<2>(c, d, a, b, Word(block, 11), 16, kSine[34]);
-  Step<2>(b, c, d, a, Word(block, 14), 23, kSine[35]);
-  Step<2>(a, b, c, d, Word(block, 1), 4, kSine[36]);
-  Step<2>(d, a, b, c, Word(block, 4), 11, kSine[37]);
-  Step<2>(c, d, a, b, Word(block, 7), 16, kSine[38]);
-  Step<2>(b, c, d, a, Word(block, 10), 23, kSine[39]);
-  Step<2>(a, b, c, d, Word(block, 13), 4, kSine[40]);
-  Step<2>(d, a, b, c, Word(block, 0), 11, kSine[41]);
-  Step<2>(c, d, a, b, Word(block, 3), 16, kSine[42]);
-  Step<2>(b, c, d, a, Word(block, 6), 23, kSine[43]);
-  Step<2>(a, b, c, d, Word(block, 9), 4, kSine[44]);
-  Step<2>(d, a, b, c, Word(block, 12), 11, kSine[45]);
-  Step<2>(c, d, a, b, Word(block, 15), 16, kSine[46]);
-  Step<2>(b, c, d, a, Word(block, 2), 23, kSine[47]);
-  Step<3>(a, b, c, d, Word(block, 0), 6, kSine[48]);
-  Step<3>(d, a, b, c, Word(block, 7), 10, kSine[49]);
-  Step<3>(c, d, a, b, Word(block, 14), 15, kSine[50]);
-  Step<3>(b, c, d, a, Word(block, 5), 21, kSine[51]);
-  Step<3>(a, b, c, d, Word(block, 12), 6, kSine[52]);
-  Step<3>(d, a, b, c, Word(block, 3), 10, kSine[53]);
-  Step<3>(c, d, a, b, Word(block, 10), 15, kSine[54]);
-  Step<3>(b, c, d, a, Word(block, 1), 21, kSine[55]);
-  Step<3>(a, b, c, d, Word(block, 8), 6, kSine[56]);
-  Step<3>(d, a, b, c, Word(block, 15), 10, kSine[57]);
-  Step<3>(c, d, a, b, Word(block, 6), 15, kSine[58]);
-  Step<3>(b, c, d, a, Word(block, 13), 21, kSine[59]);
-  Step<3>(a, b, c, d, Word(block, 4), 6, kSine[60]);
-  Step<3>(d, a, b, c, Word(block, 11), 10, kSine[61]);
-  Step<3>(c, d, a, b, Word(block, 2), 15, kSine[62]);
-  Step<3>(b, c, d, a, Word(block, 9), 21, kSine[63]);
+  Step<0>(a, b, c, d, Word(block, 0), 7, kMd5Sine[0]);
+  Step<0>(d, a, b, c, Word(block, 1), 12, kMd5Sine[1]);
+  Step<0>(c, d, a, b, Word(block, 2), 17, kMd5Sine[2]);
+  Step<0>(b, c, d, a, Word(block, 3), 22, kMd5Sine[3]);
+  Step<0>(a, b, c, d, Word(block, 4), 7, kMd5Sine[4]);
+  Step<0>(d, a, b, c, Word(block, 5), 12, kMd5Sine[5]);
+  Step<0>(c, d, a, b, Word(block, 6), 17, kMd5Sine[6]);
+  Step<0>(b, c, d, a, Word(block, 7), 22, kMd5Sine[7]);
+  Step<0>(a, b, c, d, Word(block, 8), 7, kMd5Sine[8]);
+  Step<0>(d, a, b, c, Word(block, 9), 12, kMd5Sine[9]);
+  Step<0>(c, d, a, b, Word(block, 10), 17, kMd5Sine[10]);
+  Step<0>(b, c, d, a, Word(block, 11), 22, kMd5Sine[11]);
+  Step<0>(a, b, c, d, Word(block, 12), 7, kMd5Sine[12]);
+  Step<0>(d, a, b, c, Word(block, 13), 12, kMd5Sine[13]);
+  Step<0>(c, d, a, b, Word(block, 14), 17, kMd5Sine[14]);
+  Step<0>(b, c, d, a, Word(block, 15), 22, kMd5Sine[15]);
+  Step<1>(a, b, c, d, Word(block, 1), 5, kMd5Sine[16]);
+  Step<1>(d, a, b, c, Word(block, 6), 9, kMd5Sine[17]);
+  Step<1>(c, d, a, b, Word(block, 11), 14, kMd5Sine[18]);
+  Step<1>(b, c, d, a, Word(block, 0), 20, kMd5Sine[19]);
+  Step<1>(a, b, c, d, Word(block, 5), 5, kMd5Sine[20]);
+  Step<1>(d, a, b, c, Word(block, 10), 9, kMd5Sine[21]);
+  Step<1>(c, d, a, b, Word(block, 15), 14, kMd5Sine[22]);
+  Step<1>(b, c, d, a, Word(block, 4), 20, kMd5Sine[23]);
+  Step<1>(a, b, c, d, Word(block, 9), 5, kMd5Sine[24]);
+  Step<1>(d, a, b, c, Word(block, 14), 9, kMd5Sine[25]);
+  Step<1>(c, d, a, b, Word(block, 3), 14, kMd5Sine[26]);
+  Step<1>(b, c, d, a, Word(block, 8), 20, kMd5Sine[27]);
+  Step<1>(a, b, c, d, Word(block, 13), 5, kMd5Sine[28]);
+  Step<1>(d, a, b, c, Word(block, 2), 9, kMd5Sine[29]);
+  Step<1>(c, d, a, b, Word(block, 7), 14, kMd5Sine[30]);
+  Step<1>(b, c, d, a, Word(block, 12), 20, kMd5Sine[31]);
+  Step<2>(a, b, c, d, Word(block, 5), 4, kMd5Sine[32]);
+  Step<2>(d, a, b, c, Word(block, 8), 11, kMd5Sine[33]);
+  Step<2>(c, d, a, b, Word(block, 11), 16, kMd5Sine[34]);
+  Step<2>(b, c, d, a, Word(block, 14), 23, kMd5Sine[35]);
+  Step<2>(a, b, c, d, Word(block, 1), 4, kMd5Sine[36]);
+  Step<2>(d, a, b, c, Word(block, 4), 11, kMd5Sine[37]);
+  Step<2>(c, d, a, b, Word(block, 7), 16, kMd5Sine[38]);
+  Step<2>(b, c, d, a, Word(block, 10), 23, kMd5Sine[39]);
+  Step<2>(a, b, c, d, Word(block, 13), 4, kMd5Sine[40]);
+  Step<2>(d, a, b, c, Word(block, 0), 11, kMd5Sine[41]);
+  Step<2>(c, d, a, b, Word(block, 3), 16, kMd5Sine[42]);
+  Step<2>(b, c, d, a, Word(block, 6), 23, kMd5Sine[43]);
+  Step<2>(a, b, c, d, Word(block, 9), 4, kMd5Sine[44]);
+  Step<2>(d, a, b, c, Word(block, 12), 11, kMd5Sine[45]);
+  Step<2>(c, d, a, b, Word(block, 15), 16, kMd5Sine[46]);
+  Step<2>(b, c, d, a, Word(block, 2), 23, kMd5Sine[47]);
+  Step<3>(a, b, c, d, Word(block, 0), 6, kMd5Sine[48]);
+  Step<3>(d, a, b, c, Word(block, 7), 10, kMd5Sine[49]);
+  Step<3>(c, d, a, b, Word(block, 14), 15, kMd5Sine[50]);
+  Step<3>(b, c, d, a, Word(block, 5), 21, kMd5Sine[51]);
+  Step<3>(a, b, c, d, Word(block, 12), 6, kMd5Sine[52]);
+  Step<3>(d, a, b, c, Word(block, 3), 10, kMd5Sine[53]);
+  Step<3>(c, d, a, b, Word(block, 10), 15, kMd5Sine[54]);
+  Step<3>(b, c, d, a, Word(block, 1), 21, kMd5Sine[55]);
+  Step<3>(a, b, c, d, Word(block, 8), 6, kMd5Sine[56]);
+  Step<3>(d, a, b, c, Word(block, 15), 10, kMd5Sine[57]);
+  Step<3>(c, d, a, b, Word(block, 6), 15, kMd5Sine[58]);
+  Step<3>(b, c, d, a, Word(block, 13), 21, kMd5Sine[59]);
+  Step<3>(a, b, c, d, Word(block, 4), 6, kMd5Sine[60]);
+  Step<3>(d, a, b, c, Word(block, 11), 10, kMd5Sine[61]);
+  Step<3>(c, d, a, b, Word(block, 2), 15, kMd5Sine[62]);
+  Step<3>(b, c, d, a, Word(block, 9), 21, kMd5Sine[63]);
   state[0] += a;
   state[1] += b;
   state[2] += c;

@@ -1,4 +1,5 @@
-// MD5 message digest (RFC 1321); the password digest that keys Blowfish.
+// MD5 message digest (RFC 1321): the password digest that keys Blowfish,
+// and the checksums of recovery files.
 #pragma once
 
 #include <array>

@@ -28,21 +28,8 @@ void OneByOne(uint32_t* const* states, const uint8_t* const* data, size_t count,
 
 #ifdef KELVAROS_MD5_LANES
 
-// Per-step additive constants and rotations (RFC 1321 3.4), the order in
-// which each round reads the message words.
-constexpr uint32_t kSine[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a,
-    0xa8304613, 0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be,
-    0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340,
-    0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8,
-    0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c,
-    0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
-    0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92,
-    0xffeff47d, 0x85845dd1, 0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
-    0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
-};
+// Per-step rotations (RFC 1321 3.4) and the order in which each round
+// reads the message words; the additive constants are kMd5Sine.
 constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 constexpr int kWordOrder[4][16] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
@@ -77,7 +64,7 @@ __attribute__((always_inline)) inline void Rounds(V state[4], const V x[16]) {
       f = c ^ (b | ~d);
     }
     const int s = kShift[round][step % 4];
-    const V sum = a + f + x[kWordOrder[round][step % 16]] + kSine[step];
+    const V sum = a + f + x[kWordOrder[round][step % 16]] + kMd5Sine[step];
     a = b + ((sum << s) | (sum >> (32 - s)));
   }
   for (int i = 0; i < 4; ++i) state[i] += v[i];
@@ -87,6 +74,21 @@ __attribute__((always_inline)) inline void Rounds(V state[4], const V x[16]) {
 // uninitialised read.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The chains' states in and out of lanes: vector w holds word w of each.
+template <typename V, int kWidth>
+__attribute__((always_inline)) inline void LoadStates(uint32_t* const* states, V state[4]) {
+  for (int w = 0; w < 4; ++w) {
+    for (int i = 0; i < kWidth; ++i) state[w][i] = states[i][w];
+  }
+}
+
+template <typename V, int kWidth>
+__attribute__((always_inline)) inline void StoreStates(const V state[4], uint32_t* const* states) {
+  for (int w = 0; w < 4; ++w) {
+    for (int i = 0; i < kWidth; ++i) states[i][w] = state[w][i];
+  }
+}
 
 typedef uint32_t V16 __attribute__((vector_size(64)));
 typedef uint32_t V8 __attribute__((vector_size(32)));
@@ -124,9 +126,7 @@ __attribute__((target("avx512f"))) void Transpose16(const uint8_t* const* data, 
 __attribute__((target("avx512f"))) void Lanes16(uint32_t* const* states,
                                                const uint8_t* const* data, size_t blocks) {
   V16 state[4];
-  for (int w = 0; w < 4; ++w) {
-    for (int i = 0; i < 16; ++i) state[w][i] = states[i][w];
-  }
+  LoadStates<V16, 16>(states, state);
   for (size_t blk = 0; blk < blocks; ++blk) {
     __m512i words[16];
     Transpose16(data, 64 * blk, words);
@@ -134,9 +134,7 @@ __attribute__((target("avx512f"))) void Lanes16(uint32_t* const* states,
     for (int j = 0; j < 16; ++j) x[j] = reinterpret_cast<V16>(words[j]);
     Rounds(state, x);
   }
-  for (int w = 0; w < 4; ++w) {
-    for (int i = 0; i < 16; ++i) states[i][w] = state[w][i];
-  }
+  StoreStates<V16, 16>(state, states);
 }
 
 // Eight chains, each block as two 8-by-8 squares of words.
@@ -166,9 +164,7 @@ __attribute__((target("avx2"))) void Transpose8(const uint8_t* const* data, size
 __attribute__((target("avx2"))) void Lanes8(uint32_t* const* states, const uint8_t* const* data,
                                            size_t blocks) {
   V8 state[4];
-  for (int w = 0; w < 4; ++w) {
-    for (int i = 0; i < 8; ++i) state[w][i] = states[i][w];
-  }
+  LoadStates<V8, 8>(states, state);
   for (size_t blk = 0; blk < blocks; ++blk) {
     __m256i low[8], high[8];
     Transpose8(data, 64 * blk, low);
@@ -180,9 +176,7 @@ __attribute__((target("avx2"))) void Lanes8(uint32_t* const* states, const uint8
     }
     Rounds(state, x);
   }
-  for (int w = 0; w < 4; ++w) {
-    for (int i = 0; i < 8; ++i) states[i][w] = state[w][i];
-  }
+  StoreStates<V8, 8>(state, states);
 }
 
 #pragma GCC diagnostic pop

@@ -25,6 +25,9 @@ void Md5BlocksInLanes(uint32_t* const* states, const uint8_t* const* data, size_
 void Md5BlocksOneByOne(uint32_t* const* states, const uint8_t* const* data, size_t count,
                        size_t blocks);
 
+// Per-step additive constants: floor(|sin(i + 1)| * 2^32), RFC 1321 3.4.
+extern const uint32_t kMd5Sine[64];
+
 // One block of one chain: the rounds Md5Digest uses.
 void Md5Transform(uint32_t state[4], const uint8_t block[64]);
 
