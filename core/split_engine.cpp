@@ -384,11 +384,16 @@ SplitOutcome Splitter::Transfer() {
       job_.compress ? (job_.buffer_size / kLzoChunk + 1) * (8 + kLzoMaxRecord) : 0;
   try {
     // Reading, transforming and writing overlap. The checksum goes to the
-    // workers too: measured on a 1 GiB split with the data in the cache,
-    // the reading thread taking it made the split 25% slower, since
-    // reading one large file is the split's slowest part. With only the
-    // simple cipher (or nothing) the reading thread does the work.
-    const bool heavy = job_.compress || blowfish_ != nullptr || checksum_as_we_go_;
+    // workers too where it folds 16 bytes at a time: measured on a 1 GiB
+    // split with the data in the cache, the reading thread taking it made
+    // the split 25% slower, since reading one large file is the split's
+    // slowest part. Folding 64 bytes at a time (four times as fast) it is
+    // the other way round: 1.06 times the split without a checksum with
+    // the reading thread taking it, 1.10 with the workers (medians of 9
+    // pairs, twice each). With only the simple cipher (or nothing) the
+    // reading thread does the work.
+    const bool heavy = job_.compress || blowfish_ != nullptr ||
+                       (checksum_as_we_go_ && !crc32_methods::Wide());
     OrderedPipeline<SplitUnit> pipeline(ctx_.threads, heavy, [&](SplitUnit& unit) {
       unit.data.assign(static_cast<size_t>(job_.buffer_size) + 8, 0);
       if (job_.compress) {
