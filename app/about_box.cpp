@@ -28,24 +28,18 @@ bool CAboutBox::IsLink(HWND control) const {
   return control != nullptr && (control == Item(IDC_ABOUT_WEB) || control == Item(IDC_ABOUT_MAIL));
 }
 
-bool CAboutBox::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
-  switch (message) {
-    case WM_CTLCOLORSTATIC:
-      if (!IsLink(reinterpret_cast<HWND>(lparam))) return false;
-      // Blue text on the dialog's own background.
-      SetTextColor(reinterpret_cast<HDC>(wparam), RGB(0, 0, 255));
-      SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
-      *result = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-      return true;
-    case WM_SETCURSOR:
-      if (!IsLink(reinterpret_cast<HWND>(wparam))) return false;
-      SetCursor(LoadCursorW(nullptr, IDC_UPARROW));
-      SetWindowLongPtrW(hwnd(), DWLP_MSGRESULT, TRUE);
-      *result = TRUE;
-      return true;
-    default:
-      return false;
-  }
+HBRUSH CAboutBox::OnStaticColour(HDC dc, HWND control) {
+  if (!IsLink(control)) return nullptr;
+  // Blue text on the dialog's own background.
+  SetTextColor(dc, RGB(0, 0, 255));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+bool CAboutBox::OnSetCursor(HWND over) {
+  if (!IsLink(over)) return false;
+  SetCursor(LoadCursorW(nullptr, IDC_UPARROW));
+  return true;
 }
 
 void OpenHelp() {

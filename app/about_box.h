@@ -12,7 +12,9 @@ class CAboutBox : public winui::Dialog {
 
  protected:
   bool OnInitDialog() override;
-  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
+  // The two links: blue, and a hand over them.
+  HBRUSH OnStaticColour(HDC dc, HWND control) override;
+  bool OnSetCursor(HWND over) override;
 
  private:
   bool IsLink(HWND control) const;

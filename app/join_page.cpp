@@ -19,6 +19,7 @@ CJoin::CJoin(PageHost* host) : RunPage(IDD_JOIN_PAGE, IDC_JOIN_RUN, app_texts::k
   OnCommand(IDC_JOIN_BROWSE, [this] { BrowseForFirstPiece(); });
   OnCommand(IDC_JOIN_CHOOSE, [this] { ChooseFolder(IDC_JOIN_FOLDER); });
   OnCommand(IDC_JOIN_INFO, [this] { ShowSetInformation(); });
+  On(winui::messages::kShowInformation, [this] { ShowSetInformation(); });
 }
 
 bool CJoin::OnInitDialog() {
@@ -37,19 +38,10 @@ bool CJoin::OnInitDialog() {
       PressRun();
     } else {
       // Once the main window shows, so that a message box has it behind.
-      PostMessageW(hwnd(), kShowInformationMessage, 0, 0);
+      winui::Post(hwnd(), winui::messages::kShowInformation);
     }
   }
   return true;
-}
-
-bool CJoin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
-  if (message == kShowInformationMessage) {
-    ShowSetInformation();
-    *result = TRUE;
-    return true;
-  }
-  return RunPage::OnMessage(message, wparam, lparam, result);
 }
 
 void CJoin::BrowseForFirstPiece() {

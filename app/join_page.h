@@ -19,7 +19,6 @@ class CJoin : public RunPage {
  protected:
   bool OnInitDialog() override;
   bool RunWorker() override;
-  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:
   void BrowseForFirstPiece();

@@ -6,9 +6,7 @@
 #include "app/about_box.h"
 #include "app/resource.h"
 #include "core/texts.h"
-#include "sfx/options_dialog.h"
 #include "winui/message_loop.h"
-#include "winui/text.h"
 
 namespace kelvaros::app {
 namespace {
@@ -43,15 +41,14 @@ MainDialog::MainDialog(StartArguments arguments)
                                                 MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
                                                 GetSystemMetrics(SM_CXSMICON),
                                                 GetSystemMetrics(SM_CYSMICON), LR_SHARED))),
+      accelerators_(
+          LoadAcceleratorsW(winui::ModuleInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS))),
       split_(&host_),
       join_(&host_) {
   host_.arguments = std::move(arguments);
   // The main window does not exist yet: the tooltip has no owner.
   host_.tooltip.Create(nullptr, nullptr);
   host_.options = &options_;
-  host_.joiner = &joiner_;
-  // The options dialog belongs to the main window, whichever page opens it.
-  host_.show_sfx_options = [this](HWND) { sfx::ShowSfxOptions(hwnd(), &host_.sfx); };
 
   OnCommand(IDC_MAIN_ABOUT, [this] { ShowAbout(); });
   OnCommand(IDC_MAIN_HELP, [] { OpenHelp(); });
@@ -61,7 +58,7 @@ MainDialog::MainDialog(StartArguments arguments)
 }
 
 MainDialog::~MainDialog() {
-  if (host_.accelerators != nullptr) DestroyAcceleratorTable(host_.accelerators);
+  if (accelerators_ != nullptr) DestroyAcceleratorTable(accelerators_);
 }
 
 int MainDialog::Run() {
@@ -80,9 +77,7 @@ bool MainDialog::OnInitDialog() {
     AppendMenuW(system_menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(system_menu, MF_STRING, IDM_ABOUT, about_item);
   }
-  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(small_icon_ != nullptr ? small_icon_ : icon_));
+  SetIcons(icon_, small_icon_ != nullptr ? small_icon_ : icon_);
 
   sheet_.AddPage(&split_);
   sheet_.AddPage(&join_);
@@ -104,8 +99,8 @@ bool MainDialog::OnInitDialog() {
 bool MainDialog::FilterKeys(MSG* message) {
   // Escape never closes the program.
   if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE) return true;
-  if (IsKeyboardMessage(message->message) && host_.accelerators != nullptr && hwnd() != nullptr &&
-      TranslateAcceleratorW(hwnd(), host_.accelerators, message)) {
+  if (IsKeyboardMessage(message->message) && accelerators_ != nullptr && hwnd() != nullptr &&
+      TranslateAcceleratorW(hwnd(), accelerators_, message)) {
     return true;
   }
   return sheet_.TranslateKeys(message);
@@ -120,7 +115,7 @@ void MainDialog::OnOk() {
   int id = LOWORD(found);
   HWND button = GetDlgItem(page, id);
   if (button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button)) {
-    PostMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    winui::Window(page).PostClick(id);
   }
 }
 
@@ -149,7 +144,19 @@ void MainDialog::Close() {
   DestroyWindow(hwnd());
 }
 
-bool MainDialog::PaintMinimised() {
+bool MainDialog::OnClose() {
+  Close();
+  return true;
+}
+
+bool MainDialog::OnSysCommand(UINT command) {
+  if (command != IDM_ABOUT) return false;
+  ShowAbout();
+  return true;
+}
+
+bool MainDialog::OnPaint() {
+  if (!IsIconic(hwnd())) return false;
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd(), &paint);
   SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -160,32 +167,6 @@ bool MainDialog::PaintMinimised() {
   DrawIcon(dc, x, y, icon_);
   EndPaint(hwnd(), &paint);
   return true;
-}
-
-bool MainDialog::OnMessage(UINT message, WPARAM wparam, LPARAM, INT_PTR* result) {
-  switch (message) {
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) != IDM_ABOUT) return false;
-      ShowAbout();
-      *result = TRUE;
-      return true;
-    case WM_PAINT:
-      if (!IsIconic(hwnd())) return false;
-      *result = PaintMinimised();
-      return true;
-    case WM_QUERYDRAGICON:
-      *result = reinterpret_cast<INT_PTR>(icon_);
-      return true;
-    case WM_CLOSE:
-      Close();
-      *result = TRUE;
-      return true;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return false;
-    default:
-      return false;
-  }
 }
 
 }  // namespace kelvaros::app

@@ -9,7 +9,6 @@
 #include "app/options_page.h"
 #include "app/page_host.h"
 #include "app/split_page.h"
-#include "sfx/builder.h"
 #include "winui/dialog.h"
 #include "winui/property_sheet.h"
 
@@ -24,13 +23,17 @@ class MainDialog : public winui::Dialog {
   // the window closes; returns the exit code.
   int Run();
 
-  PageHost& host() { return host_; }
-
  protected:
   bool OnInitDialog() override;
-  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
   void OnOk() override;
   void OnCancel() override { Close(); }
+  bool OnClose() override;
+  void OnDestroy() override { PostQuitMessage(0); }
+  // The system menu's about item.
+  bool OnSysCommand(UINT command) override;
+  // Minimised: the program's icon.
+  bool OnPaint() override;
+  HICON OnQueryDragIcon() override { return icon_; }
 
  private:
   // Keys before dispatch: Escape is swallowed, accelerators translated.
@@ -39,11 +42,10 @@ class MainDialog : public winui::Dialog {
   void Close();
   void ShowAbout();
   void PressPageButton(RunPage* page);
-  bool PaintMinimised();
 
   HICON icon_;        // SM_CXICON: the system picks the image of its size
   HICON small_icon_;  // SM_CXSMICON
-  sfx::ResourceJoinerWriter joiner_;
+  HACCEL accelerators_;  // Alt+X, Alt+S, Alt+J: loaded and destroyed here
   PageHost host_;
   CSplit split_;
   CJoin join_;

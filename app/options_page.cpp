@@ -7,7 +7,13 @@
 
 namespace kelvaros::app {
 
-COptionsDlg::COptionsDlg() : PropertyPage(IDD_OPTIONS_PAGE) {}
+COptionsDlg::COptionsDlg() : PropertyPage(IDD_OPTIONS_PAGE) {
+  // Every repaint of the trackbar sets the priority.
+  OnNotify(IDC_OPTIONS_PRIORITY, NM_CUSTOMDRAW, [this](NMHDR*) {
+    SetPriority();
+    return LRESULT{CDRF_DODEFAULT};
+  });
+}
 
 bool COptionsDlg::OnInitDialog() {
   SetChecked(IDC_OPTIONS_SIMPLE, true);
@@ -34,14 +40,10 @@ int COptionsDlg::PriorityFor(int position) {
   }
 }
 
-bool COptionsDlg::OnNotify(NMHDR* header, LRESULT* result) {
-  if (header->idFrom != IDC_OPTIONS_PRIORITY || header->code != NM_CUSTOMDRAW) return false;
-  // Every repaint of the trackbar sets the priority of this (the interface)
-  // thread; the workers keep theirs.
+void COptionsDlg::SetPriority() {
+  // The priority of this (the interface) thread; the workers keep theirs.
   auto position = static_cast<int>(SendItem(IDC_OPTIONS_PRIORITY, TBM_GETPOS));
   SetThreadPriority(GetCurrentThread(), PriorityFor(position));
-  *result = CDRF_DODEFAULT;
-  return true;
 }
 
 OptionsInput COptionsDlg::ReadInput() const {

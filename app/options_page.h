@@ -23,10 +23,12 @@ class COptionsDlg : public winui::PropertyPage {
 
  protected:
   bool OnInitDialog() override;
-  bool OnNotify(NMHDR* header, LRESULT* result) override;
   // The page's hidden OK and Cancel buttons do nothing.
   void OnOk() override {}
   void OnCancel() override {}
+
+ private:
+  void SetPriority();
 };
 
 }  // namespace kelvaros::app

@@ -1,16 +1,13 @@
-// What the pages share through the main window: its handle (status line
-// and progress bar), the start-up arguments, the shared tooltip, the
-// accelerators and the Options page, and the joiner program a self-joining
-// split writes.
+// What the Split and Join pages share through the main window: its handle
+// (status line and progress bar), the start-up arguments, the shared
+// tooltip and the Options page.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "selfjoin/sfx_options.h"
 #include "winui/tooltip.h"
 
 namespace kelvaros::app {
@@ -34,16 +31,18 @@ struct StartArguments {
   static StartArguments FromCommandLine();
 };
 
+// Held by the main dialog, which fills it in; the pages only read it (and
+// register their controls with the tooltip).
 struct PageHost {
-  HWND main = nullptr;  // set when the main window initialises
+  // The main window: set by the main dialog when its window initialises.
+  HWND main = nullptr;
+  // Set by the main dialog before any page exists.
   StartArguments arguments;
+  // Made by the main dialog; lives as long as the PageHost.
   winui::SharedTooltip tooltip;
-  HACCEL accelerators = nullptr;  // loaded by the Split page
+  // The Options page, a member of the main dialog: runs read their options
+  // from it.
   COptionsDlg* options = nullptr;
-  JoinerWriter* joiner = nullptr;  // none: self-joining splits are refused
-  SfxOptions sfx;                  // as last confirmed in their dialog
-  // Shows the self-joining options dialog owned by the given page.
-  std::function<void(HWND)> show_sfx_options;
 };
 
 // A path without its last component, as the system's remove-file-spec

@@ -1,7 +1,10 @@
 // The engines' run interface for a page: message boxes and the password
 // prompt owned by the page, status line and progress bar of the main
-// window. Called on the worker thread; every call is a message to the
-// user-interface thread's windows, sent and waited for.
+// window. Called on the page's worker thread. The message boxes and the
+// password prompt are made and run on that thread, owned by the page (the
+// interface thread goes on handling its windows meanwhile); the status and
+// progress calls are messages sent to the main window's controls on the
+// interface thread and waited for.
 #pragma once
 
 #include <windows.h>

@@ -16,14 +16,16 @@ RunPage::RunPage(int template_id, int run_button, const char* idle_caption, Page
     : PropertyPage(template_id),
       host_(host),
       run_button_(run_button),
-      idle_caption_(idle_caption) {}
+      idle_caption_(idle_caption) {
+  On(winui::messages::kWorkerEnded, [this](uintptr_t run) { WorkerEnded(run); });
+}
 
 void RunPage::PressRun() {
   if (running_ == 0) {
     // A stopped run that has not ended yet keeps the page.
     if (worker_.Running()) return;
     running_ = 1;
-    WPARAM run = ++run_;
+    uintptr_t run = ++run_;
     HWND page = hwnd();
     bool started = worker_.Start([this, run, page] {
       try {
@@ -39,7 +41,7 @@ void RunPage::PressRun() {
       }
       running_ = 0;
       // The interface thread restores the button once the thread is over.
-      PostMessageW(page, kWorkerEndedMessage, run, 0);
+      winui::Post(page, winui::messages::kWorkerEnded, run);
     });
     if (!started) {
       running_ = 0;
@@ -64,27 +66,16 @@ void RunPage::ChooseFolder(int field) {
   }
 }
 
-void RunPage::WorkerEnded(WPARAM run) {
+void RunPage::FocusFromWorker(int id) const {
+  RunOnWindowThread([this, id] { SetFocus(Item(id)); });
+}
+
+void RunPage::WorkerEnded(uintptr_t run) {
   if (run != run_) return;
   worker_.Wait();
   if (running_ == 0) {
     SetItemText(run_button_, idle_caption_);
     EnableItem(run_button_, true);
-  }
-}
-
-bool RunPage::OnMessage(UINT message, WPARAM wparam, LPARAM, INT_PTR* result) {
-  switch (message) {
-    case kWorkerEndedMessage:
-      WorkerEnded(wparam);
-      *result = TRUE;
-      return true;
-    case kFocusControlMessage:
-      SetFocus(Item(static_cast<int>(wparam)));
-      *result = TRUE;
-      return true;
-    default:
-      return false;
   }
 }
 

@@ -26,7 +26,9 @@ class RunPage : public winui::PropertyPage {
   // The body of the worker thread, with the running flag set; true when
   // the run ended because the user stopped it.
   virtual bool RunWorker() = 0;
-  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
+  // Gives control id the focus, which belongs to the interface thread
+  // (from the worker, after a refusal).
+  void FocusFromWorker(int id) const;
   // The destination folder button of both pages: the field is emptied,
   // then filled with the folder the user confirms in the folder browser.
   void ChooseFolder(int field);
@@ -38,19 +40,13 @@ class RunPage : public winui::PropertyPage {
   RunningFlag running_{0};
 
  private:
-  void WorkerEnded(WPARAM run);
+  void WorkerEnded(uintptr_t run);
 
   int run_button_;
   const char* idle_caption_;
   winui::WorkerThread worker_;
-  WPARAM run_ = 0;  // numbers the runs, so a late end message is not taken
-                    // for the end of a later run
+  uintptr_t run_ = 0;  // numbers the runs, so a late end message is not
+                       // taken for the end of a later run
 };
-
-// Private messages of the pages.
-inline constexpr UINT kWorkerEndedMessage = WM_APP + 1;
-inline constexpr UINT kFocusControlMessage = WM_APP + 2;
-inline constexpr UINT kCopySfxOptionsMessage = WM_APP + 3;
-inline constexpr UINT kShowInformationMessage = WM_APP + 4;
 
 }  // namespace kelvaros::app

@@ -13,6 +13,7 @@
 #include "core/set_recovery.h"
 #include "core/split_engine.h"
 #include "core/texts.h"
+#include "sfx/options_dialog.h"
 #include "winui/shell.h"
 #include "winui/text.h"
 
@@ -56,8 +57,7 @@ CSplit::CSplit(PageHost* host)
 }
 
 bool CSplit::OnInitDialog() {
-  uint64_t joiner_size = host_->joiner != nullptr ? host_->joiner->JoinerSize() : 0;
-  SetItemText(IDC_SPLIT_SFX_NOTE, SfxSizeNote(joiner_size));
+  SetItemText(IDC_SPLIT_SFX_NOTE, SfxSizeNote(joiner_.JoinerSize()));
 
   const StartArguments& start = host_->arguments;
   if (start.HasFile() && start.Switch() == 's') {
@@ -93,9 +93,6 @@ bool CSplit::OnInitDialog() {
   SetItemTextAnsi(IDC_SPLIT_VALUE, "1350");
   SetItemTextAnsi(IDC_SPLIT_RECOVERY_PERCENT, "10");
   RecoveryBox();
-
-  host_->accelerators =
-      LoadAcceleratorsW(winui::ModuleInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   SetTabOrder();
   return true;
 }
@@ -162,7 +159,8 @@ void CSplit::RecoveryBox() {
 }
 
 void CSplit::ShowSfxOptions() {
-  if (host_->show_sfx_options) host_->show_sfx_options(hwnd());
+  // The dialog belongs to the main window.
+  sfx::ShowSfxOptions(host_->main, &sfx_);
 }
 
 SplitRequest CSplit::ReadRequest() const {
@@ -180,17 +178,8 @@ SplitRequest CSplit::ReadRequest() const {
   request.keep_extension = IsChecked(IDC_SPLIT_KEEP_EXTENSION);
   request.options = host_->options->ReadInput();
   // The options dialog changes them on the interface thread: copied there.
-  SendMessageW(hwnd(), kCopySfxOptionsMessage, 0, reinterpret_cast<LPARAM>(&request.sfx));
+  RunOnWindowThread([&] { request.sfx = sfx_; });
   return request;
-}
-
-bool CSplit::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
-  if (message == kCopySfxOptionsMessage) {
-    *reinterpret_cast<SfxOptions*>(lparam) = host_->sfx;
-    *result = TRUE;
-    return true;
-  }
-  return RunPage::OnMessage(message, wparam, lparam, result);
 }
 
 bool CSplit::RunWorker() {
@@ -204,14 +193,14 @@ bool CSplit::RunWorker() {
     if (check.clear_value_field) SetItemTextAnsi(IDC_SPLIT_VALUE, "");
     ui.ShowMessage(check.message, texts::kCaptionError, MessageIcon::kError, MessageButtons::kOk);
     // Focus belongs to the interface thread.
-    if (check.clear_value_field) SendMessageW(hwnd(), kFocusControlMessage, IDC_SPLIT_VALUE, 0);
+    if (check.clear_value_field) FocusFromWorker(IDC_SPLIT_VALUE);
     return false;
   }
   int percent = 0;
   if (recovery && !ParseRecoveryPercent(percent_text, &percent)) {
     ui.ShowMessage(app_texts::kBadRecoveryPercent, texts::kCaptionError, MessageIcon::kError,
                    MessageButtons::kOk);
-    SendMessageW(hwnd(), kFocusControlMessage, IDC_SPLIT_RECOVERY_PERCENT, 0);
+    FocusFromWorker(IDC_SPLIT_RECOVERY_PERCENT);
     return false;
   }
   COptionsDlg* options = host_->options;
@@ -219,7 +208,7 @@ bool CSplit::RunWorker() {
   FollowUpRunUi follow(ui);
   if (recovery) follow.Hold(texts::kSplitDone);
   RunContext context{follow, running_, [options] { return options->DeleteSourceAfterSplit(); }, {}};
-  SplitOutcome outcome = RunSplit(job, context, host_->joiner);
+  SplitOutcome outcome = RunSplit(job, context, &joiner_);
   if (outcome != SplitOutcome::kCompleted || !recovery) return outcome == SplitOutcome::kStopped;
   bool made = false;
   std::string more =

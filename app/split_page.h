@@ -6,6 +6,8 @@
 
 #include "app/run_page.h"
 #include "core/split_job.h"
+#include "selfjoin/sfx_options.h"
+#include "sfx/builder.h"
 
 namespace kelvaros::app {
 
@@ -19,7 +21,6 @@ class CSplit : public RunPage {
  protected:
   bool OnInitDialog() override;
   bool RunWorker() override;
-  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:
   void BrowseForSource();
@@ -31,6 +32,11 @@ class CSplit : public RunPage {
   void ShowSfxOptions();
   void RecoveryBox();
   void SetTabOrder();
+
+  // The joiner program a self-joining split writes.
+  sfx::ResourceJoinerWriter joiner_;
+  // As last confirmed in their dialog; the interface thread's.
+  SfxOptions sfx_;
 };
 
 struct MediaPreset {

@@ -15,8 +15,11 @@ enum class MessageIcon { kNone, kError, kWarning, kInformation };
 enum class MessageButtons { kOk, kYesNo };
 enum class MessageAnswer { kOk, kYes, kNo };
 
-// Texts are UTF-8. Every call comes from the worker thread of a run; an
-// implementation that owns windows forwards them to its own thread.
+// Texts are UTF-8. Every call comes from the thread that runs the engine
+// (a worker thread in the window program). An implementation that owns
+// windows may show its message boxes and prompts on that thread, owned by
+// one of its windows, and hands the status line and progress to its
+// windows' own thread.
 class RunUi {
  public:
   virtual ~RunUi() = default;

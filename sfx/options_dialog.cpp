@@ -61,10 +61,7 @@ std::string CutAnsi(const std::string& ansi, size_t limit) {
 
 void SfxPage::ForwardToDialog(int id) {
   HWND dialog = GetAncestor(hwnd(), GA_ROOT);
-  if (dialog != nullptr && dialog != hwnd()) {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-  }
+  if (dialog != nullptr && dialog != hwnd()) winui::Window(dialog).SendClick(id);
 }
 
 CSFXGeneralOpt::CSFXGeneralOpt() : SfxPage(IDD_SFX_GENERAL) {}

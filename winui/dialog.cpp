@@ -42,6 +42,17 @@ LRESULT Window::SendItem(int id, UINT message, WPARAM wparam, LPARAM lparam) con
   return SendDlgItemMessageW(hwnd_, id, message, wparam, lparam);
 }
 
+void Window::SendClick(int id) const {
+  SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+}
+void Window::PostClick(int id) const {
+  PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+}
+void Window::SetIcons(HICON big, HICON small) const {
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
 int Window::ShowMessageBox(const std::string& text, const std::string& caption, UINT flags) const {
   return ::MessageBoxW(hwnd_, Widen(text).c_str(), Widen(caption).c_str(), flags);
 }
@@ -68,12 +79,42 @@ void Dialog::End(INT_PTR result) {
   }
 }
 
-void Dialog::OnCommand(int id, int code, Handler handler) {
-  commands_[{id, code}] = std::move(handler);
+void Dialog::RunOnWindowThread(const std::function<void()>& body) const {
+  Send(hwnd_, messages::kRunOnWindowThread, &body);
 }
 
-bool Dialog::OnNotify(NMHDR*, LRESULT*) { return false; }
-bool Dialog::OnMessage(UINT, WPARAM, LPARAM, INT_PTR*) { return false; }
+void Dialog::Add(UINT message, UINT_PTR id, UINT code, AnyHandler handler) {
+  handlers_.push_back({message, id, code, std::move(handler)});
+}
+
+const Dialog::AnyHandler* Dialog::Find(UINT message, UINT_PTR id, UINT code) const {
+  for (const Entry& entry : handlers_) {
+    if (entry.message == message && entry.id == id && entry.code == code) return &entry.handler;
+  }
+  return nullptr;
+}
+
+void Dialog::OnCommand(int id, int code, Handler handler) {
+  Add(WM_COMMAND, static_cast<UINT_PTR>(id), static_cast<UINT>(code),
+      [handler = std::move(handler)](WPARAM, LPARAM) {
+        handler();
+        return LRESULT{0};
+      });
+}
+
+void Dialog::OnNotify(int id, UINT code, NotifyHandler handler) {
+  Add(WM_NOTIFY, static_cast<UINT_PTR>(id), code,
+      [handler = std::move(handler)](WPARAM, LPARAM lparam) {
+        return handler(reinterpret_cast<NMHDR*>(lparam));
+      });
+}
+
+void Dialog::On(AppMessage<void> message, Handler handler) {
+  Add(message.id, 0, 0, [handler = std::move(handler)](WPARAM, LPARAM) {
+    handler();
+    return LRESULT{0};
+  });
+}
 
 INT_PTR Dialog::Route(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Dialog* at_init) {
   Dialog* dialog;
@@ -98,45 +139,75 @@ INT_PTR CALLBACK Dialog::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
                message == WM_INITDIALOG ? reinterpret_cast<Dialog*>(lparam) : nullptr);
 }
 
+INT_PTR Dialog::Answer(UINT message, LRESULT result) {
+  switch (message) {
+    case WM_INITDIALOG:
+    case WM_QUERYDRAGICON:
+    case WM_CTLCOLORSTATIC:
+      return static_cast<INT_PTR>(result);
+    default:
+      // (A handler that destroyed the window has nowhere to store it.)
+      if (hwnd_ != nullptr) SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, result);
+      return TRUE;
+  }
+}
+
 INT_PTR Dialog::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
   try {
     switch (message) {
       case WM_INITDIALOG:
-        return OnInitDialog() ? TRUE : FALSE;
+        return Answer(message, OnInitDialog() ? TRUE : FALSE);
       case WM_COMMAND: {
         int id = LOWORD(wparam);
         int code = HIWORD(wparam);
-        auto found = commands_.find({id, code});
-        if (found != commands_.end()) {
-          found->second();
-          return TRUE;
+        if (const AnyHandler* found = Find(message, static_cast<UINT_PTR>(id),
+                                           static_cast<UINT>(code))) {
+          return Answer(message, (*found)(wparam, lparam));
         }
         // Accelerators and menus come with code 1 or 0 and no control.
         if (code == BN_CLICKED || lparam == 0) {
           if (id == IDOK) {
             OnOk();
-            return TRUE;
+            return Answer(message, 0);
           }
           if (id == IDCANCEL) {
             OnCancel();
-            return TRUE;
+            return Answer(message, 0);
           }
         }
-        break;
+        return FALSE;
       }
       case WM_NOTIFY: {
-        LRESULT result = 0;
-        if (OnNotify(reinterpret_cast<NMHDR*>(lparam), &result)) {
-          SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, result);
-          return TRUE;
-        }
-        break;
+        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+        if (header == nullptr) return FALSE;
+        const AnyHandler* found = Find(message, header->idFrom, header->code);
+        return found != nullptr ? Answer(message, (*found)(wparam, lparam)) : FALSE;
       }
+      case WM_CLOSE:
+        return OnClose() ? Answer(message, 0) : FALSE;
+      case WM_DESTROY:
+        OnDestroy();
+        return FALSE;
+      case WM_SYSCOMMAND:
+        return OnSysCommand(static_cast<UINT>(wparam & 0xFFF0)) ? Answer(message, 0) : FALSE;
+      case WM_PAINT:
+        return OnPaint() ? Answer(message, 0) : FALSE;
+      case WM_QUERYDRAGICON:
+        return Answer(message, reinterpret_cast<LRESULT>(OnQueryDragIcon()));
+      case WM_CTLCOLORSTATIC:
+        return Answer(message, reinterpret_cast<LRESULT>(OnStaticColour(
+                                   reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))));
+      case WM_SETCURSOR:
+        return OnSetCursor(reinterpret_cast<HWND>(wparam)) ? Answer(message, TRUE) : FALSE;
+      case messages::kRunOnWindowThread.id:
+        (*FromWParam<const std::function<void()>*>(wparam))();
+        return Answer(message, 0);
       default:
-        break;
+        if (const AnyHandler* found = Find(message, 0, 0)) {
+          return Answer(message, (*found)(wparam, lparam));
+        }
+        return FALSE;
     }
-    INT_PTR result = 0;
-    if (OnMessage(message, wparam, lparam, &result)) return result;
   } catch (...) {
     try {
       OnException();

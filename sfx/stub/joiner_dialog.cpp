@@ -40,12 +40,15 @@ class WorkerUi : public SelfJoinUi {
 
 }  // namespace
 
-JoinerDialog::JoinerDialog() : Dialog(IDD_JOINER_PROGRESS) {}
+JoinerDialog::JoinerDialog() : Dialog(IDD_JOINER_PROGRESS) {
+  // Sent (not posted) by the join thread when it has finished.
+  On(winui::messages::kJoinDone, [this](SelfJoinCheck check) { FinishSelfJoin(check); });
+  On(winui::messages::kJoinAbandoned, [this] { End(IDCANCEL); });
+}
 
 bool JoinerDialog::OnInitDialog() {
   HICON icon = LoadIconW(winui::ModuleInstance(), MAKEINTRESOURCEW(IDI_JOINER));
-  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SetIcons(icon, icon);
   if (!StartUp()) {
     End(IDCANCEL);
     return true;
@@ -106,24 +109,11 @@ void JoinerDialog::StartJoin() {
     SelfJoinCheck check = SelfJoinCheck::kNone;
     SelfJoinEnd end = RunSelfJoin(job_, ui, &check);
     if (end == SelfJoinEnd::kAbandoned) {
-      SendMessageW(window, kJoinAbandonedMessage, 0, 0);
-      return;
+      winui::Send(window, winui::messages::kJoinAbandoned);
+    } else {
+      winui::Send(window, winui::messages::kJoinDone, check);
     }
-    SendMessageW(window, kJoinDoneMessage, static_cast<WPARAM>(end),
-                 static_cast<LPARAM>(check));
   });
-}
-
-bool JoinerDialog::OnMessage(UINT message, WPARAM, LPARAM lparam, INT_PTR* result) {
-  if (message == kJoinDoneMessage) {
-    FinishSelfJoin(static_cast<SelfJoinCheck>(lparam));
-  } else if (message == kJoinAbandonedMessage) {
-    End(IDCANCEL);
-  } else {
-    return false;
-  }
-  *result = 0;
-  return true;
 }
 
 void JoinerDialog::FinishSelfJoin(SelfJoinCheck check) {

@@ -13,18 +13,12 @@
 
 namespace kelvaros::joiner {
 
-// Sent (not posted) by the worker when it has finished; wParam is the
-// SelfJoinEnd and, for a finished join, lParam the SelfJoinCheck.
-constexpr UINT kJoinDoneMessage = 0x0F54;
-constexpr UINT kJoinAbandonedMessage = 0x0F55;
-
 class JoinerDialog : public winui::Dialog {
  public:
   JoinerDialog();
 
  protected:
   bool OnInitDialog() override;
-  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
   // Enter does nothing; Escape closes the window, which ends the program.
   void OnOk() override {}
 

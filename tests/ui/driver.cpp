@@ -575,6 +575,23 @@ bool ProgramRun::WaitUntil(const std::function<bool()>& done, DWORD ms) const {
   }
 }
 
+HWND ProgramRun::WindowWithin(const std::function<HWND()>& find, DWORD ms) const {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        found = find();
+        return found != nullptr || !Running();
+      },
+      ms);
+  return found;
+}
+
+void ProgramRun::ExpectClosed(HWND dialog, const std::string& after) const {
+  if (!WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
+    Fail("\"" + TopText(dialog) + "\" stayed open after " + after);
+  }
+}
+
 std::string ProgramRun::State(const std::string& what) const {
   std::string out = "  " + what + ": ";
   if (!process_.hProcess) return out + "not started";
@@ -824,13 +841,13 @@ std::vector<HWND> App::Dialogs() const {
 }
 
 HWND App::WaitForDialog(const std::string& title, DWORD ms) const {
-  HWND found = nullptr;
-  WaitUntil(
+  HWND found = WindowWithin(
       [&] {
+        HWND titled = nullptr;
         for (HWND w : Dialogs()) {
-          if (TopText(w) == title) found = w;
+          if (TopText(w) == title) titled = w;
         }
-        return found != nullptr || !Running();
+        return titled;
       },
       ms);
   if (!found) Fail("no dialog titled \"" + title + "\" appeared");
@@ -839,9 +856,9 @@ HWND App::WaitForDialog(const std::string& title, DWORD ms) const {
 
 std::optional<MessageBoxInfo> App::MessageBoxWithin(DWORD ms,
                                                     const std::vector<HWND>& except) const {
-  HWND found = nullptr;
-  WaitUntil(
+  HWND found = WindowWithin(
       [&] {
+        HWND box = nullptr;
         for (HWND w : Dialogs()) {
           if (std::find(except.begin(), except.end(), w) != except.end()) continue;
           bool has_edit = false, has_version = false;
@@ -849,9 +866,9 @@ std::optional<MessageBoxInfo> App::MessageBoxWithin(DWORD ms,
             if (ClassOf(c) == "Edit") has_edit = true;
             if (GetDlgCtrlID(c) == aboutbox::kVersion) has_version = true;
           }
-          if (!has_edit && !has_version) found = w;
+          if (!has_edit && !has_version) box = w;
         }
-        return found != nullptr || !Running();
+        return box;
       },
       ms);
   if (!found) return std::nullopt;
@@ -868,9 +885,7 @@ MessageBoxInfo App::WaitForMessageBox(const std::vector<HWND>& except, DWORD ms)
 void App::Answer(HWND dialog, int button) const {
   Post(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
        reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
-  if (!WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
-    Fail("dialog \"" + TopText(dialog) + "\" stayed open after button " + std::to_string(button));
-  }
+  ExpectClosed(dialog, "button " + std::to_string(button));
 }
 
 bool App::WaitForText(HWND parent, int id, const std::string& text, DWORD ms) const {

@@ -221,6 +221,12 @@ class ProgramRun {
 
   // Polls `done` until it holds; false when kPatienceMs (or ms) ran out.
   bool WaitUntil(const std::function<bool()>& done, DWORD ms = kPatienceMs) const;
+  // Polls `find` until it gives a window or the program has ended; that
+  // window, or nullptr.
+  HWND WindowWithin(const std::function<HWND()>& find, DWORD ms = kPatienceMs) const;
+  // Waits until `dialog` is gone (destroyed or hidden); throws, naming
+  // `after` (what should have closed it), when it stays.
+  void ExpectClosed(HWND dialog, const std::string& after) const;
   // What the program shows now, for failure reports.
   virtual std::string Describe() const = 0;
 

@@ -10,29 +10,16 @@ using namespace joinpage;
 
 // A plain set of three pieces (1350 KB each; 3,000,000 bytes) made by the
 // command-line program in "set", and an empty folder "out" for the output.
-class Join : public UiTest {
+class Join : public DataSetTest {
  protected:
   void MakeSet(const std::string& password = "", size_t size = 3000000) {
-    MakeFolder(Path("set"));
-    MakeFolder(Path("out"));
+    MakeFolders();
     bytes_ = NoiseBytes(size, 31);
     std::vector<std::string> args = {Source("data.bin", bytes_), "-d", Path("set")};
     if (!password.empty()) args.push_back("-e");
     CliSplit(args, password);
     ASSERT_TRUE(Exists(Piece(0)));
   }
-  std::string Piece(int index) const {
-    char name[32];
-    std::snprintf(name, sizeof name, "set\\S_data.%03d", index);
-    return Path(name);
-  }
-  std::string Output() const { return Path("out\\data.bin"); }
-  void StartOnJoinPage() {
-    app.Start();
-    app.ShowPage(1);
-    FillJoin(Piece(0), Path("out"));
-  }
-  std::string bytes_;
 };
 
 struct JoinInputs {
@@ -273,8 +260,7 @@ TEST_F(Join, PasswordPromptChecksLengthThenWrongPasswordFailsTheChecksum) {
 }
 
 TEST_F(Join, WrongPasswordOnASetWithoutChecksumPassesUnnoticed) {
-  MakeFolder(Path("set"));
-  MakeFolder(Path("out"));
+  MakeFolders();
   bytes_ = NoiseBytes(3000000, 32);
   CliSplit({Source("data.bin", bytes_), "-d", Path("set"), "-e", "--no-crc"}, "right");
   StartOnJoinPage();

@@ -45,25 +45,24 @@ HWND JoinerRun::ProgressWindow() const {
 }
 
 HWND JoinerRun::WaitForProgressWindow(DWORD ms) const {
-  HWND found = nullptr;
-  WaitUntil(
+  HWND found = WindowWithin(
       [&] {
-        found = ProgressWindow();
-        return (found && IsWindowVisible(found)) || !Running();
+        HWND w = ProgressWindow();
+        return w && IsWindowVisible(w) ? w : nullptr;
       },
       ms);
-  if (!found || !IsWindowVisible(found)) Fail("the progress window did not show");
+  if (!found) Fail("the progress window did not show");
   return found;
 }
 
 std::optional<HWND> JoinerRun::DialogWithin(const std::string& title, DWORD ms) const {
-  HWND found = nullptr;
-  WaitUntil(
+  HWND found = WindowWithin(
       [&] {
+        HWND titled = nullptr;
         for (HWND w : Windows()) {
-          if (TopText(w) == title) found = w;
+          if (TopText(w) == title) titled = w;
         }
-        return found != nullptr || !Running();
+        return titled;
       },
       ms);
   if (!found) return std::nullopt;
@@ -78,15 +77,15 @@ HWND JoinerRun::WaitForDialog(const std::string& title, DWORD ms) const {
 
 std::optional<MessageBoxInfo> JoinerRun::MessageBoxWithin(DWORD ms,
                                                           const std::vector<HWND>& except) const {
-  HWND found = nullptr;
-  WaitUntil(
+  HWND found = WindowWithin(
       [&] {
+        HWND box = nullptr;
         for (HWND w : Windows()) {
           if (std::find(except.begin(), except.end(), w) != except.end()) continue;
           if (GetDlgItem(w, joinerwin::kPercent) || HasEdit(w)) continue;
-          found = w;
+          box = w;
         }
-        return found != nullptr || !Running();
+        return box;
       },
       ms);
   if (!found) return std::nullopt;
@@ -122,16 +121,12 @@ void JoinerRun::Press(HWND dialog, int button) const {
 
 void JoinerRun::Answer(HWND dialog, int button) const {
   Press(dialog, button);
-  if (!WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
-    Fail("\"" + TopText(dialog) + "\" stayed open after button " + std::to_string(button));
-  }
+  ExpectClosed(dialog, "button " + std::to_string(button));
 }
 
 void JoinerRun::CloseBox(HWND dialog) const {
   PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-  if (!WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
-    Fail("\"" + TopText(dialog) + "\" stayed open after its close box");
-  }
+  ExpectClosed(dialog, "its close box");
 }
 
 void JoinerRun::PressKey(HWND window, WORD key) const {
@@ -204,12 +199,16 @@ ExeTrailer ReadExeTrailer(const std::string& bytes) {
   return t;
 }
 
-std::optional<std::string> IconResource(const std::string& exe, int id, WORD language) {
+namespace {
+
+// The bytes of resource `id` of `type` in `language` of an executable, read
+// as data (LoadLibraryEx as a data file); nullopt when it has none.
+std::optional<std::string> ResourceBytes(const std::string& exe, const wchar_t* type, int id,
+                                         WORD language) {
   HMODULE module = LoadLibraryExW(Widen(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) throw std::runtime_error("cannot load " + exe + " as data: " + LastError());
   std::optional<std::string> bytes;
-  if (HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(3) /* RT_ICON */, MAKEINTRESOURCEW(id),
-                                    language)) {
+  if (HRSRC found = FindResourceExW(module, type, MAKEINTRESOURCEW(id), language)) {
     DWORD size = SizeofResource(module, found);
     HGLOBAL loaded = LoadResource(module, found);
     const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
@@ -219,18 +218,16 @@ std::optional<std::string> IconResource(const std::string& exe, int id, WORD lan
   return bytes;
 }
 
+}  // namespace
+
+std::optional<std::string> IconResource(const std::string& exe, int id, WORD language) {
+  return ResourceBytes(exe, MAKEINTRESOURCEW(3) /* RT_ICON */, id, language);
+}
+
 std::optional<std::string> ManifestResource(const std::string& exe) {
-  HMODULE module = LoadLibraryExW(Widen(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (!module) throw std::runtime_error("cannot load " + exe + " as data: " + LastError());
-  std::optional<std::string> bytes;
-  if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
-    DWORD size = SizeofResource(module, found);
-    HGLOBAL loaded = LoadResource(module, found);
-    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    if (data) bytes = std::string(data, size);
-  }
-  FreeLibrary(module);
-  return bytes;
+  // Neutral: looked up as FindResource does, in whichever language it has.
+  return ResourceBytes(exe, MAKEINTRESOURCEW(24) /* RT_MANIFEST */, 1,
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
 }
 
 // An icon file with one 32-bit image of size x size pixels: the 6-byte

@@ -41,33 +41,20 @@ int RunOnLinux(const App& app, const std::string& command, const std::string& st
 // Six pieces of 500 KB (3,000,000 bytes) in "set" with recovery files of
 // 40 % (3 blocks for 6), made by the command-line program, and an empty
 // folder "out".
-class Recovery : public UiTest {
+class Recovery : public DataSetTest {
  protected:
   void MakeSet() {
-    MakeFolder(Path("set"));
-    MakeFolder(Path("out"));
+    MakeFolders();
     bytes_ = NoiseBytes(3000000, 77);
     CliSplit({Source("data.bin", bytes_), "-d", Path("set"), "-s", "500K", "--buffer", "400",
               "--recovery", "40"});
     for (int i = 0; i < 6; ++i) pieces_.push_back(ReadBytes(Piece(i)));
     files_ = FilesIn(Path("set"));
   }
-  std::string Piece(int index) const {
-    char name[32];
-    std::snprintf(name, sizeof name, "set\\S_data.%03d", index);
-    return Path(name);
-  }
-  std::string Output() const { return Path("out\\data.bin"); }
-  void StartOnJoinPage() {
-    app.Start();
-    app.ShowPage(1);
-    FillJoin(Piece(0), Path("out"));
-  }
   void ExpectPiecesAsMade() {
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(ReadBytes(Piece(i)) == pieces_[i]) << "piece " << i;
   }
 
-  std::string bytes_;
   std::vector<std::string> pieces_;
   std::vector<std::string> files_;
 };

@@ -47,6 +47,23 @@ void UiTest::TearDown() {
   scratch_.reset();
 }
 
+void DataSetTest::MakeFolders() {
+  MakeFolder(Path("set"));
+  MakeFolder(Path("out"));
+}
+
+std::string DataSetTest::Piece(int index) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "set\\S_data.%03d", index);
+  return Path(name);
+}
+
+void DataSetTest::StartOnJoinPage() {
+  app.Start();
+  app.ShowPage(1);
+  FillJoin(Piece(0), Path("out"));
+}
+
 std::string UiTest::Source(const std::string& name, const std::string& bytes) const {
   std::string path = Path(name);
   WriteBytes(path, bytes);

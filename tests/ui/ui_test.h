@@ -113,4 +113,19 @@ class UiTest : public ::testing::Test {
   std::unique_ptr<Scratch> scratch_;
 };
 
+// A set of data.bin with the base name "S_data" in the folder "set", joined
+// into the folder "out" from the Join page.
+class DataSetTest : public UiTest {
+ protected:
+  // The two folders, empty.
+  void MakeFolders();
+  // Piece `index` (set\S_data.NNN) and the joined file (out\data.bin).
+  std::string Piece(int index) const;
+  std::string Output() const { return Path("out\\data.bin"); }
+  // The program started on the Join page, its fields filled in.
+  void StartOnJoinPage();
+
+  std::string bytes_;  // data.bin's bytes
+};
+
 }  // namespace kelvaros::ui

@@ -156,6 +156,12 @@ TEST_F(MainWindow, AboutBoxLinksAreBlueAndTheVersionIsNot) {
     EXPECT_NE(GetWindowLongW(control, GWL_STYLE) & SS_NOTIFY, 0)
         << "link " << link << " reports clicks";
     EXPECT_GT(BluePixels(image, about, control), 0) << "link " << link << " is drawn in blue";
+    // The box sets the cursor over a link itself and answers so (TRUE);
+    // a dialog's answer that was not stored would read 0.
+    EXPECT_EQ(app.Send(about, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
+                       MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              TRUE)
+        << "link " << link;
   }
   EXPECT_EQ(BluePixels(image, about, app.Item(about, aboutbox::kVersion)), 0)
       << "the version line keeps the normal colour";
