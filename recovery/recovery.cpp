@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "recovery/gf16.h"
 #include "transforms/crc32.h"
+#include "transforms/md5_lanes.h"
 
 namespace kelvaros::recovery {
 namespace {
@@ -224,9 +225,10 @@ void ReadStepRound(std::vector<platform::File>& files, const std::vector<uint64_
 // Files read in step, a round of kStepRead bytes of each at a time, hashed
 // together (FileHasher::AbsorbMany); the whole-file MD5s and the slice
 // checksums at slice_size. `advanced` hears of every round; false when
-// stopped or a file is unreadable (*failed names it).
+// `stopped` says so or a file is unreadable (*failed names it).
 bool HashFilesInStep(const std::vector<std::string>& paths, const std::vector<uint64_t>& lengths,
-                     uint64_t slice_size, std::vector<FileHashes>* out, const Progress& progress,
+                     uint64_t slice_size, std::vector<FileHashes>* out,
+                     const std::function<bool()>& stopped,
                      const std::function<void(uint64_t)>& advanced, std::string* failed) {
   out->assign(paths.size(), FileHashes());
   std::vector<uint8_t> buffers(kStepRead * std::min(kStepFiles, paths.size()));
@@ -257,7 +259,7 @@ bool HashFilesInStep(const std::vector<std::string>& paths, const std::vector<ui
       for (size_t i : round.files) group.push_back(&hashers[i]);
       FileHasher::AbsorbMany(group.data(), round.data.data(), round.sizes.data(), group.size());
       if (advanced) advanced(round.bytes);
-      if (progress.Stopped()) return false;
+      if (stopped()) return false;
     }
     for (size_t i = 0; i < n; ++i) hashers[i].Finish(slice_size, &(*out)[first + i]);
   }
@@ -493,53 +495,54 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
       return fail(Status::kReadFailed, paths[f]);
     }
   }
-  // Longer files not hashed yet: first, read in step, each thread a share
-  // of them; only the first thread tells the progress.
-  {
-    std::vector<size_t> todo;
-    for (size_t f = 0; f < files.size(); ++f) {
-      if (!known[f] && !inline_hash[f]) todo.push_back(f);
-    }
-    std::atomic<uint64_t> hashed{0};
-    std::mutex failure_mutex;
-    std::string failed_path;
-    const unsigned threads = static_cast<unsigned>(
-        std::max<size_t>(1, std::min<size_t>(request.threads, todo.size())));
-    auto hash_share = [&](unsigned t) {
-      auto advanced = [&, t](uint64_t n) {
-        const uint64_t now = hashed.fetch_add(n) + n;
-        if (t == 0 && progress.report) progress.report(now, work);
-      };
-      std::vector<std::string> share_paths;
-      std::vector<uint64_t> share_lengths;
-      std::vector<size_t> share;
-      for (size_t i = t; i < todo.size(); i += threads) {
-        share.push_back(todo[i]);
-        share_paths.push_back(paths[todo[i]]);
-        share_lengths.push_back(files[todo[i]].length);
-      }
-      std::vector<FileHashes> hashes;
-      std::string failed;
-      if (!HashFilesInStep(share_paths, share_lengths, slice_size, &hashes, progress, advanced,
-                           &failed)) {
-        std::lock_guard<std::mutex> lock(failure_mutex);
-        if (failed_path.empty()) failed_path = failed;
-        return;
-      }
-      for (size_t i = 0; i < share.size(); ++i) {
-        files[share[i]].md5 = hashes[i].md5;
-        files[share[i]].slices = hashes[i].slices;
-      }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(hash_share, t);
-    hash_share(0);
-    for (std::thread& helper : helpers) helper.join();
-    if (!failed_path.empty() || progress.Stopped()) {
-      return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, failed_path);
-    }
-    done = hashed;
+  // Longer files not hashed yet: read in step by threads of their own
+  // while the recovery data are made (their checksums are needed only for
+  // the description at the end). Where MD5 has vector lanes one thread
+  // takes them all, its lanes the fuller; else each thread a share.
+  std::vector<size_t> todo;
+  for (size_t f = 0; f < files.size(); ++f) {
+    if (!known[f] && !inline_hash[f]) todo.push_back(f);
   }
+  std::vector<FileHashes> prehashed(files.size());
+  std::atomic<uint64_t> hashed{0};
+  std::atomic<bool> abandon{false};
+  std::mutex failure_mutex;
+  std::string failed_path;
+  const unsigned hash_threads = static_cast<unsigned>(std::min<size_t>(
+      Md5LaneWidth() >= 8 ? 1 : std::max(1u, request.threads), todo.size()));
+  auto hash_share = [&](unsigned t) {
+    std::vector<std::string> share_paths;
+    std::vector<uint64_t> share_lengths;
+    std::vector<size_t> share;
+    for (size_t i = t; i < todo.size(); i += hash_threads) {
+      share.push_back(todo[i]);
+      share_paths.push_back(paths[todo[i]]);
+      share_lengths.push_back(files[todo[i]].length);
+    }
+    std::vector<FileHashes> hashes;
+    std::string failed;
+    if (!HashFilesInStep(
+            share_paths, share_lengths, slice_size, &hashes,
+            [&] { return progress.Stopped() || abandon; },
+            [&](uint64_t n) { hashed += n; }, &failed)) {
+      std::lock_guard<std::mutex> lock(failure_mutex);
+      if (failed_path.empty()) failed_path = failed;
+      return;
+    }
+    for (size_t i = 0; i < share.size(); ++i) prehashed[share[i]] = std::move(hashes[i]);
+  };
+  std::vector<std::thread> hashers_running;
+  for (unsigned t = 0; t < hash_threads; ++t) hashers_running.emplace_back(hash_share, t);
+  struct JoinAll {
+    std::vector<std::thread>* threads;
+    std::atomic<bool>* abandon;
+    ~JoinAll() {
+      *abandon = true;  // a run that ends early leaves them no work
+      for (std::thread& thread : *threads) {
+        if (thread.joinable()) thread.join();
+      }
+    }
+  } join_hashers{&hashers_running, &abandon};
 
   for (FileDescription& d : files) {
     d.slices.resize(static_cast<size_t>((d.length + slice_size - 1) / slice_size));
@@ -596,7 +599,7 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
           filling->hashed_lengths.push_back(static_cast<size_t>(have));
         }
         done += have;
-        if (progress.report) progress.report(done, work);
+        if (progress.report) progress.report(done + hashed, work);
         if (progress.Stopped()) return fail(Status::kStopped, std::string());
         filling->slices.push_back(global);
         if (++filling->count == filling->capacity) {
@@ -630,6 +633,15 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
         }
       }
     }
+  }
+  for (std::thread& thread : hashers_running) thread.join();
+  if (!failed_path.empty() || progress.Stopped()) {
+    return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, failed_path);
+  }
+  if (progress.report) progress.report(work, work);
+  for (size_t f : todo) {
+    files[f].md5 = prehashed[f].md5;
+    files[f].slices = prehashed[f].slices;
   }
   for (size_t f = 0; f < files.size(); ++f) {
     if (!inline_hash[f]) continue;

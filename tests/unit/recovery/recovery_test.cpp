@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "platform/fault.h"
 #include "recovery/packets.h"
 #include "tests/unit/platform/temp_folder.h"
 #include "tests/unit/random_bytes.h"
@@ -190,6 +191,53 @@ TEST(Recovery, OneSliceBeyondTheRedundancyChangesNothing) {
 
 // Small memory budgets read the files once per part of the slices, more
 // threads split the work: the bytes stay the same.
+// A file that cannot be read, or a stop, while the recovery files are being
+// made (the longer files hashed on threads of their own beside the
+// recovery data): the run says so, names the file, and leaves no recovery
+// file behind.
+TEST(Recovery, ReadFailureOrStopLeavesNoRecoveryFiles) {
+  struct Case {
+    const char* what;
+    const char* fault_file;  // nullptr: no fault
+    uint64_t fault_offset;
+    uint64_t stop_after;  // bytes reported before the stop; 0: none
+    Status status;
+  };
+  const Case cases[] = {
+      {"a longer file fails early", "f1", 100, 0, Status::kReadFailed},
+      {"a longer file fails late", "f1", 30000, 0, Status::kReadFailed},
+      {"a one-slice file fails", "f2", 0, 0, Status::kReadFailed},
+      {"stopped midway", nullptr, 0, 50000, Status::kStopped},
+      {"stopped at once", nullptr, 0, 1, Status::kStopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files({70000, 33333, 4, 50000, 45000, 60000});
+    std::atomic<uint8_t> running{1};
+    Progress progress;
+    progress.running = &running;
+    progress.report = [&](uint64_t done, uint64_t) {
+      if (c.stop_after != 0 && done >= c.stop_after) running = 0;
+    };
+    if (c.fault_file != nullptr) {
+      platform::Fault fault;
+      fault.op = platform::FaultOp::kRead;
+      fault.path_suffix = std::string("/") + c.fault_file;
+      fault.offset = c.fault_offset;
+      fault.error = platform::kErrorAccessDenied;
+      platform::InjectFault(fault);
+    }
+    CreateRequest request = files.Request(8192, 5);
+    request.memory_budget = 5 * 4096;  // columns of 4 KiB: many passes
+    CreateResult result = CreateRecoveryFiles(request, progress);
+    platform::ClearFault();
+    EXPECT_EQ(result.status, c.status);
+    if (c.fault_file != nullptr) EXPECT_EQ(result.path, files.folder / c.fault_file);
+    EXPECT_TRUE(files.RecoveryPaths().empty());
+    EXPECT_TRUE(files.AllAsMade());
+  }
+}
+
 TEST(Recovery, PassesAndThreadsGiveTheSameFiles) {
   Files files({70000, 33333, 4});
   CreateRequest request = files.Request(8192, 9, "one");
