@@ -222,7 +222,7 @@ TEST(Recovery, ReadFailureOrStopLeavesNoRecoveryFiles) {
     if (c.fault_file != nullptr) {
       platform::Fault fault;
       fault.op = platform::FaultOp::kRead;
-      fault.path_suffix = std::string("/") + c.fault_file;
+      fault.path_suffix = std::string(1, platform::kPathSeparator) + c.fault_file;
       fault.offset = c.fault_offset;
       fault.error = platform::kErrorAccessDenied;
       platform::InjectFault(fault);
