@@ -192,7 +192,8 @@ bool Expand(Cursor& k) {
       trailing = t & 3;
     }
     if (!CopyMatch(k, distance, length)) return false;
-    if (trailing != 0 && !CopyTrailing(k, trailing)) return false;
+    // Always called, even for none: one branch less on the hot path.
+    if (!CopyTrailing(k, trailing)) return false;
     state = trailing;
   }
 }
