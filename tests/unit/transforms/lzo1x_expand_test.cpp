@@ -111,6 +111,7 @@ struct Input {
 
 std::vector<Input> Inputs() {
   std::vector<Input> inputs = {
+      {"nothing", {}},
       {"1 byte", {0x42}},
       {"2 bytes", {0x42, 0x43}},
       {"3 bytes", {1, 2, 3}},
@@ -160,10 +161,12 @@ TEST_F(LzoExpandTest, MatchesTheReferenceOnCompressedData) {
       EXPECT_TRUE(ours.bytes == input.data) << "capacity " << capacity;
       EXPECT_TRUE(Reference(stream, capacity).ok);
     }
-    EXPECT_FALSE(Ours(stream, u - 1).ok);
-    EXPECT_FALSE(Reference(stream, u - 1).ok);
+    if (u > 0) {
+      EXPECT_FALSE(Ours(stream, u - 1).ok);
+      EXPECT_FALSE(Reference(stream, u - 1).ok);
+    }
     // LzoDecompress is this expander.
-    Bytes out(u);
+    Bytes out(u + 1);
     size_t produced = 0;
     EXPECT_TRUE(LzoDecompress(stream.data(), stream.size(), out.data(), u, &produced));
     EXPECT_EQ(produced, u);
