@@ -35,6 +35,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "transforms/bytes.h"
+
 namespace kelvaros {
 namespace {
 
@@ -160,7 +162,7 @@ bool Expand(Cursor& k) {
         return false;
       }
       if (k.InLeft() < 2) return false;
-      const size_t word = static_cast<size_t>(k.ip[0]) | (static_cast<size_t>(k.ip[1]) << 8);
+      const size_t word = GetU16(k.ip);
       k.ip += 2;
       trailing = word & 3;
       if (far) {

@@ -1,12 +1,12 @@
 // LZO1X-1 compression over liblzo2, and bounded expansion.
 #include "transforms/lzo_glue.h"
 
-#include "transforms/lzo1x_expand.h"
-
 #include <lzo/lzo1x.h>
 
 #include <atomic>
 #include <memory>
+
+#include "transforms/lzo1x_expand.h"
 
 namespace kelvaros {
 namespace {
