@@ -1,7 +1,8 @@
 // GF(2^16) by log and antilog tables; the block multiply-add by split 4-bit
 // tables: the product of a word is the sum of the products of its four
 // nibbles, so sixteen-entry tables per nibble position (low and high result
-// bytes apart) fit byte shuffles (SSSE3 pshufb, AVX2 and AVX-512 vpshufb).
+// bytes apart) fit byte shuffles (SSSE3 pshufb, AVX2 and AVX-512 vpshufb);
+// or, where the processor has GFNI, by bit-matrix transforms of bytes.
 #include "recovery/gf16.h"
 
 #include <cstring>
@@ -39,15 +40,35 @@ const Tables& T() {
   return tables;
 }
 
+// factor * 2^j for j = 0 .. 15: multiplying by factor is linear over GF(2),
+// so these sixteen products make every other one. Doubling is a shift and,
+// past the top bit, the polynomial: no table lookups, which cost more than
+// the rest of a block's set-up.
+struct Columns {
+  uint16_t of_bit[16];
+  explicit Columns(uint16_t factor) {
+    uint32_t column = factor;
+    for (int j = 0; j < 16; ++j) {
+      of_bit[j] = static_cast<uint16_t>(column);
+      column <<= 1;
+      if (column & 0x10000) column ^= kPolynomial;
+    }
+  }
+};
+
 // The nibble tables of one factor: for nibble position p (0 = lowest) and
 // value v, the low and the high byte of factor * (v << 4p).
 struct NibbleTables {
   alignas(32) uint8_t low[4][16];
   alignas(32) uint8_t high[4][16];
   explicit NibbleTables(uint16_t factor) {
+    const Columns columns(factor);
     for (int p = 0; p < 4; ++p) {
       for (int v = 0; v < 16; ++v) {
-        uint16_t product = GfMultiply(factor, static_cast<uint16_t>(v << (4 * p)));
+        uint16_t product = 0;
+        for (int b = 0; b < 4; ++b) {
+          if ((v >> b) & 1) product ^= columns.of_bit[4 * p + b];
+        }
         low[p][v] = static_cast<uint8_t>(product & 0xff);
         high[p][v] = static_cast<uint8_t>(product >> 8);
       }
@@ -103,7 +124,7 @@ __attribute__((target("ssse3"))) void MulAddSsse3(uint8_t* dst, const uint8_t* s
     _mm_storeu_si128(out + 1,
                      _mm_xor_si128(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(rl, rh)));
   }
-  MulAddWords(dst + i, src + i, length - i, factor);
+  if (i < length) MulAddWords(dst + i, src + i, length - i, factor);
 }
 
 // As the SSSE3 method on 32 words at a time. Packing and unpacking work
@@ -144,7 +165,7 @@ __attribute__((target("avx2"))) void MulAddAvx2(uint8_t* dst, const uint8_t* src
     _mm256_storeu_si256(out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1),
                                                   _mm256_unpackhi_epi8(rl, rh)));
   }
-  MulAddSsse3(dst + i, src + i, length - i, factor);
+  if (i < length) MulAddSsse3(dst + i, src + i, length - i, factor);
 }
 
 #if defined(__x86_64__) && !defined(_WIN32)
@@ -190,13 +211,64 @@ __attribute__((target("avx512bw"))) void MulAddAvx512(uint8_t* dst, const uint8_
     _mm512_storeu_si512(out + 64, _mm512_xor_si512(_mm512_loadu_si512(out + 64),
                                                    _mm512_unpackhi_epi8(rl, rh)));
   }
-  MulAddAvx2(dst + i, src + i, length - i, factor);
+  if (i < length) MulAddAvx2(dst + i, src + i, length - i, factor);
 }
 #pragma GCC diagnostic pop
+
+// Multiplying by a factor is linear over GF(2): a 16 x 16 bit matrix whose
+// column j is factor * 2^j. Cut into four 8 x 8 blocks (low or high result
+// byte from low or high source byte), each block is one GFNI affine
+// transform of bytes. In a vector of little-endian words the even bytes
+// are low bytes and the odd bytes high ones, so one transform of the
+// words (masked to the odd bytes for the second block) gives each result
+// byte its part from its own source byte, and one of the words with their
+// bytes swapped the part from the other byte.
+struct AffineBlocks {
+  uint64_t low_from_low = 0, high_from_high = 0, low_from_high = 0, high_from_low = 0;
+  explicit AffineBlocks(uint16_t factor) {
+    // The transform makes result bit i from the source bits selected by
+    // byte 7 - i of its 64-bit matrix.
+    const Columns columns(factor);
+    for (int j = 0; j < 16; ++j) {
+      const uint32_t column = columns.of_bit[j];
+      uint64_t& to_low_byte = j < 8 ? low_from_low : low_from_high;
+      uint64_t& to_high_byte = j < 8 ? high_from_low : high_from_high;
+      const int bit = j & 7;
+      for (int i = 0; i < 8; ++i) {
+        to_low_byte |= static_cast<uint64_t>((column >> i) & 1) << (8 * (7 - i) + bit);
+        to_high_byte |= static_cast<uint64_t>((column >> (8 + i)) & 1) << (8 * (7 - i) + bit);
+      }
+    }
+  }
+};
+
+__attribute__((target("avx512bw,gfni"))) void MulAddGfni(uint8_t* dst, const uint8_t* src,
+                                                        size_t length, uint16_t factor) {
+  if (factor == 0) return;
+  const AffineBlocks blocks(factor);
+  const __m512i own_even = _mm512_set1_epi64(static_cast<long long>(blocks.low_from_low));
+  const __m512i own_odd = _mm512_set1_epi64(static_cast<long long>(blocks.high_from_high));
+  const __m512i other_even = _mm512_set1_epi64(static_cast<long long>(blocks.low_from_high));
+  const __m512i other_odd = _mm512_set1_epi64(static_cast<long long>(blocks.high_from_low));
+  const __mmask64 odd = 0xAAAAAAAAAAAAAAAAull;
+  const __m512i swap = _mm512_set4_epi32(0x0e0f0c0d, 0x0a0b0809, 0x06070405, 0x02030001);
+  size_t i = 0;
+  for (; i + 64 <= length; i += 64) {
+    const __m512i words = _mm512_loadu_si512(src + i);
+    const __m512i swapped = _mm512_shuffle_epi8(words, swap);
+    __m512i own = _mm512_gf2p8affine_epi64_epi8(words, own_even, 0);
+    own = _mm512_mask_gf2p8affine_epi64_epi8(own, odd, words, own_odd, 0);
+    __m512i other = _mm512_gf2p8affine_epi64_epi8(swapped, other_even, 0);
+    other = _mm512_mask_gf2p8affine_epi64_epi8(other, odd, swapped, other_odd, 0);
+    uint8_t* out = dst + i;
+    _mm512_storeu_si512(out, _mm512_ternarylogic_epi64(_mm512_loadu_si512(out), own, other, 0x96));
+  }
+  if (i < length) MulAddAvx2(dst + i, src + i, length - i, factor);
+}
 #endif
 #endif
 
-gf16_methods::Method g_methods[4];
+gf16_methods::Method g_methods[5];
 size_t g_method_count = 0;
 gf16_methods::MulAddFunction g_best = gf16_methods::MulAddPortable;
 
@@ -215,6 +287,9 @@ void ChooseMethods() {
   bool avx512 = avx2 && ssse3 && __builtin_cpu_supports("avx512bw");
   g_methods[g_method_count++] = {"avx512", avx512 ? MulAddAvx512 : nullptr};
   if (avx512) g_best = MulAddAvx512;
+  bool gfni = avx512 && __builtin_cpu_supports("gfni");
+  g_methods[g_method_count++] = {"gfni", gfni ? MulAddGfni : nullptr};
+  if (gfni) g_best = MulAddGfni;
 #endif
 #endif
 }

@@ -31,7 +31,8 @@ struct Method {
   const char* name;
   MulAddFunction function;  // nullptr when this processor lacks it
 };
-// Portable first, then the vector methods (SSSE3, AVX2, AVX-512) this build has.
+// Portable first, then the vector methods (SSSE3, AVX2, AVX-512, GFNI) this
+// build has.
 const Method* Methods(size_t* count);
 void MulAddPortable(uint8_t* dst, const uint8_t* src, size_t length, uint16_t factor);
 }  // namespace gf16_methods

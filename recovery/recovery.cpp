@@ -27,7 +27,9 @@ namespace {
 // columns are written out before the next. Small buffers matter: memory
 // touched for the first time costs far more than a copy on some systems.
 constexpr size_t kMaxWindow = 1u << 20;
-constexpr size_t kBatchBytes = 4u << 20;  // input read ahead of the workers
+// Input read ahead of the workers: at columns of 1 MiB, sixteen slices, so
+// that as many files as MD5 has lanes are hashed side by side.
+constexpr size_t kBatchBytes = 16u << 20;
 constexpr size_t kTile = 32u << 10;       // bytes of a slice worked on at once
 constexpr size_t kReadBlock = 1u << 20;
 
@@ -142,6 +144,17 @@ size_t WindowFor(uint64_t slice_size, size_t outputs, size_t budget) {
   window &= ~static_cast<uint64_t>(63);
   if (window < 64) window = 64;
   return static_cast<size_t>(std::min<uint64_t>(window, slice_size));
+}
+
+// How many threads share `chains` MD5 chains worked on side by side: where
+// MD5 has vector lanes, a thread for each group of lanes (eight chains or
+// more in one group on one core outrun two cores taking a chain at a time:
+// 8 chains in 16 lanes about 2.4 GB/s, one chain alone 0.74); elsewhere
+// every thread, a chain at a time.
+unsigned ChainShares(size_t chains, unsigned threads) {
+  const size_t lanes = Md5LaneWidth();
+  const size_t shares = lanes >= 8 && chains >= 8 ? (chains + lanes - 1) / lanes : chains;
+  return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(std::max(1u, threads), shares)));
 }
 
 size_t Digits(uint64_t n) {
@@ -549,7 +562,8 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   }
   auto prepare = [&](Batch& batch, size_t length) {
     // The files hashed as their columns go by, in step, a share per thread.
-    const size_t shares = std::min<size_t>(std::max(1u, request.threads), batch.hashers.size());
+    const size_t shares =
+        batch.hashers.empty() ? 0 : ChainShares(batch.hashers.size(), request.threads);
     for (size_t t = 0; t < shares; ++t) {
       batch.jobs.push_back([&batch, t, shares] {
         std::vector<FileHasher*> hashers;
@@ -614,11 +628,17 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
     // The recovery packets' digests, the outputs shared among the threads
     // (when the columns are long enough to be worth a thread).
     {
-      const unsigned threads =
-          length < (256u << 10) ? 1u : std::max(1u, std::min<unsigned>(request.threads, rc));
+      const unsigned threads = length < (256u << 10) ? 1u : ChainShares(rc, request.threads);
       std::vector<std::thread> helpers;
       auto digest = [&](unsigned t) {
-        for (uint32_t e = t; e < rc; e += threads) slice_digests[e].Absorb(acc->output(e), length);
+        std::vector<Md5Digest*> digests;
+        std::vector<const uint8_t*> columns;
+        for (uint32_t e = t; e < rc; e += threads) {
+          digests.push_back(&slice_digests[e]);
+          columns.push_back(acc->output(e));
+        }
+        const std::vector<size_t> lengths(digests.size(), length);
+        Md5Digest::AbsorbMany(digests.data(), columns.data(), lengths.data(), digests.size());
       };
       for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(digest, t);
       digest(0);

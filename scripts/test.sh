@@ -251,7 +251,7 @@ if [ -n "${built[win32]:-}" ]; then
 fi
 if [ -n "$sid_ready" ]; then
   run_suite "sid Wine environment (i686)" sid_check
-  for layer in core selfjoin transforms platform; do
+  for layer in core selfjoin transforms recovery platform; do
     if compgen -G "tests/unit/$layer/*.cpp" > /dev/null; then
       run_suite "win32 ${layer}_tests (sid Wine)" win32_unit_test "$layer"
     fi

@@ -150,7 +150,9 @@ TEST(SetRecovery, PercentAsTyped) {
   for (const Case& c : cases) {
     int percent = 0;
     EXPECT_EQ(ParseRecoveryPercent(c.text, &percent), c.percent != 0) << '"' << c.text << '"';
-    if (c.percent != 0) EXPECT_EQ(percent, c.percent) << c.text;
+    if (c.percent != 0) {
+      EXPECT_EQ(percent, c.percent) << c.text;
+    }
   }
 }
 

@@ -76,7 +76,7 @@ TEST(Gf16, EveryMethodGivesTheDefinitionsBytes) {
   const size_t lengths[] = {0,   2,   14,  30,  32,  34,  62,  64,   66,
                             94,  96,  126, 128, 130, 190, 192, 254, 256,
                             258, 318, 4096, 65538};
-  const uint16_t factors[] = {0, 1, 2, 0x100B, 0x8000, 0xFFFF, 12345};
+  const uint16_t factors[] = {0, 1, 2, 0x100B, 0x8000, 0xFFFF, 12345, 0x00FF, 0xFF00, 0x5A3C};
   for (size_t length : lengths) {
     std::vector<uint8_t> src(length + 1), start(length + 1);
     for (auto& b : src) b = static_cast<uint8_t>(random());

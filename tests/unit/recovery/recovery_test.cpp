@@ -232,7 +232,9 @@ TEST(Recovery, ReadFailureOrStopLeavesNoRecoveryFiles) {
     CreateResult result = CreateRecoveryFiles(request, progress);
     platform::ClearFault();
     EXPECT_EQ(result.status, c.status);
-    if (c.fault_file != nullptr) EXPECT_EQ(result.path, files.folder / c.fault_file);
+    if (c.fault_file != nullptr) {
+      EXPECT_EQ(result.path, files.folder / c.fault_file);
+    }
     EXPECT_TRUE(files.RecoveryPaths().empty());
     EXPECT_TRUE(files.AllAsMade());
   }
@@ -266,19 +268,37 @@ TEST(Recovery, PassesAndThreadsGiveTheSameFiles) {
 }
 
 // par2 over the same files with the same slice size and count makes the
-// same packets, creator aside: for a few files, and for many (hashed in
-// step in groups, their MD5s in vector lanes), longer and shorter than a
-// slice.
+// same packets, creator aside: for a few files, for many (hashed in step
+// in groups, their MD5s in vector lanes), longer and shorter than a slice,
+// and for columns long enough that the recovery packets' digests are
+// shared among threads (in lanes, with eight recovery slices or more).
 TEST(Recovery, PacketsEqualThoseOfPar2) {
   if (!HavePar2()) GTEST_SKIP() << "par2 is not installed";
   std::vector<size_t> many;
   for (size_t i = 0; i < 40; ++i) many.push_back(i % 7 == 3 ? 1000 + i : 5000 + 997 * i);
-  for (const std::vector<size_t>& sizes : {std::vector<size_t>{50000, 20000, 77777, 1}, many}) {
-    SCOPED_TRACE(testing::Message() << sizes.size() << " files");
+  struct Case {
+    std::vector<size_t> sizes;
+    uint64_t slice;
+    uint32_t count;
+  };
+  const Case cases[] = {
+      {{50000, 20000, 77777, 1}, 4096, 7},
+      {many, 4096, 7},
+      {{600000, 300001}, 262144, 9},
+      {{600000, 300001}, 262144, 17},
+      {{600000, 300001}, 262144, 3},
+  };
+  for (const Case& c : cases) {
+    const std::vector<size_t>& sizes = c.sizes;
+    SCOPED_TRACE(testing::Message() << sizes.size() << " files, " << c.count << " slices of "
+                                    << c.slice);
     Files files(sizes);
-    ASSERT_EQ(CreateRecoveryFiles(files.Request(4096, 7), Progress()).status, Status::kDone);
-    std::string command = "cd '" + files.folder.path() +
-                          "' && par2 create -q -q -s4096 -c7 ref.par2 f* >/dev/null";
+    CreateRequest request = files.Request(c.slice, c.count);
+    request.threads = 2;
+    ASSERT_EQ(CreateRecoveryFiles(request, Progress()).status, Status::kDone);
+    std::string command = "cd '" + files.folder.path() + "' && par2 create -q -q -s" +
+                          std::to_string(c.slice) + " -c" + std::to_string(c.count) +
+                          " ref.par2 f* >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto collect = [&](const std::string& base) {
       std::map<std::string, std::string> packets;
@@ -291,7 +311,7 @@ TEST(Recovery, PacketsEqualThoseOfPar2) {
     };
     std::map<std::string, std::string> ours = collect("set"), theirs = collect("ref");
     ASSERT_EQ(ours.size(), theirs.size());
-    EXPECT_EQ(ours.size(), 1u + 2 * sizes.size() + 7u);
+    EXPECT_EQ(ours.size(), 1u + 2 * sizes.size() + c.count);
     for (const auto& [key, bytes] : theirs) {
       ASSERT_EQ(ours.count(key), 1u);
       EXPECT_EQ(ours[key], bytes) << "packet type " << key.substr(8, 8);
