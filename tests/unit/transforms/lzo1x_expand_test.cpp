@@ -338,7 +338,7 @@ TEST_F(LzoExpandTest, HandMadeStreams) {
 // wrapped to a small length (size_t is 32 bits in the i686 programs).
 TEST_F(LzoExpandTest, LengthThatWouldWrapIsRefused) {
   Bytes stream = {0x15, 'a', 'b', 'c', 'd', 0x20};
-  stream.insert(stream.end(), (size_t{1} << 32) / 255 + 10, 0x00);
+  stream.insert(stream.end(), static_cast<size_t>((uint64_t{1} << 32) / 255 + 10), 0x00);
   stream.insert(stream.end(), {0x01, 0x00, 0x00, 0x11, 0x00, 0x00});
   EXPECT_FALSE(Ours(stream, 4096).ok);
 }
