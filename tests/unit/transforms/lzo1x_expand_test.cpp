@@ -159,7 +159,8 @@ TEST_F(LzoExpandTest, MatchesTheReferenceOnCompressedData) {
       const Outcome ours = Ours(stream, capacity);
       ASSERT_TRUE(ours.ok) << "capacity " << capacity;
       EXPECT_TRUE(ours.bytes == input.data) << "capacity " << capacity;
-      EXPECT_TRUE(Reference(stream, capacity).ok);
+      const Outcome reference = Reference(stream, capacity);
+      EXPECT_TRUE(reference.ok && reference.bytes == input.data) << "capacity " << capacity;
     }
     if (u > 0) {
       EXPECT_FALSE(Ours(stream, u - 1).ok);
