@@ -1,8 +1,10 @@
 // Throughput of the transforms over buffer sizes from 64 bytes to 4 MiB.
-// zlib's crc32 runs alongside the CRC-32 methods as the reference speed.
+// zlib's crc32 runs alongside the CRC-32 methods as the reference speed, and
+// liblzo2's safe expander alongside our LZO1X expander.
 //
 //   build/native/bench/transforms_bench --benchmark_filter=Crc
 #include <benchmark/benchmark.h>
+#include <lzo/lzo1x.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -195,7 +197,10 @@ void BM_LzoCompress(benchmark::State& state) {
 }
 BENCHMARK(BM_LzoCompress)->Apply(LzoSizes);
 
-void BM_LzoDecompress(benchmark::State& state) {
+// Expands one record again and again with `expand` (ours, or liblzo2's
+// safe expander as the reference), in the same run so the two compare.
+template <class Expand>
+void LzoExpandBench(benchmark::State& state, Expand expand) {
   if (!kelvaros::LzoInit()) {
     state.SkipWithError("lzo_init refused this build's types");
     return;
@@ -206,8 +211,7 @@ void BM_LzoDecompress(benchmark::State& state) {
   std::vector<uint8_t> out(data.size());
   for (auto _ : state) {
     size_t produced = 0;
-    bool ok = kelvaros::LzoDecompress(packed.data(), c, out.data(), out.size(),
-                                      &produced);
+    bool ok = expand(packed.data(), c, out.data(), out.size(), &produced);
     if (!ok || produced != data.size()) {
       state.SkipWithError("round trip failed");
       break;
@@ -216,7 +220,22 @@ void BM_LzoDecompress(benchmark::State& state) {
   }
   SetBytes(state);  // bytes produced
 }
+
+void BM_LzoDecompress(benchmark::State& state) {
+  LzoExpandBench(state, kelvaros::LzoDecompress);
+}
 BENCHMARK(BM_LzoDecompress)->Apply(LzoSizes);
+
+void BM_LzoDecompressReference(benchmark::State& state) {
+  LzoExpandBench(state, [](const uint8_t* in, size_t c, uint8_t* out, size_t capacity,
+                           size_t* produced) {
+    lzo_uint n = static_cast<lzo_uint>(capacity);
+    int result = lzo1x_decompress_safe(in, static_cast<lzo_uint>(c), out, &n, nullptr);
+    *produced = static_cast<size_t>(n);
+    return result == LZO_E_OK;
+  });
+}
+BENCHMARK(BM_LzoDecompressReference)->Apply(LzoSizes);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
-// LZO1X-1 compression and bounded expansion over liblzo2.
+// LZO1X-1 compression over liblzo2, and bounded expansion.
 #include "transforms/lzo_glue.h"
 
 #include <lzo/lzo1x.h>
 
 #include <atomic>
 #include <memory>
+
+#include "transforms/lzo1x_expand.h"
 
 namespace kelvaros {
 namespace {
@@ -64,13 +66,9 @@ size_t LzoCompressWith(const uint8_t* in, size_t u, uint8_t* out, void* work) {
 
 bool LzoDecompress(const uint8_t* in, size_t c, uint8_t* out, size_t capacity,
                    size_t* out_length) {
-  lzo_uint produced = static_cast<lzo_uint>(capacity);
-  // The safe decoder checks every read against c and every write against
-  // the capacity passed in `produced`.
-  int result = lzo1x_decompress_safe(in, static_cast<lzo_uint>(c), out,
-                                     &produced, nullptr);
-  *out_length = static_cast<size_t>(produced);
-  return result == LZO_E_OK;
+  // Our own expander, bounded by c and capacity; liblzo2 compresses (and
+  // serves the tests as the reference expander).
+  return Lzo1xExpand(in, c, out, capacity, out_length);
 }
 
 }  // namespace kelvaros

@@ -28,7 +28,8 @@ size_t LzoCompressWith(const uint8_t* in, size_t u, uint8_t* out, void* work);
 
 // Expands c bytes into out (capacity bytes at most, never more);
 // *out_length gets the number of bytes produced. False when the data are
-// not a valid LZO1X stream or do not fit.
+// not a valid LZO1X stream or do not fit. Bytes of out past *out_length
+// may be overwritten (transforms/lzo1x_expand.h).
 bool LzoDecompress(const uint8_t* in, size_t c, uint8_t* out, size_t capacity,
                    size_t* out_length);
 

@@ -3,20 +3,21 @@
 # clang; scripts/test.sh builds it): first every saved crash of each target
 # (tests/fuzz/regressions/<target>/), then each target for a bounded time
 # from seeds that make_seeds writes (small splits of every layout, a small
-# executable) plus the corpus kept in build/fuzz/corpus/<target>/.
+# executable), packet_seeds (recovery files) and lzo_seeds (compressed
+# records) plus the corpus kept in build/fuzz/corpus/<target>/.
 # A new crash is saved under tests/fuzz/regressions/<target>/ (commit it:
 # it is replayed on every run from then on). Exits non-zero on any crash.
 #
 # Environment:
 #   KELVAROS_FUZZ_BUILD=DIR       the build folder (default build/fuzz)
 #   KELVAROS_FUZZ_SECONDS=N       fuzzing time per target (default 15)
-#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all five)
+#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all six)
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KELVAROS_FUZZ_BUILD:-$repo/build/fuzz}
 seconds=${KELVAROS_FUZZ_SECONDS:-15}
-targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon packet_reader}
+targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon packet_reader lzo_expand}
 regressions=$repo/tests/fuzz/regressions
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -35,6 +36,11 @@ if ! "$build/tests/fuzz/packet_seeds" "$seeds/packet_reader"; then
   exit 1
 fi
 rm -f "$seeds/packet_reader"/f?
+mkdir -p "$seeds/lzo_expand"
+if ! "$build/tests/fuzz/lzo_seeds" "$seeds/lzo_expand"; then
+  echo "fuzz: lzo_seeds failed"
+  exit 1
+fi
 
 failed=0
 for t in $targets; do
@@ -48,7 +54,7 @@ for t in $targets; do
   dict=()
   case $t in trailer|join|set_reader) dict=(-dict="$repo/tests/fuzz/sets.dict") ;; esac
   max_len=16384
-  [ "$t" = packet_reader ] && max_len=65536
+  case $t in packet_reader|lzo_expand) max_len=65536 ;; esac
 
   # Saved crashes: each must now run clean.
   saved=()
