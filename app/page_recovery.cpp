@@ -53,12 +53,13 @@ std::string StatusReason(recovery::Status status, const std::string& path) {
 
 }  // namespace
 
-std::string MakeRecoveryAfterSplit(const std::string& first_piece, int percent, RunUi& ui,
-                                   const RunningFlag& running, unsigned threads, bool* made) {
+std::string MakeRecoveryAfterSplit(const std::string& first_piece, int piece_count, int percent,
+                                   RunUi& ui, const RunningFlag& running, unsigned threads,
+                                   bool* made) {
   *made = false;
   ui.SetStatus(app_texts::kMakingRecovery);
-  MadeSetRecovery result =
-      WriteSetRecoveryFiles(first_piece, percent, 0, threads, BarProgress(ui, running));
+  MadeSetRecovery result = WriteSetRecoveryFiles(first_piece, piece_count, percent, 0, threads,
+                                                 BarProgress(ui, running));
   std::string reason;
   switch (result.plan_result) {
     case PlanResult::kReady:

@@ -11,10 +11,12 @@
 namespace kelvaros::app {
 
 // Makes the recovery files of the set whose first piece a split has just
-// written. Returns what follows "分割完成。" in the split's message: the
-// files made, or why there are none. *made: whether they were.
-std::string MakeRecoveryAfterSplit(const std::string& first_piece, int percent, RunUi& ui,
-                                   const RunningFlag& running, unsigned threads, bool* made);
+// written, `piece_count` pieces (as RunSplit told). Returns what follows
+// "分割完成。" in the split's message: the files made, or why there are
+// none. *made: whether they were.
+std::string MakeRecoveryAfterSplit(const std::string& first_piece, int piece_count, int percent,
+                                   RunUi& ui, const RunningFlag& running, unsigned threads,
+                                   bool* made);
 
 enum class RepairEnd {
   kNoRecoveryFiles,  // none beside the first piece: the join ends as before

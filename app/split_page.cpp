@@ -208,11 +208,12 @@ bool CSplit::RunWorker() {
   FollowUpRunUi follow(ui);
   if (recovery) follow.Hold(texts::kSplitDone);
   RunContext context{follow, running_, [options] { return options->DeleteSourceAfterSplit(); }, {}};
-  SplitOutcome outcome = RunSplit(job, context, &joiner_);
+  int pieces = 0;
+  SplitOutcome outcome = RunSplit(job, context, &joiner_, nullptr, &pieces);
   if (outcome != SplitOutcome::kCompleted || !recovery) return outcome == SplitOutcome::kStopped;
   bool made = false;
-  std::string more =
-      MakeRecoveryAfterSplit(FirstPieceOf(job), percent, ui, running_, context.threads, &made);
+  std::string more = MakeRecoveryAfterSplit(FirstPieceOf(job), pieces, percent, ui, running_,
+                                            context.threads, &made);
   follow.ShowHeld(more);
   return !made && running_ == 0;
 }

@@ -208,11 +208,11 @@ std::string StatusText(recovery::Status status, const std::string& path) {
 
 // Recovery files for a set just written; the pieces are read back. Their
 // checksums were taken as they were written when `hashes` is given.
-int MakeSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
-                    ConsoleUi& ui, const RunningFlag& running, bool quiet,
+int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent,
+                    uint64_t block_size, ConsoleUi& ui, const RunningFlag& running, bool quiet,
                     PieceHashesWhileSplitting* hashes) {
   const MadeSetRecovery made = WriteSetRecoveryFiles(
-      first_piece, percent, block_size, std::thread::hardware_concurrency(),
+      first_piece, piece_count, percent, block_size, std::thread::hardware_concurrency(),
       ConsoleProgress(ui, running, "Making recovery files..."), hashes);
   switch (made.plan_result) {
     case PlanResult::kReady: break;
@@ -466,13 +466,14 @@ int RunSplitCommand(const CommandLine& line) {
     hashes =
         std::make_unique<PieceHashesWhileSplitting>(line.block_size, std::max(2u, context.threads));
   }
-  SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get());
+  int pieces = 0;
+  SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get(), &pieces);
   ui.FinishProgress();
   int status = SplitExit(outcome, ui);
   if (status != kExitDone || !line.recovery) return status;
   std::string prefix = JoinPath(job.destination_folder, job.base_name);
   if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
-  return MakeSetRecovery(PieceName(prefix, 0, job.self_joining), line.recovery_percent,
+  return MakeSetRecovery(PieceName(prefix, 0, job.self_joining), pieces, line.recovery_percent,
                          line.block_size, ui, running, line.quiet, hashes.get());
 }
 

@@ -76,8 +76,10 @@ std::vector<std::string> FindRecoveryFiles(const std::string& first_piece) {
   return found;
 }
 
-bool ListSetPieces(const std::string& first_piece, std::vector<recovery::InputFile>* pieces) {
+bool ListSetPieces(const std::string& first_piece, int piece_count,
+                   std::vector<recovery::InputFile>* pieces) {
   pieces->clear();
+  if (piece_count <= 0) return false;
   PieceTrailer trailer;
   platform::File file;
   if (!file.Open(first_piece, platform::File::Mode::kRead)) return false;
@@ -90,7 +92,7 @@ bool ListSetPieces(const std::string& first_piece, std::vector<recovery::InputFi
     if (base.empty()) return false;
   }
   const std::string folder = ParentFolder(first_piece);
-  for (int i = 0; i < trailer.piece_count; ++i) {
+  for (int i = 0; i < piece_count; ++i) {
     std::string path;
     if (i == 0) {
       path = first_piece;
@@ -105,10 +107,10 @@ bool ListSetPieces(const std::string& first_piece, std::vector<recovery::InputFi
   return true;
 }
 
-PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
-                           SetRecoveryPlan* plan) {
+PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int percent,
+                           uint64_t block_size, SetRecoveryPlan* plan) {
   *plan = SetRecoveryPlan();
-  if (!ListSetPieces(first_piece, &plan->pieces)) return PlanResult::kNoSet;
+  if (!ListSetPieces(first_piece, piece_count, &plan->pieces)) return PlanResult::kNoSet;
   std::vector<uint64_t> sizes;
   for (const recovery::InputFile& piece : plan->pieces) sizes.push_back(platform::FileSize(piece.path));
   if (block_size == 0) {
@@ -225,12 +227,12 @@ bool ParseRecoveryPercent(const std::string& text, int* percent) {
   return true;
 }
 
-MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int percent,
+MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int piece_count, int percent,
                                       uint64_t block_size, unsigned threads,
                                       const recovery::Progress& progress,
                                       PieceHashesWhileSplitting* hashes) {
   MadeSetRecovery made;
-  made.plan_result = PlanSetRecovery(first_piece, percent, block_size, &made.plan);
+  made.plan_result = PlanSetRecovery(first_piece, piece_count, percent, block_size, &made.plan);
   if (made.plan_result != PlanResult::kReady) return made;
   if (hashes != nullptr) hashes->AttachTo(&made.plan);
   recovery::CreateRequest request;

@@ -40,10 +40,13 @@ std::string RecoveryBaseFromFirst(const std::string& first_piece);
 // other BASE.*.par2 in its folder); empty when there are none.
 std::vector<std::string> FindRecoveryFiles(const std::string& first_piece);
 
-// The pieces of the set that starts with `first_piece`, read from its
-// trailer, as recovery inputs named by their file names. False when the
-// trailer cannot be read or a piece is missing.
-bool ListSetPieces(const std::string& first_piece, std::vector<recovery::InputFile>* pieces);
+// The `piece_count` pieces of the set that starts with `first_piece` (as
+// many as its split wrote: a compressed set's trailer holds the count
+// planned before compression), named as its trailer says, as recovery
+// inputs named by their file names. False when the trailer cannot be read
+// or a piece is missing.
+bool ListSetPieces(const std::string& first_piece, int piece_count,
+                   std::vector<recovery::InputFile>* pieces);
 
 struct SetRecoveryPlan {
   std::vector<recovery::InputFile> pieces;
@@ -55,9 +58,10 @@ struct SetRecoveryPlan {
 
 enum class PlanResult { kReady, kNoSet, kTooManyBlocks, kBadBlockSize };
 
-// Plans recovery files for the set: block_size 0 chooses one.
-PlanResult PlanSetRecovery(const std::string& first_piece, int percent, uint64_t block_size,
-                           SetRecoveryPlan* plan);
+// Plans recovery files for the set of `piece_count` pieces (as in
+// ListSetPieces): block_size 0 chooses one.
+PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int percent,
+                           uint64_t block_size, SetRecoveryPlan* plan);
 
 // Whether a split of `source_size` bytes with recovery files had better
 // hash its pieces as it writes them (PieceHashesWhileSplitting) than leave
@@ -114,8 +118,9 @@ struct MadeSetRecovery {
     return plan_result == PlanResult::kReady && created.status == recovery::Status::kDone;
   }
 };
-// `hashes`: the pieces' checksums taken as they were written, if they were.
-MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int percent,
+// `piece_count`: the pieces the split wrote (RunSplit tells it). `hashes`:
+// the pieces' checksums taken as they were written, if they were.
+MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int piece_count, int percent,
                                       uint64_t block_size, unsigned threads,
                                       const recovery::Progress& progress,
                                       PieceHashesWhileSplitting* hashes = nullptr);

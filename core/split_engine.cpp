@@ -64,6 +64,7 @@ class Splitter {
         progress_(ctx.ui) {}
 
   SplitOutcome Run();
+  int PiecesWritten() const { return index_ + 1; }
 
  private:
   void Error(const std::string& text) {
@@ -493,9 +494,11 @@ SplitOutcome Splitter::Run() {
 }  // namespace
 
 SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner,
-                      PieceWriteObserver* observer) {
+                      PieceWriteObserver* observer, int* pieces) {
   Splitter splitter(job, ctx, joiner, observer);
-  return splitter.Run();
+  SplitOutcome outcome = splitter.Run();
+  if (pieces != nullptr) *pieces = outcome == SplitOutcome::kCompleted ? splitter.PiecesWritten() : 0;
+  return outcome;
 }
 
 }  // namespace kelvaros

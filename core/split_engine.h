@@ -31,8 +31,11 @@ class PieceWriteObserver {
 // told through ctx.ui when this returns. joiner is needed for self-joining
 // jobs only. The source is deleted only after a completed run, and only when
 // ctx.delete_when_done() says so at that moment.
-// observer, when given, hears the pieces as they are written.
+// observer, when given, hears the pieces as they are written. pieces, when
+// given, gets the number of pieces a completed run wrote (the executable
+// counted as the first): a compressed set may have more or fewer than its
+// trailer's piece count, which is planned before compression.
 SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner = nullptr,
-                      PieceWriteObserver* observer = nullptr);
+                      PieceWriteObserver* observer = nullptr, int* pieces = nullptr);
 
 }  // namespace kelvaros

@@ -1683,6 +1683,34 @@ EOF
     echo "SKIP: this build carries no joiner program"
   fi
 
+  # A compressed set has as many pieces as its records fill: fewer than its
+  # trailer's count when compression saves some, more when it adds (each
+  # record of random data a piece of its own here). Every piece written is
+  # protected, the last one too.
+  local kind verdict last
+  while IFS='|' read -r kind verdict last; do
+    begin "recovery: a compressed set of $kind data is protected as written"
+    mkfile 4000000 "$kind" src.bin
+    run split src.bin -s 401 --buffer 400 -z --recovery 20
+    expect_rc 0
+    expect_no_err "no recovery files"
+    run verify S_src.000
+    expect_rc 0
+    expect_err "kelvaros: $verdict"
+    if [ "$have_par2" = 1 ]; then
+      if par2 verify -q -q S_src.par2 > /dev/null 2>&1; then pass; else fail "par2 verify refuses our files"; fi
+    fi
+    rm "$last"
+    mkdir out
+    run join S_src.000 -d out
+    expect_rc 0
+    expect_err "kelvaros: rebuilt $last"
+    expect_same src.bin out/src.bin
+  done << 'EOF'
+text|all 4 pieces intact (1 recovery block at hand)|S_src.003
+random|all 11 pieces intact (3 recovery blocks at hand)|S_src.010
+EOF
+
   begin "recovery: the join repairs a lost piece and joins again"
   mkfile 4000000 random src.bin
   run split src.bin -s 401 --buffer 400 --recovery 10 -q

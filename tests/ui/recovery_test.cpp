@@ -89,6 +89,26 @@ TEST_F(Recovery, SplitWritesRecoveryFilesThatPar2Accepts) {
       << "par2 verify refuses the recovery files";
 }
 
+// Compression saves a piece: the set has fewer pieces than its trailer
+// counts (planned before compression), and the recovery files cover those
+// written.
+TEST_F(Recovery, CompressedSplitProtectsThePiecesItWrote) {
+  MakeFolder(Path("set"));
+  const std::string bytes = TextBytes(2000000) + NoiseBytes(2000000, 80);
+  app.Start();
+  FillSplit(Source("data.bin", bytes), Path("set"), "S_data");
+  app.Tick(app.split(), splitpage::kCompress, true);
+  app.Tick(app.split(), splitpage::kRecovery, true);
+  app.SetText(app.split(), splitpage::kRecoveryPercent, "40");
+  app.Press(app.split(), splitpage::kSplit);
+  // Three pieces of 1350 KB planned; compressed, two.
+  ExpectBox(caption::kSuccess,
+            std::string(says::kSplitDone) +
+                "\n已创建恢复文件 S_data.par2 和 1 个卷文件（1 个恢复块，2 个数据块）。");
+  EXPECT_EQ(FilesIn(Path("set")), (std::vector<std::string>{"S_data.000", "S_data.001",
+                                                            "S_data.par2", "S_data.vol0+1.par2"}));
+}
+
 TEST_F(Recovery, PercentageOutsideOneToHundredIsRefusedBeforeTheSplit) {
   MakeFolder(Path("set"));
   app.Start();

@@ -101,7 +101,8 @@ TEST(SetRecovery, ChecksumsTakenWhileSplittingGiveTheSameFiles) {
     RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
     test::FakeJoiner joiner;
     PieceHashesWhileSplitting hashes(c.block_size, 2);
-    ASSERT_EQ(RunSplit(job, ctx, &joiner, &hashes), SplitOutcome::kCompleted) << ui.Last();
+    int pieces = 0;
+    ASSERT_EQ(RunSplit(job, ctx, &joiner, &hashes, &pieces), SplitOutcome::kCompleted) << ui.Last();
     const std::string first = c.self_joining ? dir / "film.exe" : dir / "film.000";
     // The checksum was completed at the end: the case this is about.
     PieceTrailer trailer;
@@ -115,8 +116,8 @@ TEST(SetRecovery, ChecksumsTakenWhileSplittingGiveTheSameFiles) {
     ASSERT_EQ(trailer.checksum, 1);
 
     SetRecoveryPlan afterwards, streamed;
-    ASSERT_EQ(PlanSetRecovery(first, 40, c.block_size, &afterwards), PlanResult::kReady);
-    ASSERT_EQ(PlanSetRecovery(first, 40, c.block_size, &streamed), PlanResult::kReady);
+    ASSERT_EQ(PlanSetRecovery(first, pieces, 40, c.block_size, &afterwards), PlanResult::kReady);
+    ASSERT_EQ(PlanSetRecovery(first, pieces, 40, c.block_size, &streamed), PlanResult::kReady);
     const size_t given = hashes.AttachTo(&streamed);
     EXPECT_EQ(given, c.compress ? streamed.pieces.size() - 1 : c.streamed);
     EXPECT_GE(streamed.pieces.size(), 3u);
@@ -138,6 +139,71 @@ TEST(SetRecovery, ChecksumsTakenWhileSplittingGiveTheSameFiles) {
     for (size_t i = 0; i < made[0].size(); ++i) {
       EXPECT_EQ(test::ReadAll(made[0][i]), test::ReadAll(made[1][i])) << made[1][i];
     }
+  }
+}
+
+// A compressed set's trailer holds the piece count planned before
+// compression; the split writes fewer pieces when compression saves some,
+// and more when it adds (records of random data grow a little and never
+// span two pieces). The recovery files protect the pieces written, each of
+// them, and can rebuild the last one.
+TEST(SetRecovery, ACompressedSetIsProtectedAsWritten) {
+  struct Case {
+    const char* what;
+    bool compressible;
+    bool self_joining;
+    int pieces;  // written; the trailer says 5
+  } cases[] = {
+      {"compression saved pieces", true, false, 2},
+      {"compression added a piece", false, false, 6},
+      {"self-joining, compression saved pieces", true, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchFolder dir;
+    const std::string source = dir / "source.bin";
+    // Mostly text, random at the end: more than one piece either way.
+    const std::string data = c.compressible
+                                 ? test::Compressible(1600000) + test::Random(800000)
+                                 : test::Random(2400000);
+    test::WriteAll(source, data);
+    SplitRequest request;
+    request.source_path = source;
+    request.destination_folder = dir.str();
+    request.base_name = "film";
+    request.value_text = "500";
+    request.compress = true;
+    request.self_joining = c.self_joining;
+    request.options.buffer_kb = "400";
+    test::FakeUi ui;
+    SplitJob job;
+    ASSERT_TRUE(ReadSplitJob(request, ui, &job)) << ui.Last();
+    ASSERT_EQ(job.piece_count, 5);
+    RunningFlag running{1};
+    RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
+    test::FakeJoiner joiner;
+    int pieces = 0;
+    ASSERT_EQ(RunSplit(job, ctx, &joiner, nullptr, &pieces), SplitOutcome::kCompleted)
+        << ui.Last();
+    EXPECT_EQ(pieces, c.pieces);
+    const std::string first = FirstPieceOf(job);
+    std::vector<std::string> on_disk;
+    for (int i = 0; i < pieces; ++i) on_disk.push_back(PieceName(dir / "film", i, c.self_joining));
+    EXPECT_EQ(platform::FileSize(PieceName(dir / "film", pieces, c.self_joining)), 0u);
+
+    MadeSetRecovery made = WriteSetRecoveryFiles(first, pieces, 50, 0, 2, recovery::Progress());
+    ASSERT_TRUE(made.Done());
+    std::vector<std::string> protected_pieces;
+    for (const recovery::InputFile& piece : made.plan.pieces) protected_pieces.push_back(piece.path);
+    EXPECT_EQ(protected_pieces, on_disk);
+
+    const std::string last = on_disk.back();
+    const std::string bytes = test::ReadAll(last);
+    platform::RemoveFile(last);
+    SetRepair repair = RepairSetPieces(first, 2, recovery::Progress(), {});
+    ASSERT_EQ(repair.result, SetRepairResult::kRepaired);
+    EXPECT_EQ(repair.rebuilt, std::vector<std::string>{FileNamePart(last)});
+    EXPECT_EQ(test::ReadAll(last), bytes);
   }
 }
 
@@ -188,9 +254,13 @@ class SetRepairTest : public ::testing::Test {
     test::FakeUi ui;
     RunningFlag running{1};
     RunContext context{ui, running, [] { return false; }, [](uint32_t) {}};
-    ASSERT_EQ(RunSplit(job, context), SplitOutcome::kCompleted) << ui.Last();
+    int pieces = 0;
+    ASSERT_EQ(RunSplit(job, context, nullptr, nullptr, &pieces), SplitOutcome::kCompleted)
+        << ui.Last();
+    ASSERT_EQ(pieces, 11);
     first_ = FirstPieceOf(job);
-    MadeSetRecovery made = WriteSetRecoveryFiles(first_, percent, 0, 2, recovery::Progress());
+    MadeSetRecovery made =
+        WriteSetRecoveryFiles(first_, pieces, percent, 0, 2, recovery::Progress());
     ASSERT_TRUE(made.Done());
     ASSERT_EQ(made.plan.source_blocks, 11u);
     for (int i = 0; i < 11; ++i) pieces_.push_back(test::ReadAll(Piece(i)));
