@@ -286,6 +286,20 @@ FileLock::FileLock(const std::string& path) {
 
 FileLock::~FileLock() { CloseHandle(handle_); }
 
+BOOL CreateChildProcess(const std::wstring& program, std::wstring& line, DWORD flags,
+                        const wchar_t* folder, PROCESS_INFORMATION* info) {
+  for (int attempt = 1;; ++attempt) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                       folder, &startup, info)) {
+      return TRUE;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) return FALSE;
+    Sleep(500);
+  }
+}
+
 DWORD RunProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& extra_env) {
   // The child inherits this process's environment, changed for the call.
@@ -299,11 +313,8 @@ DWORD RunProgram(const std::string& program, const std::vector<std::string>& arg
     SetEnvironmentVariableW(name.c_str(), value.c_str());
   }
   std::wstring line = CommandLine(program, args);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  BOOL started = CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0,
-                                nullptr, nullptr, &startup, &info);
+  BOOL started = CreateChildProcess(Widen(program), line, 0, nullptr, &info);
   DWORD error = GetLastError();
   for (auto& [name, value] : saved) {
     SetEnvironmentVariableW(name.c_str(),
@@ -484,12 +495,9 @@ ProgramRun::~ProgramRun() { ProgramRun::Kill(); }
 void ProgramRun::StartProcess(const std::string& program, std::wstring line,
                               const std::string& folder) {
   Kill();
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
   std::wstring dir = Widen(folder);
-  if (!CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, FALSE,
-                      CREATE_SUSPENDED, nullptr, folder.empty() ? nullptr : dir.c_str(), &startup,
-                      &process_)) {
+  if (!CreateChildProcess(Widen(program), line, CREATE_SUSPENDED,
+                          folder.empty() ? nullptr : dir.c_str(), &process_)) {
     throw std::runtime_error("cannot start " + program + ": " + LastError());
   }
   if (HANDLE job = ChildJob()) AssignProcessToJobObject(job, process_.hProcess);

@@ -156,6 +156,13 @@ class FileLock {
   HANDLE handle_;
 };
 
+// CreateProcessW, tried again (twice at most) when Wine's new process ended
+// before Wine had it set up (ERROR_INTERNAL_ERROR, seen once in hundreds of
+// starts on a busy machine, the program's file being whole). Any other
+// failure is returned at once, GetLastError() telling it.
+BOOL CreateChildProcess(const std::wstring& program, std::wstring& line, DWORD flags,
+                        const wchar_t* folder, PROCESS_INFORMATION* info);
+
 // Runs a console program with arguments, waits for it and returns its exit
 // code. `extra_env` entries ("NAME=value") are set for the child only.
 DWORD RunProgram(const std::string& program, const std::vector<std::string>& args,

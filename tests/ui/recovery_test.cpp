@@ -27,11 +27,8 @@ std::string UnixPath(const std::string& path) {
 int RunOnLinux(const App& app, const std::string& command, const std::string& status_file) {
   std::wstring line = Widen("/bin/sh -c \"" + command + "; echo $? > '" + UnixPath(status_file) +
                             "'\"");
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info)) {
+  if (!CreateChildProcess(L"Z:\\bin\\sh", line, 0, nullptr, &info)) {
     return -1;
   }
   if (!app.WaitUntil([&] { return SizeOf(status_file) > 0; })) return -1;
