@@ -23,6 +23,10 @@ inline constexpr char kRecoveryMade[] = "\n已创建恢复文件 %s 和 %d 个�
 // The split's "分割完成。" followed by why no recovery files were made.
 inline constexpr char kRecoveryNotMade[] = "\n但是没有创建恢复文件: %s";
 inline constexpr char kRecoveryNoPieces[] = "无法读回分割文件！";
+// After either of those when the source was to be deleted: it goes only
+// once the recovery files are made and on the disk with the pieces.
+inline constexpr char kSourceKept[] = "\n源文件已保留: 无法将分割文件和恢复文件写入磁盘！";
+inline constexpr char kSourceKeptNoRecovery[] = "\n源文件已保留。";
 inline constexpr char kRecoveryTooManyBlocks[] = "文件集的数据块超过 32768 个！";
 inline constexpr char kRecoveryReadFailed[] = "无法读取文件: %s";
 inline constexpr char kRecoveryWriteFailed[] = "无法写入文件: %s";

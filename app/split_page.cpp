@@ -207,13 +207,23 @@ bool CSplit::RunWorker() {
   // With recovery files, "分割完成。" waits for them and says what was made.
   FollowUpRunUi follow(ui);
   if (recovery) follow.Hold(texts::kSplitDone);
-  RunContext context{follow, running_, [options] { return options->DeleteSourceAfterSplit(); }, {}};
+  // With recovery files the source goes only once they are written too.
+  RunContext context{follow, running_,
+                     [options, recovery] { return !recovery && options->DeleteSourceAfterSplit(); },
+                     {}};
   int pieces = 0;
   SplitOutcome outcome = RunSplit(job, context, &joiner_, nullptr, &pieces);
   if (outcome != SplitOutcome::kCompleted || !recovery) return outcome == SplitOutcome::kStopped;
   bool made = false;
   std::string more = MakeRecoveryAfterSplit(FirstPieceOf(job), pieces, percent, ui, running_,
                                             context.threads, &made);
+  if (options->DeleteSourceAfterSplit()) {
+    if (!made) {
+      more += app_texts::kSourceKeptNoRecovery;
+    } else if (!RemoveSourceAfterRecovery(job.source_path, FirstPieceOf(job), pieces)) {
+      more += app_texts::kSourceKept;
+    }
+  }
   follow.ShowHeld(more);
   return !made && running_ == 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <limits>
 
 #include "core/naming.h"
 #include "core/options.h"
@@ -165,7 +166,16 @@ bool Apply(const OptionSpec& spec, const std::string& value, Words* line,
       line->base_name_given = true;
       return true;
     case Option::kSize: return SetCut(line, CutKind::kSize, value, error);
-    case Option::kCount: return SetCut(line, CutKind::kCount, value, error);
+    case Option::kCount: {
+      // The core reads what a count field holds as the window program does
+      // (a negative count or one past 32 bits wraps); a command line says so.
+      const int64_t count = ParseNumber(value);
+      if (count < 0 || count > std::numeric_limits<int32_t>::max()) {
+        *error = "--count takes a number of pieces from 1 to 2147483647, not '" + value + "'";
+        return false;
+      }
+      return SetCut(line, CutKind::kCount, value, error);
+    }
     case Option::kPreset:
       if (FindPreset(value) == nullptr) {
         *error = "unknown preset '" + value + "' (" + PresetNames() + ")";

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <fstream>
@@ -189,7 +190,7 @@ std::string Count(uint64_t n, const std::string& noun) {
 }
 
 std::string StatusText(recovery::Status status, const std::string& path) {
-  const std::string shown = platform::NativeToUtf8(path);
+  const std::string shown = ShownName(path);
   switch (status) {
     case recovery::Status::kDone: return "done";
     case recovery::Status::kReadFailed: return "cannot read '" + shown + "'";
@@ -235,7 +236,7 @@ int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent
     return result.status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
   }
   if (!quiet) {
-    Say("recovery files " + platform::NativeToUtf8(FileNamePart(result.written.front())) +
+    Say("recovery files " + ShownName(FileNamePart(result.written.front())) +
         " and " + Count(result.written.size() - 1, "volume file") + ": " +
         Count(plan.recovery_blocks, "recovery block") + " for " +
         Count(plan.source_blocks, "block") + " of " + std::to_string(plan.block_size) + " bytes");
@@ -249,13 +250,13 @@ bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set,
   std::vector<std::string> files = FindRecoveryFiles(first_piece);
   if (files.empty()) {
     if (tell_absent) {
-      Say("no recovery files beside '" + platform::NativeToUtf8(first_piece) + "' (" +
-          platform::NativeToUtf8(RecoveryBaseFromFirst(first_piece)) + ".par2)");
+      Say("no recovery files beside '" + ShownName(first_piece) + "' (" +
+          ShownName(RecoveryBaseFromFirst(first_piece)) + ".par2)");
     }
     return false;
   }
   recovery::LoadResult loaded = recovery::LoadRecoverySet(files, set);
-  for (const std::string& note : set->notes) Say(platform::NativeToUtf8(note));
+  for (const std::string& note : set->notes) Say(ShownName(note));
   if (loaded != recovery::LoadResult::kLoaded) {
     Say("the recovery files cannot be used");
     return false;
@@ -269,7 +270,7 @@ void TellReport(const recovery::VerifyReport& report, bool list_intact) {
   std::sort(files.begin(), files.end(),
             [](const recovery::FileCheck& a, const recovery::FileCheck& b) { return a.name < b.name; });
   for (const recovery::FileCheck& file : files) {
-    std::string name = platform::NativeToUtf8(file.name);
+    std::string name = ShownName(file.name);
     switch (file.state) {
       case recovery::FileState::kIntact:
         if (list_intact) Write(Stream::kOut, name + ": intact\n");
@@ -298,7 +299,9 @@ std::string VerdictText(const recovery::VerifyReport& report) {
 }
 
 // verify without recovery files: the whole set decoded, its CRC-32 compared.
-int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running) {
+// `without`: why the recovery files do not take part ("no recovery files").
+int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running,
+                     const std::string& without) {
   std::string preset;
   bool given = false;
   if (!PresetPassword(line, &preset, &given)) return kExitRefused;
@@ -310,13 +313,13 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
         ui.SetProgressPosition(total == 0 ? 1000 : static_cast<uint32_t>(done * 1000 / total));
       });
   ui.FinishProgress();
-  const std::string piece = platform::NativeToUtf8(check.piece);
+  const std::string piece = ShownName(check.piece);
   switch (check.result) {
     case DecodeResult::kIntact:
-      if (!line.quiet) Say("no recovery files; the set decodes to its CRC-32: intact");
+      if (!line.quiet) Say(without + "; the set decodes to its CRC-32: intact");
       return kExitDone;
     case DecodeResult::kUnchecked:
-      if (!line.quiet) Say("no recovery files; the set decodes without fault but records no CRC-32");
+      if (!line.quiet) Say(without + "; the set decodes without fault but records no CRC-32");
       return kExitDone;
     case DecodeResult::kChecksumFailed:
       Say("the set does not match its CRC-32 (a damaged piece, or a wrong password)");
@@ -344,7 +347,7 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
 enum class RepairOutcome { kNothing, kRepaired, kCannot, kFailed, kStopped };
 
 // Verifies the set against its recovery files and repairs what it can.
-RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& folder,
+RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& first_piece,
                         ConsoleUi& ui, const RunningFlag& running, bool list) {
   // One progress for both steps, each shown under its own status.
   auto shown = std::make_shared<recovery::Progress>();
@@ -355,7 +358,7 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fol
   };
   bool repairing = false;
   const SetRepair repair = RepairLoadedSet(
-      set, folder, std::thread::hardware_concurrency(), progress,
+      set, first_piece, std::thread::hardware_concurrency(), progress,
       [&](RepairStep step) {
         repairing = step == RepairStep::kRepairing;
         *shown = ConsoleProgress(ui, running, repairing ? "Repairing..." : "Verifying...");
@@ -365,16 +368,17 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fol
         TellReport(report, list);
       });
   ui.FinishProgress();
+  for (const std::string& note : repair.notes) Say(ShownName(note));
   switch (repair.result) {
     case SetRepairResult::kIntact: return RepairOutcome::kNothing;
     case SetRepairResult::kRepaired:
-      for (const std::string& name : repair.rebuilt) Say("rebuilt " + platform::NativeToUtf8(name));
+      for (const std::string& name : repair.rebuilt) Say("rebuilt " + ShownName(name));
       return RepairOutcome::kRepaired;
     case SetRepairResult::kForeign:
       // Recovery files left from another set of the same name find no
       // piece intact: they must not turn these pieces into that set's.
-      Say("the recovery files describe no piece that is here intact; they seem to belong to "
-          "another set; nothing was changed");
+      Say("the recovery files describe no piece that is here intact, or would rebuild a piece "
+          "with another set's trailer; they seem to belong to another set; nothing was changed");
       return RepairOutcome::kCannot;
     case SetRepairResult::kNotEnough:
       Say("cannot repair: " + Count(repair.report.Shortfall(), "more recovery block") +
@@ -452,7 +456,8 @@ int RunSplitCommand(const CommandLine& line) {
   if (!ReadSplitJob(request, ui, &job)) return kExitRefused;
   WarnUnfitSourceName(job.source_path);
   if (!MakeFolder(job.destination_folder)) return kExitFailed;
-  const bool delete_source = line.delete_after;
+  // With recovery files the source goes only once they are written too.
+  const bool delete_source = line.delete_after && !line.recovery;
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
@@ -473,8 +478,20 @@ int RunSplitCommand(const CommandLine& line) {
   if (status != kExitDone || !line.recovery) return status;
   std::string prefix = JoinPath(job.destination_folder, job.base_name);
   if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
-  return MakeSetRecovery(PieceName(prefix, 0, job.self_joining), pieces, line.recovery_percent,
-                         line.block_size, ui, running, line.quiet, hashes.get());
+  const std::string first = PieceName(prefix, 0, job.self_joining);
+  status = MakeSetRecovery(first, pieces, line.recovery_percent, line.block_size, ui, running,
+                           line.quiet, hashes.get());
+  if (!line.delete_after) return status;
+  if (status != kExitDone) {
+    Say("'" + ShownName(job.source_path) + "' was kept: the recovery files were not made");
+    return status;
+  }
+  if (!RemoveSourceAfterRecovery(job.source_path, first, pieces)) {
+    Say("'" + ShownName(job.source_path) +
+        "' was kept: the pieces and recovery files could not be put on the disk");
+    return kExitFailed;
+  }
+  return kExitDone;
 }
 
 int RunJoinCommand(const CommandLine& line) {
@@ -518,7 +535,7 @@ int RunJoinCommand(const CommandLine& line) {
     recovery::RecoverySet set;
     if (LoadSetRecovery(line.path, &set, false)) {
       Say("trying the recovery files beside the first piece");
-      RepairOutcome repaired = RepairSet(set, FolderOrCurrent(line.path), ui, running, false);
+      RepairOutcome repaired = RepairSet(set, line.path, ui, running, false);
       if (repaired == RepairOutcome::kRepaired) {
         Say("joining again");
         outcome = RunJoin(request, context);
@@ -571,8 +588,19 @@ int RunVerifyCommand(const CommandLine& line) {
   InstallStopHandler(&running);
   ConsoleUi ui(line.quiet, nullptr);
   recovery::RecoverySet set;
-  if (FindRecoveryFiles(line.path).empty()) return VerifyByDecoding(line, ui, running);
-  if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
+  if (FindRecoveryFiles(line.path).empty()) {
+    return VerifyByDecoding(line, ui, running, "no recovery files");
+  }
+  // Recovery files that cannot be used (cut short, damaged, another set's)
+  // leave the check that needs none.
+  if (!LoadSetRecovery(line.path, &set, true)) {
+    return VerifyByDecoding(line, ui, running, "the recovery files cannot be used");
+  }
+  for (const std::string& name : DescribedOutsideSet(set, line.path)) {
+    char note[600];
+    std::snprintf(note, sizeof note, texts::kRecoveryNotAPiece, name.c_str());
+    Say(ShownName(note));
+  }
   recovery::VerifyReport report;
   std::string path;
   recovery::Status status = recovery::VerifyFiles(
@@ -600,7 +628,7 @@ int RunRepairCommand(const CommandLine& line) {
   ConsoleUi ui(line.quiet, nullptr);
   recovery::RecoverySet set;
   if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
-  switch (RepairSet(set, FolderOrCurrent(line.path), ui, running, false)) {
+  switch (RepairSet(set, line.path, ui, running, false)) {
     case RepairOutcome::kNothing:
       if (!line.quiet) Say("every piece is intact; nothing to repair");
       return kExitDone;

@@ -68,6 +68,17 @@ bool CheckJoinOutput(const std::string& first_piece, const std::string& folder, 
     Tell("the set's recorded name " + Quoted(recorded) + " is written as " + Quoted(name));
   }
   std::string output = JoinPath(folder, name);
+  std::vector<std::string> entries;
+  if (platform::ListFiles(output, &entries)) {
+    Tell(Quoted(output) + " is a folder; the join cannot write the file there (give -d another "
+         "folder)");
+    return false;
+  }
+  if (IsPieceNameOf(first_piece, name) &&
+      platform::SameFile(output, JoinPath(FolderOrCurrent(first_piece), name))) {
+    Tell(Quoted(output) + " is a piece of the set itself; join into another folder (-d)");
+    return false;
+  }
   if (!replace && Exists(output)) {
     Tell(Quoted(output) + " exists; give -f to replace it");
     return false;

@@ -3,7 +3,9 @@
 // second byte can equal a backslash in East Asian code pages.
 #include "core/naming.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace kelvaros {
@@ -129,6 +131,88 @@ std::string CharactersUnfitForWindows(const std::string& name) {
     if (unfit && found.find(name[i]) == std::string::npos) found.push_back(name[i]);
   }
   return found;
+}
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+std::string RecoveryBaseFromFirst(const std::string& first_piece) {
+  const std::string name = FileNamePart(first_piece);
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return name;
+  const std::string rest = name.substr(dot + 1);
+  if (rest == "000" || rest == "exe" || rest == "EXE") return name.substr(0, dot);
+  if (dot >= 4 && name.compare(dot - 4, 4, "-000") == 0) return name.substr(0, dot - 4);
+  return name.substr(0, dot);
+}
+
+std::vector<std::string> FindRecoveryFiles(const std::string& first_piece) {
+  const std::string folder = FolderOrCurrent(first_piece);
+  const std::string base = RecoveryBaseFromFirst(first_piece);
+  std::vector<std::string> names;
+  std::vector<std::string> found;
+  if (base.empty() || !platform::ListFiles(folder, &names)) return found;
+  std::sort(names.begin(), names.end());
+  const std::string index = base + ".par2";
+  for (const std::string& name : names) {
+    if (name == index) found.insert(found.begin(), JoinPath(folder, name));
+  }
+  for (const std::string& name : names) {
+    if (name != index && name.compare(0, base.size() + 1, base + ".") == 0 && EndsWith(name, ".par2")) {
+      found.push_back(JoinPath(folder, name));
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> FindLeftRecoveryFiles(const std::string& first_piece) {
+  std::vector<std::string> found = FindRecoveryFiles(first_piece);
+  const std::string folder = FolderOrCurrent(first_piece);
+  const std::string base = RecoveryBaseFromFirst(first_piece);
+  std::vector<std::string> names;
+  if (base.empty() || !platform::ListFiles(folder, &names)) return found;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const size_t at = name.rfind(".par2" + std::string(kTemporarySuffix));
+    if (name.compare(0, base.size() + 1, base + ".") == 0 && at != std::string::npos &&
+        name.find_first_not_of("0123456789", at + 5 + std::strlen(kTemporarySuffix)) ==
+            std::string::npos) {
+      found.push_back(JoinPath(folder, name));
+    }
+  }
+  return found;
+}
+
+bool IsPieceNameOf(const std::string& first_piece, const std::string& name, char separator) {
+  const std::string first = FileNamePart(first_piece, separator);
+  if (name == first) return true;
+  // The index sits where the first piece's name gives "000" (or "exe"):
+  // between the same text before and after it, written as IndexText writes it.
+  const size_t dot = first.find('.');
+  if (dot == std::string::npos) return false;
+  std::string before, after;
+  const std::string rest = first.substr(dot + 1);
+  if (rest == "000" || rest == "exe" || rest == "EXE") {
+    before = first.substr(0, dot + 1);
+  } else if (dot >= 4 && first.compare(dot - 4, 4, "-000") == 0) {
+    before = first.substr(0, dot - 3);
+    after = first.substr(dot);
+  } else {
+    return false;
+  }
+  if (name.size() < before.size() + after.size() + 3 || name.compare(0, before.size(), before) != 0 ||
+      name.compare(name.size() - after.size(), after.size(), after) != 0) {
+    return false;
+  }
+  const std::string digits = name.substr(before.size(), name.size() - before.size() - after.size());
+  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int index = std::stoi(digits);
+  return index >= 1 && IndexText(index) == digits;
 }
 
 }  // namespace kelvaros

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -59,5 +60,28 @@ std::string ContainedOutputName(const std::string& recorded);
 // (control characters and < > : " / \ | ? *), each once, in the order they
 // first appear; empty when there are none.
 std::string CharactersUnfitForWindows(const std::string& name);
+
+// What a file being made takes behind its name until it is complete, renamed
+// into place only then (a number may follow when the name is taken).
+inline constexpr char kTemporarySuffix[] = ".kvr-tmp";
+
+// Whether the bare file name `name` names a piece of the set whose first
+// piece is `first_piece`, by the names alone: the first piece itself or the
+// name the first piece gives to a later index (BASE.001, BASE-001.ext;
+// BASE.001 beside BASE.exe).
+bool IsPieceNameOf(const std::string& first_piece, const std::string& name,
+                   char separator = platform::kPathSeparator);
+
+// The base name that recovery files of the set take (BASE of BASE.par2),
+// from its first piece's path: BASE.000, BASE-000.ext or BASE.exe.
+std::string RecoveryBaseFromFirst(const std::string& first_piece);
+
+// The recovery files beside the first piece (BASE.par2 first, then every
+// other BASE.*.par2 in its folder); empty when there are none.
+std::vector<std::string> FindRecoveryFiles(const std::string& first_piece);
+
+// FindRecoveryFiles, then the recovery files that a run which ended early
+// left under their temporary names (BASE.*.par2.kvr-tmp).
+std::vector<std::string> FindLeftRecoveryFiles(const std::string& first_piece);
 
 }  // namespace kelvaros

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/naming.h"
+#include "core/set_join.h"
 #include "core/texts.h"
 #include "core/trailer.h"
 #include "platform/platform.h"
@@ -22,9 +23,38 @@ uint64_t BlocksFor(const std::vector<uint64_t>& sizes, uint64_t block) {
   return total;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+// The trailer a file carries (at the start of a plain first piece, at the
+// end of a self-joining executable); false when it carries none.
+bool CarriedTrailer(const std::string& path, PieceTrailer* trailer) {
+  platform::File file;
+  SetLayout layout;
+  return file.Open(path, platform::File::Mode::kRead) && ReadSetStart(path, file, trailer, &layout);
 }
+
+// Whether a recorded name names one of the set's pieces: by the first
+// piece's name, and for a self-joining executable also by the base its
+// trailer records (its pieces keep that name when it is renamed).
+class SetPieceNames {
+ public:
+  explicit SetPieceNames(const std::string& first_piece) : first_(first_piece) {
+    PieceTrailer trailer;
+    SetLayout layout;
+    platform::File file;
+    if (file.Open(first_piece, platform::File::Mode::kRead) &&
+        ReadSetStart(first_piece, file, &trailer, &layout) && layout.self_joining) {
+      recorded_first_ = JoinPath(FolderOrCurrent(first_piece), layout.base + ".exe");
+    }
+  }
+  bool Has(const std::string& name) const {
+    return IsPieceNameOf(first_, name) ||
+           (!recorded_first_.empty() && name != FileNamePart(recorded_first_) &&
+            IsPieceNameOf(recorded_first_, name));
+  }
+
+ private:
+  std::string first_;
+  std::string recorded_first_;
+};
 
 }  // namespace
 
@@ -45,35 +75,6 @@ uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes) {
 uint32_t RecoveryBlockCount(uint64_t source_blocks, int percent) {
   uint64_t count = (source_blocks * static_cast<uint64_t>(percent) + 99) / 100;
   return static_cast<uint32_t>(std::clamp<uint64_t>(count, 1, 65535));
-}
-
-std::string RecoveryBaseFromFirst(const std::string& first_piece) {
-  const std::string name = FileNamePart(first_piece);
-  const size_t dot = name.find('.');
-  if (dot == std::string::npos) return name;
-  const std::string rest = name.substr(dot + 1);
-  if (rest == "000" || rest == "exe" || rest == "EXE") return name.substr(0, dot);
-  if (dot >= 4 && name.compare(dot - 4, 4, "-000") == 0) return name.substr(0, dot - 4);
-  return name.substr(0, dot);
-}
-
-std::vector<std::string> FindRecoveryFiles(const std::string& first_piece) {
-  const std::string folder = FolderOrCurrent(first_piece);
-  const std::string base = RecoveryBaseFromFirst(first_piece);
-  std::vector<std::string> names;
-  std::vector<std::string> found;
-  if (base.empty() || !platform::ListFiles(folder, &names)) return found;
-  std::sort(names.begin(), names.end());
-  const std::string index = base + ".par2";
-  for (const std::string& name : names) {
-    if (name == index) found.insert(found.begin(), JoinPath(folder, name));
-  }
-  for (const std::string& name : names) {
-    if (name != index && name.compare(0, base.size() + 1, base + ".") == 0 && EndsWith(name, ".par2")) {
-      found.push_back(JoinPath(folder, name));
-    }
-  }
-  return found;
 }
 
 bool ListSetPieces(const std::string& first_piece, int piece_count,
@@ -246,6 +247,21 @@ MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int piece_
   return made;
 }
 
+bool RemoveSourceAfterRecovery(const std::string& source, const std::string& first_piece,
+                               int piece_count) {
+  std::vector<recovery::InputFile> pieces;
+  const std::vector<std::string> recovery_files = FindRecoveryFiles(first_piece);
+  if (recovery_files.empty() || !ListSetPieces(first_piece, piece_count, &pieces)) return false;
+  for (const recovery::InputFile& piece : pieces) {
+    if (!platform::SyncFile(piece.path)) return false;
+  }
+  for (const std::string& file : recovery_files) {
+    if (!platform::SyncFile(file)) return false;
+  }
+  if (!platform::SyncFolder(FolderOrCurrent(first_piece))) return false;
+  return platform::RemoveFile(source);
+}
+
 SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
                           const recovery::Progress& progress,
                           const std::function<void(RepairStep)>& step) {
@@ -259,16 +275,39 @@ SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
     repair.result = SetRepairResult::kUnusable;
     return repair;
   }
-  repair = RepairLoadedSet(set, FolderOrCurrent(first_piece), threads, progress, step);
-  repair.notes = set.notes;
+  repair = RepairLoadedSet(set, first_piece, threads, progress, step);
+  repair.notes.insert(repair.notes.begin(), set.notes.begin(), set.notes.end());
   return repair;
 }
 
-SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& folder,
+std::vector<std::string> DescribedOutsideSet(const recovery::RecoverySet& set,
+                                             const std::string& first_piece) {
+  const SetPieceNames pieces(first_piece);
+  std::vector<std::string> outside;
+  for (const Md5Value& id : set.file_ids) {
+    auto found = set.files.find(id);
+    if (found != set.files.end() && !pieces.Has(found->second.name)) {
+      outside.push_back(found->second.name);
+    }
+  }
+  std::sort(outside.begin(), outside.end());
+  return outside;
+}
+
+SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& first_piece,
                           unsigned threads, const recovery::Progress& progress,
                           const std::function<void(RepairStep)>& step,
                           const std::function<void(const recovery::VerifyReport&)>& found) {
   SetRepair repair;
+  const std::string folder = FolderOrCurrent(first_piece);
+  const SetPieceNames pieces(first_piece);
+  // Files the recovery files describe beside the pieces are checked (their
+  // data takes part in the recovery data) but never written.
+  for (const std::string& name : DescribedOutsideSet(set, first_piece)) {
+    char note[600];
+    std::snprintf(note, sizeof note, texts::kRecoveryNotAPiece, name.c_str());
+    repair.notes.push_back(note);
+  }
   threads = std::max(2u, threads);
   if (step) step(RepairStep::kVerifying);
   repair.status = recovery::VerifyFiles(set, folder, progress, &repair.report, &repair.path, threads);
@@ -278,12 +317,18 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
     return repair;
   }
   const recovery::VerifyReport& report = repair.report;
-  if (report.AllIntact()) {
+  size_t pieces_described = 0, pieces_bad = 0;
+  for (const recovery::FileCheck& check : report.files) {
+    if (!pieces.Has(check.name)) continue;
+    ++pieces_described;
+    if (check.state != recovery::FileState::kIntact) ++pieces_bad;
+  }
+  if (pieces_bad == 0) {
     repair.result = SetRepairResult::kIntact;
     return repair;
   }
   if (found) found(report);
-  if (report.files.size() > 1 && report.Damaged() == report.files.size()) {
+  if (pieces_described > 1 && pieces_bad == pieces_described) {
     repair.result = SetRepairResult::kForeign;
     return repair;
   }
@@ -292,13 +337,36 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
     return repair;
   }
   if (step) step(RepairStep::kRepairing);
+  // What a repair that was stopped or killed left under the temporary names
+  // of this set's pieces goes; this one makes its own.
+  for (const recovery::FileCheck& check : report.files) {
+    if (check.state == recovery::FileState::kIntact || !pieces.Has(check.name)) continue;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      platform::RemoveFile(JoinPath(folder, check.name + recovery::kTemporarySuffix +
+                                                (attempt == 0 ? "" : std::to_string(attempt))));
+    }
+  }
+  recovery::RepairLimits limits;
+  limits.may_write = [&pieces](const std::string& name) { return pieces.Has(name); };
+  // A file that carries a set's trailer is replaced only by one that
+  // carries the same: recovery files left from an earlier set of the same
+  // name would otherwise turn this set's pieces back into that one's.
+  limits.accept = [&folder](const std::vector<std::pair<std::string, std::string>>& rebuilt) {
+    for (const auto& [name, temporary] : rebuilt) {
+      PieceTrailer present, made;
+      if (!CarriedTrailer(JoinPath(folder, name), &present)) continue;
+      if (!CarriedTrailer(temporary, &made) || made.Serialize() != present.Serialize()) return false;
+    }
+    return true;
+  };
   repair.status = recovery::RepairFiles(set, folder, report, progress, &repair.rebuilt, &repair.path,
-                                        recovery::kDefaultMemoryBudget, threads);
+                                        recovery::kDefaultMemoryBudget, threads, limits);
   switch (repair.status) {
     case recovery::Status::kDone:
       repair.result = SetRepairResult::kRepaired;
       std::sort(repair.rebuilt.begin(), repair.rebuilt.end());
       break;
+    case recovery::Status::kRefused: repair.result = SetRepairResult::kForeign; break;
     case recovery::Status::kStopped: repair.result = SetRepairResult::kStopped; break;
     default: repair.result = SetRepairResult::kFailed; break;
   }

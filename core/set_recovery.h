@@ -32,14 +32,6 @@ uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes);
 // Recovery blocks for `percent` (1 to 100) of `source_blocks`, rounded up.
 uint32_t RecoveryBlockCount(uint64_t source_blocks, int percent);
 
-// The base name that recovery files of the set take (BASE of BASE.par2),
-// from its first piece's path: BASE.000, BASE-000.ext or BASE.exe.
-std::string RecoveryBaseFromFirst(const std::string& first_piece);
-
-// The recovery files beside the first piece (BASE.par2 first, then every
-// other BASE.*.par2 in its folder); empty when there are none.
-std::vector<std::string> FindRecoveryFiles(const std::string& first_piece);
-
 // The `piece_count` pieces of the set that starts with `first_piece` (as
 // many as its split wrote: a compressed set's trailer holds the count
 // planned before compression), named as its trailer says, as recovery
@@ -125,15 +117,23 @@ MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int piece_
                                       const recovery::Progress& progress,
                                       PieceHashesWhileSplitting* hashes = nullptr);
 
+// A split asked to delete its source leaves that to the caller when it
+// makes recovery files: the source goes only once they are written. This
+// puts the set's pieces and recovery files on the disk, then removes the
+// source; false (the source kept) when any of that fails.
+bool RemoveSourceAfterRecovery(const std::string& source, const std::string& first_piece,
+                               int piece_count);
+
 enum class SetRepairResult {
   kNoRecoveryFiles,  // none beside the first piece
   kUnusable,         // they cannot be loaded (notes say why)
   kIntact,           // every piece matches its checksums: nothing to do
   kRepaired,         // rebuilt names the pieces written again
   kNotEnough,        // report.Shortfall() more blocks needed; nothing changed
-  kForeign,          // no piece matches: files left from another set of the
-                     // same name, which must not turn these pieces into its
-                     // own; nothing changed
+  kForeign,          // no piece matches, or a rebuilt piece would carry
+                     // another trailer than the one here: files left from
+                     // another set of the same name, which must not turn
+                     // these pieces into its own; nothing changed
   kFailed,           // status and path say what failed; nothing changed
   kStopped,
 };
@@ -156,13 +156,20 @@ SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
                           const recovery::Progress& progress,
                           const std::function<void(RepairStep)>& step = nullptr);
 
-// The same with a recovery set already loaded (its notes are the caller's),
-// for the files in `folder`. `found` is told of the report when verifying
-// finds missing or damaged pieces, before anything else is decided.
-SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& folder,
+// The same with a recovery set already loaded (its own notes are the
+// caller's), for the set whose first piece is `first_piece`. Only the set's
+// pieces are written; what else the recovery files describe is told in the
+// notes and left alone. `found` is told of the report when verifying finds
+// missing or damaged pieces, before anything else is decided.
+SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& first_piece,
                           unsigned threads, const recovery::Progress& progress,
                           const std::function<void(RepairStep)>& step = nullptr,
                           const std::function<void(const recovery::VerifyReport&)>& found =
                               nullptr);
+
+// The names the recovery files describe that are not pieces of the set
+// whose first piece is `first_piece`, sorted.
+std::vector<std::string> DescribedOutsideSet(const recovery::RecoverySet& set,
+                                             const std::string& first_piece);
 
 }  // namespace kelvaros

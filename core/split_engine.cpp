@@ -198,6 +198,17 @@ SplitOutcome Splitter::Prepare() {
     Error(texts::kSourceReadFailed);
     return SplitOutcome::kFailed;
   }
+  prefix_ = JoinPath(job_.destination_folder, job_.base_name);
+  if (job_.keep_extension && !job_.self_joining) prefix_ += KeptExtension(job_.source_path);
+  // Recovery files left beside an earlier set of this name describe the
+  // pieces this split replaces; kept, they would rebuild the new pieces
+  // into the old ones. Those of this split, if any, are made afterwards.
+  for (const std::string& stale : FindLeftRecoveryFiles(PieceName(prefix_, 0, job_.self_joining))) {
+    if (!platform::RemoveFile(stale)) {
+      Error(WithPaths(texts::kStaleRecoveryKept, stale));
+      return SplitOutcome::kFailed;
+    }
+  }
   if (job_.self_joining) {
     exe_path_ = ExecutableName(job_.destination_folder, job_.base_name);
     if (!joiner_ || joiner_->JoinerSize() == 0) {
@@ -226,8 +237,6 @@ SplitOutcome Splitter::Prepare() {
   trailer_.data_offset = job_.self_joining ? platform::FileSize(exe_path_) : 0;
   if (job_.self_joining) CopySfxOptions(job_.sfx, &trailer_);
 
-  prefix_ = JoinPath(job_.destination_folder, job_.base_name);
-  if (job_.keep_extension && !job_.self_joining) prefix_ += KeptExtension(job_.source_path);
   std::string first = PieceName(prefix_, 0, job_.self_joining);
   if (!job_.self_joining && WouldOverwriteSource(first)) return SplitOutcome::kFailed;
 

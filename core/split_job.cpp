@@ -82,6 +82,12 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
   out.destination_folder = request.destination_folder;
   out.base_name = request.base_name;
   out.total_size = platform::FileSize(request.source_path);
+  // An empty file has nothing to cut: refused before anything is written
+  // (a missing one is told when the split opens it).
+  platform::FileStamp stamp;
+  if (out.total_size == 0 && platform::StampOf(request.source_path, &stamp)) {
+    return Fail(texts::kEmptySource);
+  }
   out.compress = request.compress;
   out.self_joining = request.self_joining;
   out.keep_extension = request.keep_extension && !request.self_joining;

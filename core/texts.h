@@ -34,7 +34,11 @@ inline constexpr char kBadTransferRate[] = "对于“磁盘传输速率”输入
 // Split engine.
 inline constexpr char kInitialising[] = "正在初始化...";
 inline constexpr char kSourceNotOpened[] = "无法打开/找到来源文件！放弃：（";
+inline constexpr char kEmptySource[] = "来源文件是空的（0 字节），无需分割！";
 inline constexpr char kTargetNotCreated[] = "无法创建目标文件！放弃：（";
+// A split over a set of the same name whose recovery files cannot be
+// removed (they would rebuild the new pieces into the old ones).
+inline constexpr char kStaleRecoveryKept[] = "无法删除同名文件集的旧恢复文件 %s！放弃：（";
 inline constexpr char kAbandoned[] = "已放弃";
 inline constexpr char kSplitDone[] = "分割完成。";
 inline constexpr char kNoSpace[] = "在您的目标文件夹磁盘空间不足，请插入一张有足够空间的磁盘！";
@@ -82,6 +86,11 @@ inline constexpr char kSummaryCompressed[] = "%s是否压缩: \t\t%s\n";
 // Recovery files beside the set: recovery blocks, data blocks, block size.
 inline constexpr char kSummaryRecovery[] = "恢复文件:\t\t%llu 个恢复块（%llu 个数据块，每块 %llu 字节）\n";
 inline constexpr char kSummaryRecoveryUnusable[] = "恢复文件:\t\t无法使用\n";
+// A note of the command line's repair and verify (their notes are in
+// English): a name the recovery files describe that is no piece of the set.
+inline constexpr char kRecoveryNotAPiece[] =
+    "the recovery files also describe '%s', which is not a piece of this set: it is checked "
+    "but never written";
 inline constexpr char kYes[] = "是";
 inline constexpr char kNo[] = "否";
 

@@ -479,13 +479,17 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   MadeFiles made;
   std::vector<VolumeFile> volumes = VolumeFiles(request.output_prefix, rc);
   std::vector<platform::File> outputs(volumes.size());
+  // Each is written under a temporary name and takes its own only when all
+  // of them are complete and on the disk: a run that ends early leaves no
+  // partial recovery file under a name that verify would read.
   for (size_t v = 0; v < volumes.size(); ++v) {
-    made.paths.push_back(volumes[v].path);
-    if (!outputs[v].Open(volumes[v].path, platform::File::Mode::kWrite)) {
+    const std::string temporary = volumes[v].path + kTemporarySuffix;
+    if (!outputs[v].Open(temporary, platform::File::Mode::kWrite)) {
       result.status = Status::kWriteFailed;
       result.path = volumes[v].path;
       return result;
     }
+    made.paths.push_back(temporary);
   }
   const uint64_t packet_length = kHeaderLength + 4 + slice_size;
   std::vector<Md5Digest> slice_digests(rc);
@@ -684,15 +688,35 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
       }
     }
     if (!outputs[v].Seek(volumes[v].count * packet_length) ||
-        !outputs[v].Write(described.data(), described.size()) || !outputs[v].Close()) {
+        !outputs[v].Write(described.data(), described.size()) || !outputs[v].Flush() ||
+        !outputs[v].Close()) {
       return fail(Status::kWriteFailed, volumes[v].path);
     }
   }
   const std::string index_path = request.output_prefix + ".par2";
-  made.paths.push_back(index_path);
   platform::File index;
-  if (!index.Open(index_path, platform::File::Mode::kWrite) ||
-      !index.Write(described.data(), described.size()) || !index.Close()) {
+  if (!index.Open(index_path + kTemporarySuffix, platform::File::Mode::kWrite)) {
+    return fail(Status::kWriteFailed, index_path);
+  }
+  made.paths.push_back(index_path + kTemporarySuffix);
+  if (!index.Write(described.data(), described.size()) || !index.Flush() || !index.Close()) {
+    return fail(Status::kWriteFailed, index_path);
+  }
+  // The volumes first, the index last: a stop between two renames leaves
+  // complete files only.
+  std::vector<std::string> finals;
+  for (const VolumeFile& volume : volumes) finals.push_back(volume.path);
+  finals.push_back(index_path);
+  for (size_t i = 0; i < finals.size(); ++i) {
+    uint32_t error = 0;
+    if (!platform::RenameFile(made.paths[i], finals[i], true, &error)) {
+      for (size_t j = 0; j < i; ++j) platform::RemoveFile(finals[j]);
+      return fail(Status::kWriteFailed, finals[i]);
+    }
+  }
+  const size_t separator = index_path.rfind(platform::kPathSeparator);
+  if (!platform::SyncFolder(separator == std::string::npos ? std::string(".")
+                                                           : index_path.substr(0, separator))) {
     return fail(Status::kWriteFailed, index_path);
   }
   made.keep = true;
@@ -837,8 +861,11 @@ Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Prog
 
 Status RepairFiles(const RecoverySet& set, const std::string& folder, const VerifyReport& report,
                    const Progress& progress, std::vector<std::string>* rebuilt, std::string* path,
-                   size_t memory_budget, unsigned threads) {
+                   size_t memory_budget, unsigned threads, const RepairLimits& limits) {
   rebuilt->clear();
+  auto writes = [&limits](const FileCheck& check) {
+    return check.state != FileState::kIntact && (!limits.may_write || limits.may_write(check.name));
+  };
   const uint64_t slice_size = set.slice_size;
   // Every slice: its file, its place, its constant; missing ones listed.
   struct SliceRef {
@@ -856,7 +883,7 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
   }
   const size_t m = missing.size();
   bool any_file = false;
-  for (const FileCheck& check : report.files) any_file |= check.state != FileState::kIntact;
+  for (const FileCheck& check : report.files) any_file |= writes(check);
   if (!any_file) return Status::kDone;
   if (m > set.recovery.size()) return Status::kNotEnough;
 
@@ -911,11 +938,11 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
   std::vector<uint8_t> copy(static_cast<size_t>(std::min<uint64_t>(slice_size, kReadBlock)));
   for (size_t f = 0; f < report.files.size(); ++f) {
     const FileCheck& check = report.files[f];
-    if (check.state == FileState::kIntact) continue;
+    if (!writes(check)) continue;
     // A new file of its own beside the piece (created exclusively: nothing
     // existing is truncated or followed), a free name among a few.
     for (int attempt = 0; attempt < 10 && temporary[f].empty(); ++attempt) {
-      std::string candidate = InFolder(folder, check.name + ".kvr-tmp" +
+      std::string candidate = InFolder(folder, check.name + kTemporarySuffix +
                                                    (attempt == 0 ? "" : std::to_string(attempt)));
       if (targets[f].Open(candidate, platform::File::Mode::kCreateNew)) {
         temporary[f] = candidate;
@@ -924,7 +951,7 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
       }
     }
     if (temporary[f].empty()) {
-      *path = InFolder(folder, check.name + ".kvr-tmp");
+      *path = InFolder(folder, check.name + kTemporarySuffix);
       return Status::kWriteFailed;
     }
     made.paths.push_back(temporary[f]);
@@ -1022,7 +1049,7 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
     for (size_t k = 0; k < m; ++k) {
       const SliceRef& ref = missing[k];
       const uint64_t offset = ref.index * slice_size + w0;
-      if (offset >= lengths[ref.file]) continue;
+      if (temporary[ref.file].empty() || offset >= lengths[ref.file]) continue;
       const size_t n = static_cast<size_t>(std::min<uint64_t>(length, lengths[ref.file] - offset));
       if (!targets[ref.file].Seek(offset) || !targets[ref.file].Write(solved->output(k), n)) {
         *path = temporary[ref.file];
@@ -1049,6 +1076,13 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
       *path = InFolder(folder, report.files[f].name);
       return Status::kCheckFailed;
     }
+  }
+  if (limits.accept) {
+    std::vector<std::pair<std::string, std::string>> made_now;
+    for (size_t f = 0; f < report.files.size(); ++f) {
+      if (!temporary[f].empty()) made_now.emplace_back(report.files[f].name, temporary[f]);
+    }
+    if (!limits.accept(made_now)) return Status::kRefused;
   }
   for (size_t f = 0; f < report.files.size(); ++f) {
     if (temporary[f].empty()) continue;

@@ -34,6 +34,11 @@ struct Progress {
   bool Stopped() const { return running != nullptr && running->load() == 0; }
 };
 
+// What a file being made takes behind its name until it is complete and
+// renamed into place (a number may follow when that name is taken): the
+// recovery files made and the files rebuilt.
+inline constexpr char kTemporarySuffix[] = ".kvr-tmp";
+
 // Bytes of memory the recovery buffers may take; bigger jobs read the files
 // again for each part of the slices.
 inline constexpr size_t kDefaultMemoryBudget = 256u << 20;
@@ -105,12 +110,26 @@ struct VerifyReport {
 Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Progress& progress,
                    VerifyReport* report, std::string* path, unsigned threads = 2);
 
+// What the caller allows a repair to change, beyond what the recovery set
+// describes.
+struct RepairLimits {
+  // Whether a damaged or missing file of this recorded name may be written;
+  // one that may not is still solved for (its slices are unknowns) but left
+  // as it is. Empty: every file.
+  std::function<bool(const std::string& name)> may_write;
+  // A last look at the rebuilt files, each matching its MD5, before any of
+  // them takes its name: (recorded name, temporary path) pairs. False keeps
+  // every file as it was and the repair ends with kRefused.
+  std::function<bool(const std::vector<std::pair<std::string, std::string>>& rebuilt)> accept;
+};
+
 // Rebuilds the damaged and missing files of a verified folder. Each is
 // written under a temporary name beside it and renamed over its own name
-// only when its MD5 matches; intact files are never opened for writing.
-// kNotEnough changes nothing.
+// only when its MD5 matches (and `limits` accepts them all); intact files
+// are never opened for writing. kNotEnough and kRefused change nothing.
 Status RepairFiles(const RecoverySet& set, const std::string& folder, const VerifyReport& report,
                    const Progress& progress, std::vector<std::string>* rebuilt, std::string* path,
-                   size_t memory_budget = kDefaultMemoryBudget, unsigned threads = 2);
+                   size_t memory_budget = kDefaultMemoryBudget, unsigned threads = 2,
+                   const RepairLimits& limits = RepairLimits());
 
 }  // namespace kelvaros::recovery

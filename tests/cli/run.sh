@@ -14,7 +14,7 @@
 #       i686 joiner program) under a Wine that runs 32-bit programs
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
-#       info names refused passwords pieces sfx recovery interrupt terminal
+#       info names refused passwords pieces sfx recovery recovery_safety interrupt terminal
 #       boundaries durability)
 #
 # Ctrl-C, full disks (a tmpfs of a floppy's size, mounted as root) and the
@@ -523,24 +523,20 @@ EOF
 # ---------------------------------------------------------------- empty sets
 
 test_empty_source() {
+  # An empty file has nothing to cut: refused before anything is written,
+  # and kept even when the source was to be deleted.
   local options
-  for options in "" "-z" "-e --password-file ../pw" "-k" "-z -e --cipher blowfish --password-file ../pw"; do
+  for options in "" "-z" "-e --password-file ../pw" "-k" "-c 3" "--sfx" "--recovery 10" "--delete-source"; do
     begin "empty source $options"
     : > src.bin
-    mkdir pieces out
+    mkdir pieces
     # shellcheck disable=SC2086
     run split src.bin -d pieces $options
-    expect_rc 0
-    expect_err "$split_done"
-    local first
-    first=$(first_piece pieces)
-    run join "$(wp "$first")" -d out --password-file ../pw
     expect_rc 2
-    expect_err "错误: 输入文件错误！"
-    expect_no_err "$join_done"
-    run info "$(wp "$first")"
-    expect_rc 1
-    expect_err "无法检索文件信息！"
+    expect_err "错误: 来源文件是空的（0 字节），无需分割！"
+    expect_no_err "$split_done"
+    expect_empty_dir pieces
+    expect_file src.bin
   done
 }
 
@@ -1655,18 +1651,53 @@ EOF
   expect_rc 1
   expect_err "kelvaros: 5 pieces missing or damaged (5 blocks); the recovery files cannot rebuild them: 1 more recovery block needed"
 
-  begin "recovery: files left from another split of the same name change nothing"
-  # Enough recovery data to turn every piece back into the first split's.
-  mkfile 4000000 random src.bin
-  run split src.bin -s 401 --buffer 400 --recovery 100 -q
-  mkfile 4000000 text src.bin
+  # Recovery files of an earlier split of the same name: a new split takes
+  # them away; put back (a copy, an older program), they never turn the new
+  # pieces into the earlier set's, whether every piece differs, only the
+  # first and last (the source's last byte changed) or a piece is lost too.
+  local change
+  while IFS='|' read -r name change plan; do
+    begin "recovery: files left from another split of the same name: $name"
+    mkfile 4000000 random src.bin
+    run split src.bin -s 401 --buffer 400 --recovery 100 -q
+    mkdir old
+    cp S_src.*par2 old/
+    cp src.bin old.bin
+    case $change in
+      all) mkfile 4000000 text src.bin ;;
+      last-byte) printf '\001' | dd of=src.bin bs=1 seek=3999999 conv=notrunc status=none ;;
+    esac
+    run split src.bin -s 401 --buffer 400 -q
+    expect_rc 0
+    expect_no_file S_src.par2
+    expect_no_file S_src.vol00+01.par2
+    cp old/* .
+    damage "$plan"
+    before=$(snapshot)
+    run repair S_src.000
+    expect_rc 1
+    expect_err "kelvaros: the recovery files describe no piece that is here intact, or would rebuild a piece with another set's trailer; they seem to belong to another set; nothing was changed"
+    if [ "$(snapshot)" = "$before" ]; then pass; else fail "repair changed the folder"; fi
+    mkdir out
+    run join S_src.000 -d out
+    if [ -f out/src.bin ] && cmp -s out/src.bin old.bin; then fail "the join wrote the earlier file"; else pass; fi
+    if [ "$(snapshot)" = "$before" ]; then pass; else fail "the join changed the folder"; fi
+  done << 'EOF'
+every piece differs|all|x:S_src.002
+the last byte changed|last-byte|
+the last byte changed and a piece lost|last-byte|d:S_src.004
+EOF
+
+  begin "recovery: a split removes recovery files cut short under its name"
+  mkfile 1000000 random src.bin
+  printf 'cut short' > S_src.vol0+1.par2.kvr-tmp
+  printf 'cut short' > S_src.par2.kvr-tmp
+  printf 'keep' > S_other.par2
   run split src.bin -s 401 --buffer 400 -q
-  damage "x:S_src.002"
-  before=$(snapshot)
-  run repair S_src.000
-  expect_rc 1
-  expect_err "kelvaros: the recovery files describe no piece that is here intact; they seem to belong to another set; nothing was changed"
-  if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
+  expect_rc 0
+  expect_no_file S_src.vol0+1.par2.kvr-tmp
+  expect_no_file S_src.par2.kvr-tmp
+  expect_file S_other.par2
 
   begin "recovery: a self-joining set's executable is protected"
   mkfile 1000000 random src.bin
@@ -1857,7 +1888,123 @@ EOF
 # ---------------------------------------------------------------- main
 
 # KELVAROS_CLI_GROUPS picks groups (default: all that the program can run).
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery interrupt terminal boundaries durability}
+# ---------------------------------------------------------------- recovery safety
+
+# Recovery files and the runs around them never change a file that is not
+# a piece to be rebuilt, and a source goes only when its recovery files exist.
+test_recovery_safety() {
+  begin "recovery safety: a described file that is no piece is never written"
+  if [ "$have_par2" = 1 ]; then
+    mkfile 1000000 random src.bin
+    run split src.bin -s 401 --buffer 400 -q
+    mkfile 3000 text notes.txt
+    par2 create -q -q -s4000 -r60 S_src.par2 S_src.000 S_src.001 S_src.002 notes.txt > /dev/null 2>&1
+    printf 'edited since' > notes.txt
+    rm S_src.001
+    run repair S_src.000
+    expect_rc 0
+    expect_err "kelvaros: the recovery files also describe 'notes.txt', which is not a piece of this set: it is checked but never written"
+    expect_err "kelvaros: rebuilt S_src.001"
+    if [ "$(cat notes.txt)" = "edited since" ]; then pass; else fail "notes.txt was written"; fi
+    mkdir out
+    run join S_src.000 -d out
+    expect_rc 0
+    expect_same src.bin out/src.bin
+  else
+    echo "SKIP: needs par2"
+  fi
+
+  begin "recovery safety: names from recovery files are escaped"
+  if [ "$have_par2" = 1 ] && [ "$windows" = 0 ]; then
+    mkfile 1000000 random src.bin
+    run split src.bin -s 401 --buffer 400 -q
+    local odd
+    odd=$(printf 'S_src.\033[31mred')
+    printf 'x' > "$odd"
+    par2 create -q -q -s4000 -r10 S_src.par2 S_src.000 S_src.001 S_src.002 "$odd" > /dev/null 2>&1
+    rm -f "$odd"
+    for cmd in verify repair; do
+      run $cmd S_src.000
+      if grep -q $'\033' "$err_file" "$out_file"; then fail "$cmd printed an escape character"; else pass; fi
+      if grep -qF 'S_src.\x1b[31mred' "$err_file" "$out_file"; then pass; else fail "$cmd does not show the name escaped"; fi
+    done
+  else
+    echo "SKIP: needs par2 and control characters in file names"
+  fi
+
+  begin "recovery safety: verify with unusable recovery files decodes the set"
+  mkfile 1000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 20 -q
+  local f
+  for f in S_src*.par2; do head -c 100 "$f" > cut && mv cut "$f"; done
+  run verify S_src.000
+  expect_rc 0
+  expect_err "kelvaros: the recovery files cannot be used; the set decodes to its CRC-32: intact"
+
+  begin "recovery safety: a repair removes what a killed repair left"
+  mkfile 1000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 40 -q
+  cp S_src.001 saved.001
+  head -c 300000 /dev/zero > S_src.001.kvr-tmp
+  head -c 300000 /dev/zero > S_src.001.kvr-tmp3
+  rm S_src.001
+  run repair S_src.000
+  expect_rc 0
+  expect_same saved.001 S_src.001
+  if ls ./*.kvr-tmp* > /dev/null 2>&1; then fail "temporary files left: $(ls ./*.kvr-tmp*)"; else pass; fi
+
+  begin "recovery safety: counts that do not fit are refused"
+  mkfile 1000 random src.bin
+  local count
+  for count in -1 2147483648 99999999999999999999; do
+    run split src.bin -c "$count"
+    expect_rc 2
+    expect_err "kelvaros: --count takes a number of pieces from 1 to 2147483647, not '$count'"
+  done
+  expect_no_file S_src.000
+
+  begin "recovery safety: a join refuses a folder of the output's name, even with -f"
+  mkfile 1000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  mkdir -p out/src.bin
+  run join S_src.000 -d out -f
+  expect_rc 2
+  expect_err "kelvaros: '$(wp out/src.bin)' is a folder; the join cannot write the file there (give -d another folder)"
+  if ls out/ | grep -q incomplete; then fail "a partial file was left"; else pass; fi
+
+  if ! mount_floppy "$work/probe"; then
+    echo "SKIP: full-disk tests need 'mount -t tmpfs' (root): $(id -un)"
+    return
+  fi
+  umount "$work/probe"
+
+  begin "recovery safety: no room for the recovery files keeps the source"
+  mkfile 1000000 random src.bin
+  cp src.bin src.orig
+  mount_floppy disk
+  run split src.bin -d disk -s 500 --buffer 400 --recovery 100 --delete-source
+  expect_rc 1
+  expect_err "kelvaros: 'src.bin' was kept: the recovery files were not made"
+  expect_same src.orig src.bin
+  if ls disk/*.par2 disk/*.kvr-tmp > /dev/null 2>&1; then fail "recovery files left: $(ls disk)"; else pass; fi
+  umount disk
+
+  begin "recovery safety: the source goes once the recovery files are made"
+  mkfile 800000 random src.bin
+  cp src.bin src.orig
+  mount_floppy disk
+  run split src.bin -d disk -s 401 --buffer 400 --recovery 50 --delete-source -q
+  expect_rc 0
+  expect_no_file src.bin
+  expect_file disk/S_src.par2
+  mkdir out
+  run join "$(wp disk/S_src.000)" -d out
+  expect_rc 0
+  expect_same src.orig out/src.bin
+  umount disk
+}
+
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety interrupt terminal boundaries durability}
 for group in $groups; do
   case $group in
     interrupt | terminal | durability)

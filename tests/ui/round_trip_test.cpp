@@ -258,22 +258,18 @@ INSTANTIATE_TEST_SUITE_P(Pieces, BlockedPiece,
 
 class EmptySourceRun : public UiTest {};
 
-TEST_F(EmptySourceRun, SplitsIntoASetRecordThatTheJoinRefuses) {
+// An empty file has nothing to cut: refused with a box before anything is
+// written, the source kept even with "delete the source" on.
+TEST_F(EmptySourceRun, IsRefusedBeforeAnythingIsWritten) {
   MakeFolder(Path("pieces"));
-  MakeFolder(Path("joined"));
   std::string source = Source("empty.bin", "");
   app.Start();
   FillSplit(source, Path("pieces"), "S_empty");
-  SplitAndConfirm();
-  EXPECT_EQ(app.Status(), says::kDone);
-  // The first piece holds only the 644-byte set record, with no pieces.
-  EXPECT_EQ(FilesIn(Path("pieces")), std::vector<std::string>{"S_empty.000"});
-  EXPECT_EQ(SizeOf(Path("pieces\\S_empty.000")), 644u);
-  app.ShowPage(1);
-  FillJoin(Path("pieces\\S_empty.000"), Path("joined"));
-  app.Press(app.join(), joinpage::kJoin);
-  ExpectBox(caption::kError, says::kBadInputFile);
-  EXPECT_EQ(FilesIn(Path("joined")), std::vector<std::string>{});
+  app.Press(app.split(), splitpage::kSplit);
+  ExpectBox(caption::kError, says::kEmptySource);
+  EXPECT_EQ(FilesIn(Path("pieces")), std::vector<std::string>{});
+  EXPECT_EQ(SizeOf(source), 0u);
+  EXPECT_NE(GetFileAttributesW(Widen(source).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

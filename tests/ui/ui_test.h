@@ -46,6 +46,7 @@ inline constexpr char kBufferTooSmall[] = "“缓存大小”不能低于 400 KB
 inline constexpr char kBadRate[] = "对于“磁盘传输速率”输入的数值设置错误！";
 inline constexpr char kBufferNotBelowPiece[] = "您不能将“缓存大小”设置为大于组块大小！";
 inline constexpr char kSourceNotOpened[] = "无法打开/找到来源文件！放弃：（";
+inline constexpr char kEmptySource[] = "来源文件是空的（0 字节），无需分割！";
 inline constexpr char kNoSpace[] = "在您的目标文件夹磁盘空间不足，请插入一张有足够空间的磁盘！";
 inline constexpr char kAbandoned[] = "已放弃";
 inline constexpr char kSplitDone[] = "分割完成。";

@@ -307,15 +307,16 @@ TEST_F(EngineTest, HugeRecordedCountWithTheDeleteOptionDeletesOnlyWhatWasRead) {
 }
 
 
-TEST_F(EngineTest, EmptySourceMakesAnUnjoinableSet) {
+// An empty file has nothing to cut: refused before anything is written,
+// the source kept when it was to be deleted.
+TEST_F(EngineTest, EmptySourceIsRefusedBeforeAnythingIsWritten) {
   Source("");
   Session run;
-  ASSERT_EQ(Split(run), SplitOutcome::kCompleted);
-  EXPECT_EQ(run.ui.Last(), texts::kSplitDone);
-  EXPECT_EQ(ReadAll(dir_ / "film.000").size(), 644u);
-  Session join;
-  EXPECT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinOutcome::kRefused);
-  EXPECT_EQ(join.ui.Last(), texts::kBadInputFile);
+  run.delete_after = true;
+  EXPECT_EQ(Split(run), SplitOutcome::kFailed);
+  EXPECT_EQ(run.ui.Last(), texts::kEmptySource);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "film.000"));
+  EXPECT_TRUE(std::filesystem::exists(request_.source_path));
 }
 
 TEST_F(EngineTest, StopKeepsWhatWasWrittenAndTheSource) {

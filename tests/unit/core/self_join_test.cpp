@@ -123,10 +123,10 @@ TEST_F(SelfJoinTest, EveryLayoutJoinsBackAndVerifies) {
   for (const Layout& layout : layouts) {
     for (size_t size : sizes) {
       SCOPED_TRACE(std::string(layout.name) + " size " + std::to_string(size));
+      if (size == 0) continue;  // an empty source is refused (EngineTest)
       std::string data = Compressible(size / 2) + Random(size - size / 2, static_cast<uint32_t>(size));
       MakeSet(data, layout.compress ? "500" : "1350", layout.compress, layout.encrypt,
               layout.blowfish);
-      if (size == 0) continue;  // an empty source makes no set
       ScriptedUi ui;
       SelfJoinJob job = Job();
       SelfJoinEnd end = RunSelfJoin(job, ui, &check_);

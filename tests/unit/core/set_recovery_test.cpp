@@ -377,6 +377,155 @@ TEST_F(SetRepairTest, WhatCannotBeRepairedChangesNothing) {
   }
 }
 
+// The set split again from a changed source into the same folder and
+// name, without recovery files: the earlier set's recovery files, put back
+// beside it (as a copy or an older program could leave them), must never
+// turn its pieces into the earlier set's.
+TEST_F(SetRepairTest, RecoveryFilesOfAnEarlierSetOfTheNameChangeNoPiece) {
+  struct Case {
+    const char* name;
+    int pieces;  // of the new set
+    std::function<void(SetRepairTest&)> damage;
+  } cases[] = {
+      {"the_new_set_intact", 11, [](SetRepairTest&) {}},
+      {"a_middle_piece_of_the_new_set_missing", 11,
+       [](SetRepairTest& t) { platform::RemoveFile(t.Piece(5)); }},
+      {"a_one_piece_set", 1, [](SetRepairTest&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSet(50);
+    std::vector<std::pair<std::string, std::string>> old_recovery;
+    for (const std::string& file : FindRecoveryFiles(first_)) {
+      old_recovery.emplace_back(file, test::ReadAll(file));
+    }
+    std::string changed = source_;
+    changed.back() ^= 0x5a;
+    test::WriteAll(dir_ / "data.bin", changed);
+    SplitRequest request;
+    request.source_path = dir_ / "data.bin";
+    request.destination_folder = dir_.str();
+    request.base_name = "S_data";
+    request.mode = SplitMode::kByCount;
+    request.value_text = std::to_string(c.pieces);
+    request.options.buffer_kb = "400";
+    SplitJob job;
+    ASSERT_TRUE(CheckSplitRequest(request, &job).ok);
+    test::FakeUi ui;
+    RunningFlag running{1};
+    RunContext context{ui, running, [] { return false; }, [](uint32_t) {}};
+    ASSERT_EQ(RunSplit(job, context), SplitOutcome::kCompleted) << ui.Last();
+    // The split took the earlier set's recovery files away ...
+    EXPECT_TRUE(FindRecoveryFiles(first_).empty());
+    // ... and here they are again.
+    for (const auto& [file, bytes] : old_recovery) test::WriteAll(file, bytes);
+    c.damage(*this);
+    std::vector<std::string> names;
+    platform::ListFiles(dir_.str(), &names);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> before;
+    for (const std::string& name : names) before.push_back(test::ReadAll(dir_ / name));
+
+    SetRepair repair = Repair();
+    EXPECT_EQ(repair.result, SetRepairResult::kForeign);
+    EXPECT_TRUE(repair.rebuilt.empty());
+    std::vector<std::string> after;
+    platform::ListFiles(dir_.str(), &after);
+    std::sort(after.begin(), after.end());
+    ASSERT_EQ(after, names);
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(test::ReadAll(dir_ / names[i]), before[i]) << names[i];
+    }
+    for (const std::string& name : after) platform::RemoveFile(dir_ / name);
+    pieces_.clear();
+  }
+}
+
+// A split removes what a run of its own name left beside the pieces: the
+// recovery files of an earlier set, and recovery files cut short under
+// their temporary names.
+TEST_F(SetRepairTest, ASplitRemovesRecoveryFilesLeftUnderItsName) {
+  MakeSet(20);
+  test::WriteAll(dir_ / "S_data.vol31+32.par2.kvr-tmp", "cut short");
+  test::WriteAll(dir_ / "S_data.par2.kvr-tmp1", "cut short");
+  test::WriteAll(dir_ / "S_other.par2", "another set's");
+  test::WriteAll(dir_ / "S_data.notes", "kept");
+  EXPECT_EQ(FindLeftRecoveryFiles(first_).size(), FindRecoveryFiles(first_).size() + 2);
+  SplitRequest request;
+  request.source_path = dir_ / "data.bin";
+  request.destination_folder = dir_.str();
+  request.base_name = "S_data";
+  request.mode = SplitMode::kByCount;
+  request.value_text = "3";
+  request.options.buffer_kb = "400";
+  SplitJob job;
+  ASSERT_TRUE(CheckSplitRequest(request, &job).ok);
+  test::FakeUi ui;
+  RunningFlag running{1};
+  RunContext context{ui, running, [] { return false; }, [](uint32_t) {}};
+  ASSERT_EQ(RunSplit(job, context), SplitOutcome::kCompleted) << ui.Last();
+  EXPECT_TRUE(FindLeftRecoveryFiles(first_).empty());
+  EXPECT_EQ(test::ReadAll(dir_ / "S_other.par2"), "another set's");
+  EXPECT_EQ(test::ReadAll(dir_ / "S_data.notes"), "kept");
+}
+
+// Recovery files may describe files beside the pieces that are no piece of
+// the set (another client's choice, or a crafted set): they are checked,
+// noted, and never written, while the pieces are repaired.
+TEST_F(SetRepairTest, FilesDescribedBesideThePiecesAreNeverWritten) {
+  MakeSet(20);
+  for (const std::string& file : FindRecoveryFiles(first_)) platform::RemoveFile(file);
+  const std::string notes = test::Random(3000, 41);
+  test::WriteAll(dir_ / "notes.txt", notes);
+  recovery::CreateRequest request;
+  for (int i = 0; i < 11; ++i) request.files.push_back({Piece(i), PieceName(i), nullptr});
+  request.files.push_back({dir_ / "notes.txt", "notes.txt", nullptr});
+  request.slice_size = 409600;
+  request.recovery_count = 6;
+  request.output_prefix = dir_ / "S_data";
+  request.creator = "test";
+  ASSERT_EQ(recovery::CreateRecoveryFiles(request, recovery::Progress()).status,
+            recovery::Status::kDone);
+  // The notes changed since; a piece is lost.
+  test::WriteAll(dir_ / "notes.txt", "edited since");
+  platform::RemoveFile(Piece(3));
+  SetRepair repair = Repair();
+  ASSERT_EQ(repair.result, SetRepairResult::kRepaired);
+  EXPECT_EQ(repair.rebuilt, std::vector<std::string>{"S_data.003"});
+  EXPECT_EQ(test::ReadAll(dir_ / "notes.txt"), "edited since");
+  ExpectPiecesAsMade();
+  ASSERT_EQ(repair.notes.size(), 1u);
+  EXPECT_NE(repair.notes[0].find("'notes.txt'"), std::string::npos) << repair.notes[0];
+  // Only the notes differ now: nothing is left for a repair to do.
+  EXPECT_EQ(Repair().result, SetRepairResult::kIntact);
+}
+
+TEST(SetRecovery, PieceNamesOfASetByItsFirstPiece) {
+  const char sep = platform::kPathSeparator;
+  const std::string d = std::string("dir") + sep;
+  struct Case {
+    std::string first;
+    const char* name;
+    bool piece;
+  } cases[] = {
+      {d + "S_x.000", "S_x.000", true},     {d + "S_x.000", "S_x.001", true},
+      {d + "S_x.000", "S_x.999", true},     {d + "S_x.000", "S_x.1000", true},
+      {d + "S_x.000", "S_x.0001", false},   {d + "S_x.000", "S_x.01", false},
+      {d + "S_x.000", "S_x.abc", false},    {d + "S_x.000", "S_x.par2", false},
+      {d + "S_x.000", "notes.txt", false},  {d + "S_x.000", "x", false},
+      {d + "S_x.000", "S_x.-01", false},    {d + "S_x.000", "S_x.+01", false},
+      {d + "S_x-000.tar.gz", "S_x-007.tar.gz", true},
+      {d + "S_x-000.tar.gz", "S_x-007.tar", false},
+      {d + "S_x-000.tar.gz", "S_x.007", false},
+      {d + "S_x.exe", "S_x.exe", true},     {d + "S_x.exe", "S_x.012", true},
+      {d + "S_x.exe", "S_x.000", false},    {d + "S_x.exe", "S_y.001", false},
+      {d + "data", "data.001", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPieceNameOf(c.first, c.name), c.piece) << c.first << " " << c.name;
+  }
+}
+
 TEST_F(SetRepairTest, AStoppedRepairChangesNothing) {
   MakeSet(20);
   platform::RemoveFile(Piece(6));
