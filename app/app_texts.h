@@ -44,7 +44,7 @@ inline constexpr char kRecoveryIntact[] = "恢复文件显示所有分割文件�
 inline constexpr char kRecoveryNotEnough[] =
     "恢复文件不足，无法重建丢失或损坏的分割文件: 还需要 %llu 个恢复块。没有更改任何文件。";
 inline constexpr char kRecoveryForeign[] =
-    "恢复文件与这些分割文件都不相符（可能属于另一个同名的文件集）。没有更改任何文件。";
+    "恢复文件与这些分割文件不相符（可能属于另一个同名的文件集）。没有更改任何文件。";
 inline constexpr char kRepairFailed[] = "无法使用恢复文件重建分割文件: %s 没有更改任何文件。";
 
 // Split page tooltips.

@@ -328,7 +328,8 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
       Say("'" + piece + "' is damaged: it holds a compressed record that cannot be decoded");
       return kExitFailed;
     case DecodeResult::kMissingPiece:
-      Say("'" + piece + "' is missing");
+      // A piece of no bytes is there, but holds nothing of the set.
+      Say("'" + piece + (platform::SameFile(check.piece, check.piece) ? "' is empty" : "' is missing"));
       return kExitFailed;
     case DecodeResult::kUnreadable:
       Say("cannot read '" + piece + "'");
@@ -537,6 +538,18 @@ int RunJoinCommand(const CommandLine& line) {
       Say("trying the recovery files beside the first piece");
       RepairOutcome repaired = RepairSet(set, line.path, ui, running, false);
       if (repaired == RepairOutcome::kRepaired) {
+        // A rebuilt first piece makes the set readable only now: its output
+        // is checked and its folder made as they would have been at first.
+        if (!readable) {
+          if (!CheckJoinOutput(request.first_piece, request.destination_folder, line.force,
+                               &readable)) {
+            return kExitRefused;
+          }
+          if (readable && CheckOptions(request.options, &unused, &refusal) &&
+              !MakeFolder(request.destination_folder)) {
+            return kExitFailed;
+          }
+        }
         Say("joining again");
         outcome = RunJoin(request, context);
         ui.FinishProgress();

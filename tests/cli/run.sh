@@ -1953,6 +1953,28 @@ test_recovery_safety() {
   expect_same saved.001 S_src.001
   if ls ./*.kvr-tmp* > /dev/null 2>&1; then fail "temporary files left: $(ls ./*.kvr-tmp*)"; else pass; fi
 
+  begin "recovery safety: an empty piece is told as empty, a lost one as missing"
+  mkfile 1000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  : > S_src.001
+  run verify S_src.000
+  expect_rc 1
+  expect_err "kelvaros: 'S_src.001' is empty"
+  rm S_src.001
+  run verify S_src.000
+  expect_rc 1
+  expect_err "kelvaros: 'S_src.001' is missing"
+
+  begin "recovery safety: a first piece rebuilt by a join into a new folder"
+  mkfile 1000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 40 -q
+  rm S_src.000
+  run join S_src.000 -d "$(wp new/folder)"
+  expect_rc 0
+  expect_err "kelvaros: rebuilt S_src.000"
+  expect_err "$join_done"
+  expect_same src.bin new/folder/src.bin
+
   begin "recovery safety: counts that do not fit are refused"
   mkfile 1000 random src.bin
   local count
