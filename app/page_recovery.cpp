@@ -47,6 +47,13 @@ std::string StatusReason(recovery::Status status, const std::string& path) {
     case recovery::Status::kWriteFailed: return WithPaths(app_texts::kRecoveryWriteFailed, path);
     case recovery::Status::kNoMemory: return app_texts::kRecoveryNoMemory;
     case recovery::Status::kStopped: return app_texts::kRecoveryStopped;
+    case recovery::Status::kNoSpace: return WithPaths(app_texts::kRecoveryNoSpace, path);
+    case recovery::Status::kTooManyMissing: {
+      char text[256];
+      std::snprintf(text, sizeof text, app_texts::kRecoveryTooManyMissing,
+                    static_cast<unsigned long long>(recovery::kMaxRebuiltSlices));
+      return text;
+    }
     default: return app_texts::kRecoveryFailed;
   }
 }

@@ -202,6 +202,10 @@ std::string StatusText(recovery::Status status, const std::string& path) {
       return "the recovery blocks at hand cannot rebuild the missing blocks";
     case recovery::Status::kCheckFailed:
       return "the rebuilt '" + shown + "' does not match its checksum; it was not kept";
+    case recovery::Status::kTooManyMissing:
+      return "more than " + std::to_string(recovery::kMaxRebuiltSlices) +
+             " blocks are missing; one repair rebuilds at most that many";
+    case recovery::Status::kNoSpace: return "not enough free space in '" + shown + "'";
   }
   return "failed";
 }
@@ -230,6 +234,11 @@ int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent
   ui.FinishProgress();
   const recovery::CreateResult& result = made.created;
   const SetRecoveryPlan& plan = made.plan;
+  if (result.status == recovery::Status::kNoSpace) {
+    Say("no recovery files: " + StatusText(result.status, result.path) + " (they take " +
+        std::to_string(result.needed) + " bytes)");
+    return kExitFailed;
+  }
   if (result.status != recovery::Status::kDone) {
     Say("no recovery files: " + StatusText(result.status, result.path));
     return result.status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
@@ -394,7 +403,8 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fol
   Say("cannot repair: " + StatusText(repair.status, repair.path) + "; nothing was changed");
   if (repair.status == recovery::Status::kStopped) return RepairOutcome::kStopped;
   return repair.status == recovery::Status::kNotEnough ||
-                 repair.status == recovery::Status::kUnsolvable
+                 repair.status == recovery::Status::kUnsolvable ||
+                 repair.status == recovery::Status::kTooManyMissing
              ? RepairOutcome::kCannot
              : RepairOutcome::kFailed;
 }

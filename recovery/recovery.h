@@ -26,6 +26,8 @@ enum class Status {
   kNotEnough,     // too few recovery slices; nothing was changed
   kUnsolvable,    // the recovery slices at hand do not determine the data
   kCheckFailed,   // a rebuilt file did not match its MD5; it was not kept
+  kTooManyMissing,  // more missing slices than one repair rebuilds; nothing was changed
+  kNoSpace,       // the folder of *path has too little free space; nothing was written
 };
 
 struct Progress {
@@ -33,6 +35,11 @@ struct Progress {
   std::function<void(uint64_t done, uint64_t total)> report;
   bool Stopped() const { return running != nullptr && running->load() == 0; }
 };
+
+// Missing slices one repair rebuilds at most: solving for m of them takes
+// work that grows with m^3 (about a second for 1024 here), so a crafted set
+// listing thousands of missing files is refused before any is solved.
+inline constexpr uint64_t kMaxRebuiltSlices = 2048;
 
 // Bytes of memory the recovery buffers may take; bigger jobs read the files
 // again for each part of the slices.
@@ -54,11 +61,15 @@ struct CreateRequest {
   std::string creator;
   unsigned threads = 2;
   size_t memory_budget = kDefaultMemoryBudget;
+  // Bytes free in a folder for the user (false: unknown); tests replace
+  // the platform's query.
+  std::function<bool(const std::string&, uint64_t*)> free_space;
 };
 
 struct CreateResult {
   Status status = Status::kDone;
-  std::string path;                  // the file a failure concerns
+  std::string path;                  // the file a failure concerns (kNoSpace: the folder)
+  uint64_t needed = 0;               // bytes the recovery files take (kNoSpace, kDone)
   std::vector<std::string> written;  // the recovery files made
 };
 
@@ -75,6 +86,8 @@ std::vector<VolumeFile> VolumeFiles(const std::string& prefix, uint32_t recovery
 // Slices of the files at this slice size.
 uint64_t CountSlices(const std::vector<uint64_t>& lengths, uint64_t slice_size);
 
+// Refuses with kNoSpace, before any file is made, when the folder of the
+// output prefix has fewer free bytes than the recovery files take.
 CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& progress);
 
 enum class FileState { kIntact, kDamaged, kMissing };
@@ -108,7 +121,8 @@ Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Prog
 // Rebuilds the damaged and missing files of a verified folder. Each is
 // written under a temporary name beside it and renamed over its own name
 // only when its MD5 matches; intact files are never opened for writing.
-// kNotEnough changes nothing.
+// kNotEnough and kTooManyMissing (more than kMaxRebuiltSlices) change
+// nothing; the running flag is seen in the solve as well.
 Status RepairFiles(const RecoverySet& set, const std::string& folder, const VerifyReport& report,
                    const Progress& progress, std::vector<std::string>* rebuilt, std::string* path,
                    size_t memory_budget = kDefaultMemoryBudget, unsigned threads = 2);
