@@ -76,7 +76,8 @@ std::string MakeRecoveryAfterSplit(const std::string& first_piece, int piece_cou
       break;
     case PlanResult::kTooManyBlocks: reason = app_texts::kRecoveryTooManyBlocks; break;
     case PlanResult::kNoSet:
-    case PlanResult::kBadBlockSize: reason = app_texts::kRecoveryNoPieces; break;
+    case PlanResult::kBadBlockSize:
+    case PlanResult::kBlockTooLarge: reason = app_texts::kRecoveryNoPieces; break;
   }
   if (!reason.empty()) {
     if (result.created.status != recovery::Status::kStopped) ui.SetStatus(texts::kDone);

@@ -230,6 +230,9 @@ int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent
     case PlanResult::kBadBlockSize:
       Say("no recovery files: the block size must be a multiple of 4");
       return kExitFailed;
+    case PlanResult::kBlockTooLarge:
+      Say("no recovery files: the block size is larger than the largest piece");
+      return kExitFailed;
   }
   ui.FinishProgress();
   const recovery::CreateResult& result = made.created;
@@ -460,6 +463,19 @@ int RunSplitCommand(const CommandLine& line) {
 
   SplitJob job;
   if (!ReadSplitJob(request, ui, &job)) return kExitRefused;
+  const uint8_t* joiner_data = nullptr;
+  size_t joiner_size = 0;
+  platform::EmbeddedJoiner(&joiner_data, &joiner_size);
+  if (line.recovery && line.block_size_given) {
+    // A block larger than every piece holds only padding: a typing slip
+    // that would fill the disk with recovery data.
+    const uint64_t largest = LargestPieceBound(job, job.self_joining ? joiner_size : 0);
+    if (line.block_size > largest) {
+      Say("--block-size is larger than the largest piece of this split (at most " +
+          std::to_string(largest) + " bytes)");
+      return kExitRefused;
+    }
+  }
   WarnUnfitSourceName(job.source_path);
   if (!MakeFolder(job.destination_folder)) return kExitFailed;
   const bool delete_source = line.delete_after;
@@ -467,9 +483,6 @@ int RunSplitCommand(const CommandLine& line) {
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
   if (line.threads != 0) context.threads = line.threads;
-  const uint8_t* joiner_data = nullptr;
-  size_t joiner_size = 0;
-  platform::EmbeddedJoiner(&joiner_data, &joiner_size);
   ImageJoinerWriter joiner(joiner_data, joiner_size);
   std::unique_ptr<PieceHashesWhileSplitting> hashes;
   if (line.recovery && HashPiecesWhileSplitting(platform::FileSize(job.source_path))) {

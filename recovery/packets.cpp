@@ -168,8 +168,9 @@ class PacketReader {
   }
 
  private:
+  // Bodies read here are counted as hashed (or as nothing, read for their
+  // exponent alone); the scan counts its own reads.
   bool ReadAt(uint64_t position, void* to, size_t n) {
-    cost_->read += n;
     return file_.Seek(position) && file_.Read(to, n) == n;
   }
 
@@ -195,8 +196,9 @@ class PacketReader {
     if (position + kHeaderLength > size_) return false;
     if (held != nullptr) {
       std::memcpy(header, held, sizeof header);
-    } else if (!ReadAt(position, header, sizeof header)) {
-      return false;
+    } else {
+      cost_->read += sizeof header;
+      if (!ReadAt(position, header, sizeof header)) return false;
     }
     const uint64_t length = GetU64(header + 8);
     if (length < kHeaderLength || length % 4 != 0 || length > size_ - position) return false;

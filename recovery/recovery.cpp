@@ -291,79 +291,68 @@ struct MadeFiles {
 
 // Solves for the missing slices: the inverse of the matrix of the chosen
 // recovery slices' coefficients over the missing slices' constants. Picks
-// m independent rows among `exponents`: kUnsolvable when there are not m,
-// kStopped when the running flag is cleared (looked at every row). Rows are
-// little-endian 16-bit words worked on by MulAdd, the kernel of the slices
-// themselves: the work grows with m^3 (RepairFiles bounds m).
+// m independent rows among `exponents` (*rows, ascending): kUnsolvable when
+// there are not m, kStopped when the running flag is cleared (looked at
+// every column). One Gauss-Jordan pass over all candidate rows, each beside
+// its row of the identity: a pivot row is only ever reduced by other pivot
+// rows, so its identity part ends as its row of the inverse over the
+// chosen rows alone. Rows are little-endian 16-bit words worked on by
+// MulAdd, the kernel of the slices themselves; the work still grows with
+// m^3 (RepairFiles bounds m).
 Status InvertCoefficients(const std::vector<uint32_t>& exponents,
                           const std::vector<uint16_t>& constants, const Progress& progress,
                           std::vector<size_t>* rows, std::vector<uint16_t>* inverse) {
   const size_t m = constants.size();
-  // Pass 1 on all candidate rows finds m independent ones; pass 2 inverts
-  // the square matrix of those.
-  auto eliminate = [&](const std::vector<size_t>& use, std::vector<size_t>* pivots,
-                       std::vector<uint16_t>* inv) {
-    const size_t r = use.size();
-    const size_t width = m + r;
-    const size_t row_bytes = 2 * width;
-    std::vector<uint8_t> a(r * row_bytes, 0);
-    auto at = [&](size_t j, size_t c) -> uint16_t {
-      const uint8_t* p = &a[j * row_bytes + 2 * c];
-      return static_cast<uint16_t>(p[0] | (p[1] << 8));
-    };
-    auto set = [&](size_t j, size_t c, uint16_t v) {
-      uint8_t* p = &a[j * row_bytes + 2 * c];
-      p[0] = static_cast<uint8_t>(v);
-      p[1] = static_cast<uint8_t>(v >> 8);
-    };
-    for (size_t j = 0; j < r; ++j) {
-      for (size_t k = 0; k < m; ++k) set(j, k, GfPower(constants[k], exponents[use[j]]));
-      set(j, m + j, 1);
-    }
-    std::vector<bool> used(r, false);
-    std::vector<uint8_t> scaled(row_bytes);
-    pivots->assign(m, 0);
-    for (size_t k = 0; k < m; ++k) {
-      if (progress.Stopped()) return Status::kStopped;
-      size_t p = r;
-      for (size_t j = 0; j < r; ++j) {
-        if (!used[j] && at(j, k) != 0) {
-          p = j;
-          break;
-        }
-      }
-      if (p == r) return Status::kUnsolvable;
-      used[p] = true;
-      (*pivots)[k] = p;
-      // Columns before k are zero in the pivot row: only the rest is worked.
-      uint8_t* pivot = &a[p * row_bytes + 2 * k];
-      const size_t tail = row_bytes - 2 * k;
-      std::memset(scaled.data(), 0, tail);
-      MulAdd(scaled.data(), pivot, tail, GfDivide(1, at(p, k)));
-      std::memcpy(pivot, scaled.data(), tail);
-      for (size_t j = 0; j < r; ++j) {
-        const uint16_t f = at(j, k);
-        if (j == p || f == 0) continue;
-        MulAdd(&a[j * row_bytes + 2 * k], pivot, tail, f);
-      }
-    }
-    if (inv != nullptr) {
-      inv->assign(m * r, 0);
-      for (size_t k = 0; k < m; ++k) {
-        for (size_t j = 0; j < r; ++j) (*inv)[k * r + j] = at((*pivots)[k], m + j);
-      }
-    }
-    return Status::kDone;
+  const size_t r = exponents.size();
+  const size_t width = m + r;
+  const size_t row_bytes = 2 * width;
+  std::vector<uint8_t> a(r * row_bytes, 0);
+  auto at = [&](size_t j, size_t c) -> uint16_t {
+    const uint8_t* p = &a[j * row_bytes + 2 * c];
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
   };
-  std::vector<size_t> all(exponents.size());
-  for (size_t j = 0; j < all.size(); ++j) all[j] = j;
-  std::vector<size_t> pivots;
-  Status status = eliminate(all, &pivots, nullptr);
-  if (status != Status::kDone) return status;
-  std::vector<size_t> chosen(pivots.begin(), pivots.end());
+  auto put = [&](size_t j, size_t c, uint16_t v) {
+    uint8_t* p = &a[j * row_bytes + 2 * c];
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+  };
+  for (size_t j = 0; j < r; ++j) {
+    for (size_t k = 0; k < m; ++k) put(j, k, GfPower(constants[k], exponents[j]));
+    put(j, m + j, 1);
+  }
+  std::vector<bool> used(r, false);
+  std::vector<size_t> pivots(m, 0);
+  std::vector<uint8_t> scaled(row_bytes);
+  for (size_t k = 0; k < m; ++k) {
+    if (progress.Stopped()) return Status::kStopped;
+    size_t p = r;
+    for (size_t j = 0; j < r; ++j) {
+      if (!used[j] && at(j, k) != 0) {
+        p = j;
+        break;
+      }
+    }
+    if (p == r) return Status::kUnsolvable;
+    used[p] = true;
+    pivots[k] = p;
+    // Columns before k are zero in the pivot row: only the rest is worked.
+    uint8_t* pivot = &a[p * row_bytes + 2 * k];
+    const size_t tail = row_bytes - 2 * k;
+    std::memset(scaled.data(), 0, tail);
+    MulAdd(scaled.data(), pivot, tail, GfDivide(1, at(p, k)));
+    std::memcpy(pivot, scaled.data(), tail);
+    for (size_t j = 0; j < r; ++j) {
+      const uint16_t f = at(j, k);
+      if (j == p || f == 0) continue;
+      MulAdd(&a[j * row_bytes + 2 * k], pivot, tail, f);
+    }
+  }
+  std::vector<size_t> chosen(pivots);
   std::sort(chosen.begin(), chosen.end());
-  status = eliminate(chosen, &pivots, inverse);
-  if (status != Status::kDone) return status;
+  inverse->assign(m * m, 0);
+  for (size_t k = 0; k < m; ++k) {
+    for (size_t j = 0; j < m; ++j) (*inverse)[k * m + j] = at(pivots[k], m + chosen[j]);
+  }
   *rows = chosen;
   return Status::kDone;
 }
