@@ -301,6 +301,9 @@ std::string VerdictText(const recovery::VerifyReport& report) {
   size_t bad = report.Damaged();
   std::string text = Count(bad, "piece") + " missing or damaged (" +
                      Count(report.missing_slices, "block") + "); ";
+  if (report.Repairable() && report.missing_slices > recovery::kMaxRebuiltSlices) {
+    return text + StatusText(recovery::Status::kTooManyMissing, std::string());
+  }
   if (report.Repairable()) {
     return text + "the recovery files can rebuild them (" +
            Count(report.recovery_slices, "recovery block") + " at hand)";
