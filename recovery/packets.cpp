@@ -124,7 +124,7 @@ class PacketReader {
       return;
     }
     budget_ = FailedHashBudget(size_);
-    std::vector<uint8_t> buffer(kScanChunk);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kScanChunk, size_)));
     uint64_t buffer_at = 0;
     size_t held = 0;  // buffer holds [buffer_at, buffer_at + held)
     uint64_t position = 0;
