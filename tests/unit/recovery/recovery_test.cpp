@@ -444,7 +444,9 @@ std::string CraftedSet(uint64_t slice_size, const std::vector<CraftedFile>& file
     d.length = file.length;
     d.md5_16k[0] = static_cast<uint8_t>(described.size());
     d.id = FileId(d.md5_16k, d.length, d.name);
-    d.slices.resize(static_cast<size_t>(file.length / slice_size + (file.length % slice_size != 0)));
+    if (slice_size != 0) {
+      d.slices.resize(static_cast<size_t>(file.length / slice_size + (file.length % slice_size != 0)));
+    }
     ids.push_back(d.id);
     described.push_back(d);
   }
@@ -486,6 +488,10 @@ TEST(Recovery, ImpossibleSetsAreRefusedWhole) {
        "larger than any file"},
       {"slices of 2 GiB over 400 KB", 2ull << 30, {{"S_x.000", 400000}, {"S_x.001", 1000}},
        LoadResult::kUnusable, "larger than any file"},
+      // The format's own bounds: no main packet is taken.
+      {"a slice size of 0", 0, {{"a", 1001}}, LoadResult::kNoMainPacket, "impossible values"},
+      {"a slice size not a multiple of 4", 1002, {{"a", 1001}}, LoadResult::kNoMainPacket,
+       "impossible values"},
       {"a slice one step beyond the largest file", 1008, {{"a", 1001}, {"b", 10}},
        LoadResult::kUnusable, "larger than any file"},
       {"a slice of the largest file rounded up to 4", 1004, {{"a", 1001}, {"b", 10}},
