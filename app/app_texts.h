@@ -33,6 +33,8 @@ inline constexpr char kRecoveryWriteFailed[] = "无法写入文件: %s";
 inline constexpr char kRecoveryNoMemory[] = "内存不足！";
 inline constexpr char kRecoveryStopped[] = "已停止！";
 inline constexpr char kRecoveryFailed[] = "恢复文件出错！";
+inline constexpr char kRecoveryNoSpace[] = "磁盘空间不足，无法写入恢复文件: %s";
+inline constexpr char kRecoveryTooManyMissing[] = "丢失或损坏的数据块超过 %llu 个，无法一次重建！";
 // The join, when recovery files lie beside the first piece.
 inline constexpr char kRecoveryChecking[] = "正在使用恢复文件验证分割文件...";
 inline constexpr char kRecoveryRepairing[] = "正在使用恢复文件重建分割文件...";

@@ -47,6 +47,13 @@ std::string StatusReason(recovery::Status status, const std::string& path) {
     case recovery::Status::kWriteFailed: return WithPaths(app_texts::kRecoveryWriteFailed, path);
     case recovery::Status::kNoMemory: return app_texts::kRecoveryNoMemory;
     case recovery::Status::kStopped: return app_texts::kRecoveryStopped;
+    case recovery::Status::kNoSpace: return WithPaths(app_texts::kRecoveryNoSpace, path);
+    case recovery::Status::kTooManyMissing: {
+      char text[256];
+      std::snprintf(text, sizeof text, app_texts::kRecoveryTooManyMissing,
+                    static_cast<unsigned long long>(recovery::kMaxRebuiltSlices));
+      return text;
+    }
     default: return app_texts::kRecoveryFailed;
   }
 }
@@ -69,7 +76,8 @@ std::string MakeRecoveryAfterSplit(const std::string& first_piece, int piece_cou
       break;
     case PlanResult::kTooManyBlocks: reason = app_texts::kRecoveryTooManyBlocks; break;
     case PlanResult::kNoSet:
-    case PlanResult::kBadBlockSize: reason = app_texts::kRecoveryNoPieces; break;
+    case PlanResult::kBadBlockSize:
+    case PlanResult::kBlockTooLarge: reason = app_texts::kRecoveryNoPieces; break;
   }
   if (!reason.empty()) {
     if (result.created.status != recovery::Status::kStopped) ui.SetStatus(texts::kDone);

@@ -203,6 +203,10 @@ std::string StatusText(recovery::Status status, const std::string& path) {
       return "the recovery blocks at hand cannot rebuild the missing blocks";
     case recovery::Status::kCheckFailed:
       return "the rebuilt '" + shown + "' does not match its checksum; it was not kept";
+    case recovery::Status::kTooManyMissing:
+      return "more than " + std::to_string(recovery::kMaxRebuiltSlices) +
+             " blocks are missing; one repair rebuilds at most that many";
+    case recovery::Status::kNoSpace: return "not enough free space in '" + shown + "'";
   }
   return "failed";
 }
@@ -227,10 +231,18 @@ int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent
     case PlanResult::kBadBlockSize:
       Say("no recovery files: the block size must be a multiple of 4");
       return kExitFailed;
+    case PlanResult::kBlockTooLarge:
+      Say("no recovery files: the block size is larger than the largest piece");
+      return kExitFailed;
   }
   ui.FinishProgress();
   const recovery::CreateResult& result = made.created;
   const SetRecoveryPlan& plan = made.plan;
+  if (result.status == recovery::Status::kNoSpace) {
+    Say("no recovery files: " + StatusText(result.status, result.path) + " (they take " +
+        std::to_string(result.needed) + " bytes)");
+    return kExitFailed;
+  }
   if (result.status != recovery::Status::kDone) {
     Say("no recovery files: " + StatusText(result.status, result.path));
     return result.status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
@@ -290,6 +302,9 @@ std::string VerdictText(const recovery::VerifyReport& report) {
   size_t bad = report.Damaged();
   std::string text = Count(bad, "piece") + " missing or damaged (" +
                      Count(report.missing_slices, "block") + "); ";
+  if (report.Repairable() && report.missing_slices > recovery::kMaxRebuiltSlices) {
+    return text + StatusText(recovery::Status::kTooManyMissing, std::string());
+  }
   if (report.Repairable()) {
     return text + "the recovery files can rebuild them (" +
            Count(report.recovery_slices, "recovery block") + " at hand)";
@@ -399,7 +414,8 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
   Say("cannot repair: " + StatusText(repair.status, repair.path) + "; nothing was changed");
   if (repair.status == recovery::Status::kStopped) return RepairOutcome::kStopped;
   return repair.status == recovery::Status::kNotEnough ||
-                 repair.status == recovery::Status::kUnsolvable
+                 repair.status == recovery::Status::kUnsolvable ||
+                 repair.status == recovery::Status::kTooManyMissing
              ? RepairOutcome::kCannot
              : RepairOutcome::kFailed;
 }
@@ -455,6 +471,19 @@ int RunSplitCommand(const CommandLine& line) {
 
   SplitJob job;
   if (!ReadSplitJob(request, ui, &job)) return kExitRefused;
+  const uint8_t* joiner_data = nullptr;
+  size_t joiner_size = 0;
+  platform::EmbeddedJoiner(&joiner_data, &joiner_size);
+  if (line.recovery && line.block_size_given) {
+    // A block larger than every piece holds only padding: a typing slip
+    // that would fill the disk with recovery data.
+    const uint64_t largest = LargestPieceBound(job, job.self_joining ? joiner_size : 0);
+    if (line.block_size > largest) {
+      Say("--block-size is larger than the largest piece of this split (at most " +
+          std::to_string(largest) + " bytes)");
+      return kExitRefused;
+    }
+  }
   WarnUnfitSourceName(job.source_path);
   if (!MakeFolder(job.destination_folder)) return kExitFailed;
   // With recovery files the source goes only once they are written too.
@@ -463,9 +492,6 @@ int RunSplitCommand(const CommandLine& line) {
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
   if (line.threads != 0) context.threads = line.threads;
-  const uint8_t* joiner_data = nullptr;
-  size_t joiner_size = 0;
-  platform::EmbeddedJoiner(&joiner_data, &joiner_size);
   ImageJoinerWriter joiner(joiner_data, joiner_size);
   std::unique_ptr<PieceHashesWhileSplitting> hashes;
   if (line.recovery && HashPiecesWhileSplitting(platform::FileSize(job.source_path))) {

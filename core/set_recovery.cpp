@@ -119,6 +119,8 @@ PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int 
     if (block_size == 0) return PlanResult::kTooManyBlocks;
   } else if (block_size % 4 != 0) {
     return PlanResult::kBadBlockSize;
+  } else if (block_size > RoundUpToFour(*std::max_element(sizes.begin(), sizes.end()))) {
+    return PlanResult::kBlockTooLarge;
   }
   plan->block_size = block_size;
   plan->source_blocks = BlocksFor(sizes, block_size);

@@ -48,10 +48,11 @@ struct SetRecoveryPlan {
   std::string prefix;  // folder + separator + BASE
 };
 
-enum class PlanResult { kReady, kNoSet, kTooManyBlocks, kBadBlockSize };
+enum class PlanResult { kReady, kNoSet, kTooManyBlocks, kBadBlockSize, kBlockTooLarge };
 
 // Plans recovery files for the set of `piece_count` pieces (as in
-// ListSetPieces): block_size 0 chooses one.
+// ListSetPieces): block_size 0 chooses one; one larger than the largest
+// piece (rounded up to 4) is refused, kBlockTooLarge.
 PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int percent,
                            uint64_t block_size, SetRecoveryPlan* plan);
 

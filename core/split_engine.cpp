@@ -44,6 +44,20 @@ uint64_t MostBytesWritten(const SplitJob& job, uint64_t joiner_size) {
   return data + joiner_size + 64 * 1024 + static_cast<uint64_t>(job.piece_count) * 16;
 }
 
+}  // namespace
+
+uint64_t LargestPieceBound(const SplitJob& job, uint64_t joiner_size) {
+  const uint64_t set = MostBytesWritten(job, joiner_size);
+  if (job.piece_size >= set) return set;
+  uint64_t data = job.piece_size;
+  // A piece of records closes at the first that would fill it: their
+  // headers and the last record may carry it past the piece size.
+  if (job.compress) data += data / 16 + 2 * (kLzoChunk + 80);
+  return std::min(set, data + joiner_size + 64 * 1024);
+}
+
+namespace {
+
 // One buffer of the source on its way through the pipeline: read, its
 // checksum taken, enciphered, and (compressed sets) cut into framed records.
 struct SplitUnit {

@@ -27,6 +27,10 @@ class PieceWriteObserver {
   virtual void PieceClosed() = 0;
 };
 
+// The largest piece (a self-joining executable included) the job can
+// write, or a little more: what a recovery block size may be at most.
+uint64_t LargestPieceBound(const SplitJob& job, uint64_t joiner_size);
+
 // Runs a checked job on the calling (worker) thread. Every outcome has been
 // told through ctx.ui when this returns. joiner is needed for self-joining
 // jobs only. The source is deleted only after a completed run, and only when

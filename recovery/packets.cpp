@@ -38,6 +38,20 @@ Md5Value GetHash(const uint8_t* p) {
   return hash;
 }
 
+// Recorded lengths may be anything up to 2^64 - 1.
+uint64_t RoundUpToFour(uint64_t n) {
+  return n > UINT64_MAX - 3 ? UINT64_MAX & ~static_cast<uint64_t>(3) : (n + 3) & ~static_cast<uint64_t>(3);
+}
+
+// A name as a case-insensitive file system compares it (ASCII letters).
+std::string FoldedName(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
 void PadToFour(std::string* text) {
   while (text->size() % 4 != 0) text->push_back('\0');
 }
@@ -88,41 +102,59 @@ struct Found {
 // largest set (32768 slices) take, far less than memory.
 constexpr uint64_t kMaxKeptBytes = 256u << 20;
 
+// Bytes of failed candidates a file may cost to hash: a damaged packet
+// costs its length once, so an honest file stays far below this; crafted
+// headers claiming overlapping bodies (one every 64 bytes, each to the end
+// of the file) would cost the square of the file's size.
+uint64_t FailedHashBudget(uint64_t file_size) { return 2 * file_size + kMaxSmallPacket; }
+
 class PacketReader {
  public:
   PacketReader(const std::string& path, Found* found, std::vector<std::string>* notes,
-               bool check_slice_data)
+               bool check_slice_data, LoadCost* cost)
       : path_(path), name_(path), found_(found), notes_(notes),
-        check_slice_data_(check_slice_data) {}
+        check_slice_data_(check_slice_data), cost_(cost) {}
 
+  // One pass over the file: each byte is scanned for the magic once (the
+  // buffer is read again only past what it holds), and a candidate found
+  // in it is checked from the buffer when its header lies there.
   void ReadAll() {
     if (!file_.Open(path_, platform::File::Mode::kRead) || !file_.Size(&size_)) {
       notes_->push_back(name_ + ": cannot be read; skipped");
       return;
     }
-    std::vector<uint8_t> buffer(kScanChunk);
+    budget_ = FailedHashBudget(size_);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kScanChunk, size_)));
+    uint64_t buffer_at = 0;
+    size_t held = 0;  // buffer holds [buffer_at, buffer_at + held)
     uint64_t position = 0;
-    while (position + kHeaderLength <= size_) {
-      if (!file_.Seek(position)) break;
-      size_t n = file_.Read(buffer.data(), buffer.size());
-      if (n < sizeof kMagic) break;
-      size_t hit = n;
-      for (size_t i = 0; i + sizeof kMagic <= n; ++i) {
+    while (position + kHeaderLength <= size_ && !over_budget_) {
+      if (position < buffer_at || position + sizeof kMagic > buffer_at + held) {
+        if (!file_.Seek(position)) break;
+        held = file_.Read(buffer.data(), buffer.size());
+        cost_->read += held;
+        buffer_at = position;
+        if (held < sizeof kMagic) break;
+      }
+      size_t hit = held;
+      for (size_t i = static_cast<size_t>(position - buffer_at); i + sizeof kMagic <= held; ++i) {
         if (buffer[i] == 'P' && std::memcmp(&buffer[i], kMagic, sizeof kMagic) == 0) {
           hit = i;
           break;
         }
       }
-      if (hit == n) {
-        position += n - (sizeof kMagic - 1);
+      if (hit == held) {
+        position = buffer_at + held - (sizeof kMagic - 1);
         continue;
       }
+      const uint64_t at = buffer_at + hit;
+      const uint8_t* header = hit + kHeaderLength <= held ? &buffer[hit] : nullptr;
       uint64_t length = 0;
-      if (ReadPacketAt(position + hit, &length)) {
-        position += hit + length;
+      if (ReadPacketAt(at, header, &length)) {
+        position = at + length;
       } else {
         ++damaged_;
-        position += hit + 1;
+        position = at + 1;
       }
     }
     if (damaged_ > 0) {
@@ -130,16 +162,44 @@ class PacketReader {
                         (damaged_ == 1 ? " damaged or cut packet" : " damaged or cut packets") +
                         " skipped");
     }
+    if (over_budget_) {
+      notes_->push_back(name_ + ": too many damaged packets; the rest of the file skipped");
+    }
   }
 
  private:
+  // Bodies read here are counted as hashed (or as nothing, read for their
+  // exponent alone); the scan counts its own reads.
   bool ReadAt(uint64_t position, void* to, size_t n) {
     return file_.Seek(position) && file_.Read(to, n) == n;
   }
 
-  bool ReadPacketAt(uint64_t position, uint64_t* length_out) {
+  // Hashing a candidate's body; false when the bytes of failed candidates
+  // would exceed the file's budget (the candidate then counts as failed).
+  bool MayHash(uint64_t n) {
+    if (n > budget_) {
+      over_budget_ = true;
+      return false;
+    }
+    return true;
+  }
+  void Hashed(uint64_t n, bool intact) {
+    cost_->hashed += n;
+    if (!intact) budget_ -= std::min(budget_, n);
+  }
+
+  // The packet whose header starts at `position` (its 64 bytes at `held`
+  // when the scan buffer has them): checked by its length against the file
+  // before anything else is read, then by its MD5.
+  bool ReadPacketAt(uint64_t position, const uint8_t* held, uint64_t* length_out) {
     uint8_t header[kHeaderLength];
-    if (position + kHeaderLength > size_ || !ReadAt(position, header, sizeof header)) return false;
+    if (position + kHeaderLength > size_) return false;
+    if (held != nullptr) {
+      std::memcpy(header, held, sizeof header);
+    } else {
+      cost_->read += sizeof header;
+      if (!ReadAt(position, header, sizeof header)) return false;
+    }
     const uint64_t length = GetU64(header + 8);
     if (length < kHeaderLength || length % 4 != 0 || length > size_ - position) return false;
     const Md5Value packet_md5 = GetHash(header + 16);
@@ -151,24 +211,26 @@ class PacketReader {
     digest.Absorb(header + kHashedFrom, kHeaderLength - kHashedFrom);
     if (std::memcmp(type, kTypeRecoverySlice, 16) == 0) {
       if (body_length < 4) return false;
-      std::vector<uint8_t> chunk(std::min<uint64_t>(body_length, 1u << 20));
-      uint64_t done = 0;
       uint8_t exponent_bytes[4] = {};
       if (!check_slice_data_) {
         if (!ReadAt(position + kHeaderLength, exponent_bytes, 4)) return false;
-        done = body_length;
-      }
-      while (done < body_length) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), body_length - done));
-        if (!ReadAt(position + kHeaderLength + done, chunk.data(), n)) return false;
-        if (done == 0) std::memcpy(exponent_bytes, chunk.data(), 4);
-        digest.Absorb(chunk.data(), n);
-        done += n;
-      }
-      if (check_slice_data_) {
-        Md5Value computed;
-        digest.Finish(computed.data());
-        if (computed != packet_md5) return false;
+      } else {
+        if (!MayHash(body_length)) return false;
+        std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(body_length, 1u << 20)));
+        bool read = true;
+        for (uint64_t done = 0; done < body_length && read;) {
+          size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), body_length - done));
+          read = ReadAt(position + kHeaderLength + done, chunk.data(), n);
+          if (!read) break;
+          if (done == 0) std::memcpy(exponent_bytes, chunk.data(), 4);
+          digest.Absorb(chunk.data(), n);
+          done += n;
+        }
+        Md5Value computed{};
+        if (read) digest.Finish(computed.data());
+        const bool intact = read && computed == packet_md5;
+        Hashed(body_length, intact);
+        if (!intact) return false;
       }
       SliceCandidate candidate;
       candidate.set_id = set_id;
@@ -181,12 +243,13 @@ class PacketReader {
       *length_out = length;
       return true;
     }
-    if (body_length > kMaxSmallPacket) return false;
+    if (body_length > kMaxSmallPacket || !MayHash(body_length)) return false;
     std::vector<uint8_t> body(static_cast<size_t>(body_length));
     if (body_length > 0 && !ReadAt(position + kHeaderLength, body.data(), body.size())) return false;
     digest.Absorb(body.data(), body.size());
     Md5Value computed;
     digest.Finish(computed.data());
+    Hashed(body_length, computed == packet_md5);
     if (computed != packet_md5) return false;
     *length_out = length;
     NoteSet(set_id);
@@ -264,6 +327,9 @@ class PacketReader {
   bool set_seen_ = false;
   bool told_too_many_ = false;
   bool check_slice_data_;
+  LoadCost* cost_;
+  uint64_t budget_ = 0;  // bytes failed candidates may still cost to hash
+  bool over_budget_ = false;
 };
 
 }  // namespace
@@ -327,7 +393,7 @@ std::string RecoverySliceHeader(const Md5Value& set_id, uint32_t exponent, uint6
 }
 
 uint64_t RecoverySet::SliceCount(uint64_t length) const {
-  return slice_size == 0 ? 0 : (length + slice_size - 1) / slice_size;
+  return slice_size == 0 ? 0 : length / slice_size + (length % slice_size != 0 ? 1 : 0);
 }
 
 uint64_t RecoverySet::SourceSliceCount() const {
@@ -340,11 +406,14 @@ uint64_t RecoverySet::SourceSliceCount() const {
 }
 
 LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* set,
-                           bool check_slice_data) {
+                           bool check_slice_data, LoadCost* cost) {
   *set = RecoverySet();
+  LoadCost unused;
+  if (cost == nullptr) cost = &unused;
+  *cost = LoadCost();
   Found found;
   for (const std::string& path : paths) {
-    PacketReader(path, &found, &set->notes, check_slice_data).ReadAll();
+    PacketReader(path, &found, &set->notes, check_slice_data, cost).ReadAll();
   }
   if (found.mains.empty()) {
     set->notes.push_back("no intact main packet in the recovery files");
@@ -386,6 +455,8 @@ LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* s
     entry.checksums = true;
   }
   uint64_t total_slices = 0;
+  uint64_t largest = 0;
+  std::set<std::string> names;
   for (const Md5Value& id : set->file_ids) {
     FileDescription& file = set->files[id];
     if (!file.described) {
@@ -397,6 +468,15 @@ LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* s
                            "', which is not a plain file name in this folder; refused");
       return LoadResult::kUnusable;
     }
+    // Two descriptions of one name would have repair write one file from
+    // the other's recovery data. Names that differ in case only are one
+    // file on Windows.
+    if (!names.insert(FoldedName(file.name)).second) {
+      set->notes.push_back("the recovery files describe '" + file.name +
+                           "' twice, as two different files; refused");
+      return LoadResult::kUnusable;
+    }
+    largest = std::max(largest, file.length);
     uint64_t count = set->SliceCount(file.length);
     if (count > kMaxInputSlices) {
       set->notes.push_back("'" + file.name + "' has too many slices for a recovery set");
@@ -417,6 +497,14 @@ LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* s
   }
   if (total_slices > kMaxInputSlices) {
     set->notes.push_back("the recovery set has more than 32768 slices");
+    return LoadResult::kUnusable;
+  }
+  // A slice longer than every file is only padding; refused, so that no
+  // step has to hold or compute one (a writer picks at most the largest
+  // file's length, rounded up to the format's multiple of 4).
+  if (set->slice_size > std::max<uint64_t>(4, RoundUpToFour(largest))) {
+    set->notes.push_back("the recovery files' block size (" + std::to_string(set->slice_size) +
+                         " bytes) is larger than any file they describe; refused");
     return LoadResult::kUnusable;
   }
   std::set<uint32_t> exponents;

@@ -91,13 +91,23 @@ enum class LoadResult {
   kUnusable,          // absurd values (slice size, counts, names)
 };
 
+// What reading the files cost, in bytes: bounded by a small multiple of
+// their sizes whatever they hold (each byte is scanned once; a claimed
+// length past a file's end is refused before anything is hashed; the
+// bodies of damaged packets a file may cost to hash are limited).
+struct LoadCost {
+  uint64_t read = 0;
+  uint64_t hashed = 0;
+};
+
 // Reads every packet of every file in `paths`. The set is the one of the
 // first intact main packet found (files in the given order); packets of
 // other sets, damaged packets, truncated files and absurd values are
-// skipped, each with a note.
+// skipped, each with a note. A set that describes one name twice, or whose
+// slices are longer than its largest file, is refused (kUnusable).
 // check_slice_data false trusts recovery slice packets by their headers
 // (no MD5 over their data): enough to count them, quickly.
 LoadResult LoadRecoverySet(const std::vector<std::string>& paths, RecoverySet* set,
-                           bool check_slice_data = true);
+                           bool check_slice_data = true, LoadCost* cost = nullptr);
 
 }  // namespace kelvaros::recovery

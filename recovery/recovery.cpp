@@ -291,59 +291,70 @@ struct MadeFiles {
 
 // Solves for the missing slices: the inverse of the matrix of the chosen
 // recovery slices' coefficients over the missing slices' constants. Picks
-// m independent rows among `exponents`; false when there are not m.
-bool InvertCoefficients(const std::vector<uint32_t>& exponents, const std::vector<uint16_t>& constants,
-                        std::vector<size_t>* rows, std::vector<uint16_t>* inverse) {
+// m independent rows among `exponents` (*rows, ascending): kUnsolvable when
+// there are not m, kStopped when the running flag is cleared (looked at
+// every column). One Gauss-Jordan pass over all candidate rows, each beside
+// its row of the identity: a pivot row is only ever reduced by other pivot
+// rows, so its identity part ends as its row of the inverse over the
+// chosen rows alone. Rows are little-endian 16-bit words worked on by
+// MulAdd, the kernel of the slices themselves; the work still grows with
+// m^3 (RepairFiles bounds m).
+Status InvertCoefficients(const std::vector<uint32_t>& exponents,
+                          const std::vector<uint16_t>& constants, const Progress& progress,
+                          std::vector<size_t>* rows, std::vector<uint16_t>* inverse) {
   const size_t m = constants.size();
-  // Pass 1 on all candidate rows finds m independent ones; pass 2 inverts
-  // the square matrix of those.
-  auto eliminate = [&](const std::vector<size_t>& use, std::vector<size_t>* pivots,
-                       std::vector<uint16_t>* inv) {
-    const size_t r = use.size();
-    const size_t width = m + r;
-    std::vector<uint16_t> a(r * width, 0);
-    for (size_t j = 0; j < r; ++j) {
-      for (size_t k = 0; k < m; ++k) a[j * width + k] = GfPower(constants[k], exponents[use[j]]);
-      a[j * width + m + j] = 1;
-    }
-    std::vector<bool> used(r, false);
-    pivots->assign(m, 0);
-    for (size_t k = 0; k < m; ++k) {
-      size_t p = r;
-      for (size_t j = 0; j < r; ++j) {
-        if (!used[j] && a[j * width + k] != 0) {
-          p = j;
-          break;
-        }
-      }
-      if (p == r) return false;
-      used[p] = true;
-      (*pivots)[k] = p;
-      uint16_t scale = GfDivide(1, a[p * width + k]);
-      for (size_t c = 0; c < width; ++c) a[p * width + c] = GfMultiply(a[p * width + c], scale);
-      for (size_t j = 0; j < r; ++j) {
-        uint16_t f = a[j * width + k];
-        if (j == p || f == 0) continue;
-        for (size_t c = 0; c < width; ++c) a[j * width + c] ^= GfMultiply(f, a[p * width + c]);
-      }
-    }
-    if (inv != nullptr) {
-      inv->assign(m * r, 0);
-      for (size_t k = 0; k < m; ++k) {
-        for (size_t j = 0; j < r; ++j) (*inv)[k * r + j] = a[(*pivots)[k] * width + m + j];
-      }
-    }
-    return true;
+  const size_t r = exponents.size();
+  const size_t width = m + r;
+  const size_t row_bytes = 2 * width;
+  std::vector<uint8_t> a(r * row_bytes, 0);
+  auto at = [&](size_t j, size_t c) -> uint16_t {
+    const uint8_t* p = &a[j * row_bytes + 2 * c];
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
   };
-  std::vector<size_t> all(exponents.size());
-  for (size_t j = 0; j < all.size(); ++j) all[j] = j;
-  std::vector<size_t> pivots;
-  if (!eliminate(all, &pivots, nullptr)) return false;
-  std::vector<size_t> chosen(pivots.begin(), pivots.end());
+  auto put = [&](size_t j, size_t c, uint16_t v) {
+    uint8_t* p = &a[j * row_bytes + 2 * c];
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+  };
+  for (size_t j = 0; j < r; ++j) {
+    for (size_t k = 0; k < m; ++k) put(j, k, GfPower(constants[k], exponents[j]));
+    put(j, m + j, 1);
+  }
+  std::vector<bool> used(r, false);
+  std::vector<size_t> pivots(m, 0);
+  std::vector<uint8_t> scaled(row_bytes);
+  for (size_t k = 0; k < m; ++k) {
+    if (progress.Stopped()) return Status::kStopped;
+    size_t p = r;
+    for (size_t j = 0; j < r; ++j) {
+      if (!used[j] && at(j, k) != 0) {
+        p = j;
+        break;
+      }
+    }
+    if (p == r) return Status::kUnsolvable;
+    used[p] = true;
+    pivots[k] = p;
+    // Columns before k are zero in the pivot row: only the rest is worked.
+    uint8_t* pivot = &a[p * row_bytes + 2 * k];
+    const size_t tail = row_bytes - 2 * k;
+    std::memset(scaled.data(), 0, tail);
+    MulAdd(scaled.data(), pivot, tail, GfDivide(1, at(p, k)));
+    std::memcpy(pivot, scaled.data(), tail);
+    for (size_t j = 0; j < r; ++j) {
+      const uint16_t f = at(j, k);
+      if (j == p || f == 0) continue;
+      MulAdd(&a[j * row_bytes + 2 * k], pivot, tail, f);
+    }
+  }
+  std::vector<size_t> chosen(pivots);
   std::sort(chosen.begin(), chosen.end());
-  if (!eliminate(chosen, &pivots, inverse)) return false;
+  inverse->assign(m * m, 0);
+  for (size_t k = 0; k < m; ++k) {
+    for (size_t j = 0; j < m; ++j) (*inverse)[k * m + j] = at(pivots[k], m + chosen[j]);
+  }
   *rows = chosen;
-  return true;
+  return Status::kDone;
 }
 
 }  // namespace
@@ -371,7 +382,9 @@ std::vector<VolumeFile> VolumeFiles(const std::string& prefix, uint32_t recovery
 
 uint64_t CountSlices(const std::vector<uint64_t>& lengths, uint64_t slice_size) {
   uint64_t total = 0;
-  for (uint64_t length : lengths) total += slice_size == 0 ? 0 : (length + slice_size - 1) / slice_size;
+  for (uint64_t length : lengths) {
+    total += slice_size == 0 ? 0 : length / slice_size + (length % slice_size != 0 ? 1 : 0);
+  }
   return total;
 }
 
@@ -441,6 +454,30 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   const std::string main_body = MainBody(slice_size, ids);
   const Md5Value set_id = Md5Digest::DigestOfText(main_body);
 
+  // Room for every recovery file, known before any is made: the slices and
+  // the description packets, whose size does not depend on the checksums.
+  for (FileDescription& d : files) {
+    d.slices.resize(static_cast<size_t>((d.length + slice_size - 1) / slice_size));
+  }
+  std::vector<VolumeFile> volumes = VolumeFiles(request.output_prefix, rc);
+  const uint64_t packet_length = kHeaderLength + 4 + slice_size;
+  result.needed = rc * packet_length + (volumes.size() + 1) *
+                  DescriptionPackets(set_id, main_body, files, request.creator).size();
+  {
+    const size_t cut = request.output_prefix.rfind(platform::kPathSeparator);
+    const std::string folder = cut == std::string::npos ? std::string(".")
+                               : cut == 0 ? request.output_prefix.substr(0, 1)
+                                          : request.output_prefix.substr(0, cut);
+    uint64_t free = 0;
+    const bool known_free = request.free_space ? request.free_space(folder, &free)
+                                               : platform::FreeSpace(folder, &free);
+    if (known_free && free < result.needed) {
+      result.status = Status::kNoSpace;
+      result.path = folder;
+      return result;
+    }
+  }
+
   uint64_t total_bytes = 0;
   for (uint64_t length : lengths) total_bytes += length;
   const size_t window = WindowFor(slice_size, rc, request.memory_budget);
@@ -477,7 +514,6 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
   // The recovery files, each opened before the first byte is computed so
   // that a folder that cannot take them fails early.
   MadeFiles made;
-  std::vector<VolumeFile> volumes = VolumeFiles(request.output_prefix, rc);
   std::vector<platform::File> outputs(volumes.size());
   // Each is written under a temporary name and takes its own only when all
   // of them are complete and on the disk: a run that ends early leaves no
@@ -491,7 +527,6 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
     }
     made.paths.push_back(temporary);
   }
-  const uint64_t packet_length = kHeaderLength + 4 + slice_size;
   std::vector<Md5Digest> slice_digests(rc);
   for (uint32_t e = 0; e < rc; ++e) {
     slice_digests[e].Absorb(set_id.data(), set_id.size());
@@ -561,9 +596,6 @@ CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& p
     }
   } join_hashers{&hashers_running, &abandon};
 
-  for (FileDescription& d : files) {
-    d.slices.resize(static_cast<size_t>((d.length + slice_size - 1) / slice_size));
-  }
   auto prepare = [&](Batch& batch, size_t length) {
     // The files hashed as their columns go by, in step, a share per thread.
     const size_t shares =
@@ -729,29 +761,40 @@ namespace {
 
 // The slices of a file that failed its whole-file MD5, each at its own
 // place by its checksums; a slice cut short by the end of the file counts
-// only if the file's recorded end falls inside it as well. False when
-// memory for a slice is lacking.
+// only if the file's recorded end falls inside it as well. A slice is read
+// a block at a time and its padding is hashed from a block of zeros: no
+// buffer grows with the slice size. False when memory for a block is
+// lacking.
 bool CheckSlices(const RecoverySet& set, const FileDescription& d, platform::File& file,
                  uint64_t size, FileCheck* check) {
   check->state = FileState::kDamaged;
   if (!d.checksums) return true;
   std::vector<uint8_t> buffer;
   try {
-    buffer.resize(static_cast<size_t>(set.slice_size));
+    buffer.resize(static_cast<size_t>(std::min<uint64_t>(set.slice_size, kReadBlock)));
   } catch (const std::bad_alloc&) {
     return false;
   }
   for (uint64_t s = 0; s < check->slice_count; ++s) {
     const uint64_t offset = s * set.slice_size;
     const uint64_t want = std::min<uint64_t>(set.slice_size, d.length - offset);
-    if (offset + want > size) break;
-    if (!ReadPadded(file, offset + want, offset, buffer.data(), buffer.size())) break;
-    if (Crc32Update(0, buffer.data(), buffer.size()) != d.slices[s].crc32) continue;
-    Md5Value slice_md5;
+    if (offset + want > size || !file.Seek(offset)) break;
+    uint32_t crc = 0;
     Md5Digest digest;
-    digest.Absorb(buffer.data(), buffer.size());
+    bool read = true;
+    for (uint64_t at = 0; at < set.slice_size && read;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), set.slice_size - at));
+      const size_t have = at >= want ? 0 : static_cast<size_t>(std::min<uint64_t>(n, want - at));
+      read = have == 0 || file.Read(buffer.data(), have) == have;
+      std::memset(buffer.data() + have, 0, n - have);
+      crc = Crc32Update(crc, buffer.data(), n);
+      digest.Absorb(buffer.data(), n);
+      at += n;
+    }
+    if (!read) break;
+    Md5Value slice_md5;
     digest.Finish(slice_md5.data());
-    if (slice_md5 == d.slices[s].md5) {
+    if (crc == d.slices[s].crc32 && slice_md5 == d.slices[s].md5) {
       check->good[s] = true;
       ++check->good_count;
     }
@@ -886,6 +929,7 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
   for (const FileCheck& check : report.files) any_file |= writes(check);
   if (!any_file) return Status::kDone;
   if (m > set.recovery.size()) return Status::kNotEnough;
+  if (m > kMaxRebuiltSlices) return Status::kTooManyMissing;
 
   std::vector<size_t> rows;
   std::vector<uint16_t> inverse;
@@ -896,7 +940,8 @@ Status RepairFiles(const RecoverySet& set, const std::string& folder, const Veri
     }
     std::vector<uint16_t> constants;
     for (const SliceRef& ref : missing) constants.push_back(InputSliceConstant(ref.global));
-    if (!InvertCoefficients(exponents, constants, &rows, &inverse)) return Status::kUnsolvable;
+    const Status solved = InvertCoefficients(exponents, constants, progress, &rows, &inverse);
+    if (solved != Status::kDone) return solved;
   }
 
   const size_t window = m == 0 ? 64 : WindowFor(slice_size, 2 * m, memory_budget);

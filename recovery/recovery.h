@@ -26,6 +26,8 @@ enum class Status {
   kNotEnough,     // too few recovery slices; nothing was changed
   kUnsolvable,    // the recovery slices at hand do not determine the data
   kCheckFailed,   // a rebuilt file did not match its MD5; it was not kept
+  kTooManyMissing,  // more missing slices than one repair rebuilds; nothing was changed
+  kNoSpace,       // the folder of *path has too little free space; nothing was written
 };
 
 struct Progress {
@@ -38,6 +40,12 @@ struct Progress {
 // renamed into place (a number may follow when that name is taken): the
 // recovery files made and the files rebuilt.
 inline constexpr char kTemporarySuffix[] = ".kvr-tmp";
+
+// Missing slices one repair rebuilds at most: solving for m of them takes
+// work that grows with m^3 (here 1.8 s for 1024, 10 s for 2048), so a
+// crafted set listing thousands of missing files is refused before the
+// solve.
+inline constexpr uint64_t kMaxRebuiltSlices = 2048;
 
 // Bytes of memory the recovery buffers may take; bigger jobs read the files
 // again for each part of the slices.
@@ -59,11 +67,15 @@ struct CreateRequest {
   std::string creator;
   unsigned threads = 2;
   size_t memory_budget = kDefaultMemoryBudget;
+  // Bytes free in a folder for the user (false: unknown); tests replace
+  // the platform's query.
+  std::function<bool(const std::string&, uint64_t*)> free_space;
 };
 
 struct CreateResult {
   Status status = Status::kDone;
-  std::string path;                  // the file a failure concerns
+  std::string path;                  // the file a failure concerns (kNoSpace: the folder)
+  uint64_t needed = 0;               // bytes the recovery files take (kNoSpace, kDone)
   std::vector<std::string> written;  // the recovery files made
 };
 
@@ -80,6 +92,8 @@ std::vector<VolumeFile> VolumeFiles(const std::string& prefix, uint32_t recovery
 // Slices of the files at this slice size.
 uint64_t CountSlices(const std::vector<uint64_t>& lengths, uint64_t slice_size);
 
+// Refuses with kNoSpace, before any file is made, when the folder of the
+// output prefix has fewer free bytes than the recovery files take.
 CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& progress);
 
 enum class FileState { kIntact, kDamaged, kMissing };
@@ -126,7 +140,9 @@ struct RepairLimits {
 // Rebuilds the damaged and missing files of a verified folder. Each is
 // written under a temporary name beside it and renamed over its own name
 // only when its MD5 matches (and `limits` accepts them all); intact files
-// are never opened for writing. kNotEnough and kRefused change nothing.
+// are never opened for writing. kNotEnough, kTooManyMissing (more than
+// kMaxRebuiltSlices) and kRefused change nothing; the running flag is seen
+// in the solve as well.
 Status RepairFiles(const RecoverySet& set, const std::string& folder, const VerifyReport& report,
                    const Progress& progress, std::vector<std::string>* rebuilt, std::string* path,
                    size_t memory_budget = kDefaultMemoryBudget, unsigned threads = 2,

@@ -328,7 +328,7 @@ if [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo
   echo "==== build fuzz"
   if bash scripts/sanitize.sh build-fuzz; then
-    for target in trailer set_reader join pe_icon packet_reader lzo_expand; do
+    for target in trailer set_reader join pe_icon packet_reader lzo_expand repair; do
       run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
     done
   else

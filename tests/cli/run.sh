@@ -1364,6 +1364,22 @@ EOF
   expect_no_err "$join_done"
   expect_file pieces/S_src.000
   umount disk
+
+  begin "full floppy: recovery files that do not fit are refused before any is written"
+  # 800 KB of pieces fit; as much again of recovery data does not.
+  mkfile 800000 random src.bin
+  mount_floppy disk
+  run split src.bin -d disk -s 1024 --buffer 400 --recovery 100
+  expect_rc 1
+  if grep -qx "kelvaros: no recovery files: not enough free space in '.*disk' (they take [0-9]* bytes)" "$err_file"; then
+    pass
+  else
+    fail "no free-space message: $(cat "$err_file")"
+  fi
+  if ls disk/*.par2 > /dev/null 2>&1; then fail "recovery files left"; else pass; fi
+  expect_file disk/S_src.000
+  expect_file src.bin
+  umount disk
 }
 
 # ---------------------------------------------------------------- sfx
@@ -1844,7 +1860,7 @@ EOF
   begin "recovery: refused options and inputs"
   mkfile 1000 random src.bin
   local args
-  for args in "--recovery 0" "--recovery 101" "--recovery 5x" "--recovery 10 --block-size 6" "--recovery 10 --block-size 0" "--block-size 8"; do
+  for args in "--recovery 0" "--recovery 101" "--recovery 5x" "--recovery 10 --block-size 6" "--recovery 10 --block-size 0" "--block-size 8" "--recovery 10 --block-size 1073741824"; do
     # shellcheck disable=SC2086
     run split src.bin $args
     expect_rc 2
@@ -1853,6 +1869,73 @@ EOF
   run repair src.bin
   expect_rc 2
   expect_err "kelvaros: no recovery files beside 'src.bin' (src.par2)"
+
+  begin "recovery: a block size above the largest piece is refused before the split"
+  mkfile 3000000 random src.bin
+  run split src.bin -s 1024 --buffer 400 --recovery 10 --block-size 1099511627776
+  expect_rc 2
+  expect_err "kelvaros: --block-size is larger than the largest piece of this split (at most 1114112 bytes)"
+  expect_no_file S_src.000
+
+  begin "recovery: files that describe one piece twice are refused whole"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 40 -q
+  python3 - << 'EOF'
+import hashlib, struct
+# A second description of S_src.001 (another file ID, other bytes) added
+# to the index file's set.
+data = open("S_src.par2", "rb").read()
+packets, at = [], 0
+while at + 64 <= len(data):
+    (length,) = struct.unpack_from("<Q", data, at + 8)
+    packets.append(data[at:at + length])
+    at += length
+set_id = packets[0][32:48]
+main_type = b"PAR 2.0\0Main\0\0\0\0"
+def packet(kind, body):
+    hashed = set_id + kind + body
+    return b"PAR2\0PKT" + struct.pack("<Q", 64 + len(body)) + hashlib.md5(hashed).digest() + hashed
+main = [p for p in packets if p[48:64] == main_type][0][64:]
+slice_size, count = struct.unpack_from("<QI", main, 0)
+name, length = b"S_src.001", 12345
+file_id = hashlib.md5(bytes(16) + struct.pack("<Q", length) + name).digest()
+description = file_id + bytes(32) + struct.pack("<Q", length) + name + b"\0" * (-len(name) % 4)
+out = packet(main_type, struct.pack("<QI", slice_size, count + 1) + main[12:12 + 16 * count] + file_id)
+out += b"".join(p for p in packets if p[48:64] != main_type)
+out += packet(b"PAR 2.0\0FileDesc", description)
+open("S_src.par2", "wb").write(out)
+EOF
+  damage "d:S_src.003"
+  before=$(snapshot)
+  # verify falls back to decoding the set, which finds the lost piece;
+  # repair refuses.
+  local command want
+  for command in verify repair; do
+    run "$command" S_src.000
+    want=2
+    [ "$command" = verify ] && want=1
+    expect_rc "$want"
+    expect_err "kelvaros: the recovery files describe 'S_src.001' twice, as two different files; refused"
+    expect_err "kelvaros: the recovery files cannot be used"
+  done
+  run verify S_src.000
+  expect_err "kelvaros: 'S_src.003' is missing"
+  if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
+
+  begin "recovery: more missing blocks than one repair rebuilds change nothing"
+  # The first piece in 2103 blocks of 200 bytes, the last in 6.
+  mkfile 420840 random src.bin
+  run split src.bin -s 410 --buffer 400 --recovery 100 --block-size 200 -q
+  expect_rc 0
+  rm S_src.000
+  before=$(snapshot)
+  run verify S_src.000 -q
+  expect_rc 1
+  expect_err "kelvaros: 1 piece missing or damaged (2103 blocks); more than 2048 blocks are missing; one repair rebuilds at most that many"
+  run repair S_src.000
+  expect_rc 1
+  expect_err "kelvaros: cannot repair: more than 2048 blocks are missing; one repair rebuilds at most that many; nothing was changed"
+  if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
 
   begin "recovery: --block-size sets the block size"
   mkfile 4000000 random src.bin

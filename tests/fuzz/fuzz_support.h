@@ -1,6 +1,7 @@
 // Shared by the fuzz targets: a scratch folder per process (the inputs
 // become files, as the engines read files), a silent RunUi that answers No
-// to every prompt, and the set layout the join target cuts its input into.
+// to every prompt, the set layout the join target cuts its input into, and
+// the small set with recovery files the repair target damages.
 #pragma once
 
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "core/run_ui.h"
+#include "core/set_recovery.h"
+#include "core/split_engine.h"
+#include "core/split_job.h"
 
 namespace kelvaros::fuzz {
 
@@ -77,5 +81,38 @@ class SilentUi : public RunUi {
   void SetProgressRange(uint32_t) override {}
   void SetProgressPosition(uint32_t) override {}
 };
+
+// A set of three pieces, BASE.000 to BASE.002 (pieces and buffers far
+// below the smallest the options allow: a few kilobytes), with recovery
+// files of 256-byte blocks for all of it, made in `folder`. The same bytes
+// every time: the repair target's pristine set, whose BASE.par2 (with a
+// damage plan before it) make_seeds writes as the target's seeds.
+inline bool MakeRecoverySet(const std::string& folder) {
+  Empty(folder);
+  std::string source;
+  for (int i = 0; i < 2500; ++i) source += static_cast<char>(i % 7 == 0 ? i * 37 : 'a' + i % 5);
+  WriteFile(folder + "/source.bin", source);
+  SplitJob job;
+  job.source_path = folder + "/source.bin";
+  job.destination_folder = folder;
+  job.base_name = kBase;
+  job.total_size = source.size();
+  job.piece_count = 3;
+  job.piece_size = 1024;
+  job.buffer_size = 512;
+  job.transfer_rate = 25;
+  SilentUi ui;
+  RunningFlag running{1};
+  RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
+  int pieces = 0;
+  if (RunSplit(job, ctx, nullptr, nullptr, &pieces) != SplitOutcome::kCompleted || pieces != 3) {
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::remove(folder + "/source.bin", ec);
+  return WriteSetRecoveryFiles(folder + "/" + kBase + ".000", pieces, 100, 256, 1,
+                               recovery::Progress())
+      .Done();
+}
 
 }  // namespace kelvaros::fuzz

@@ -1,9 +1,10 @@
 // Writes the fuzz targets' first inputs, made by the program itself: small
 // splits of every layout (the join target's pieces, the trailer target's
-// first pieces and ends, the set reader's piece data) and a small
-// executable and icon file for the rewriter.
+// first pieces and ends, the set reader's piece data), a small executable
+// and icon file for the rewriter, and the index file of a small set's
+// recovery files behind damage plans for the repair target.
 //
-//   make_seeds FOLDER    fills FOLDER/{join,trailer,set_reader,pe_icon}
+//   make_seeds FOLDER    fills FOLDER/{join,trailer,set_reader,pe_icon,repair}
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1];
-  for (const char* target : {"join", "trailer", "set_reader", "pe_icon"}) {
+  for (const char* target : {"join", "trailer", "set_reader", "pe_icon", "repair"}) {
     std::filesystem::create_directories(root + "/" + target);
   }
   const std::string work = root + "/.work";
@@ -216,6 +217,26 @@ int main(int argc, char** argv) {
     }
   }
   fuzz::WriteFile(root + "/pe_icon/icon-file", IconFile());
+  // The repair target: BASE.par2 of fuzz::MakeRecoverySet behind a damage
+  // plan (its first byte; see repair_fuzz.cpp).
+  if (!fuzz::MakeRecoverySet(work)) {
+    std::fprintf(stderr, "make_seeds: the set with recovery files could not be made\n");
+    return 1;
+  }
+  const std::string index = ReadFile(work + "/" + fuzz::kBase + ".par2");
+  const struct {
+    const char* name;
+    uint8_t plan;
+  } plans[] = {
+      {"intact", 0x40},
+      {"first-lost", 0xC1},
+      {"two-damaged", 0xC0 | 0x08 | 0x20},
+      {"lost-and-damaged", 0xC0 | 0x02 | 0x20},
+      {"index-alone", 0x84},
+  };
+  for (const auto& p : plans) {
+    fuzz::WriteFile(root + "/repair/" + p.name, std::string(1, static_cast<char>(p.plan)) + index);
+  }
   std::error_code ec;
   std::filesystem::remove_all(work, ec);
   return 0;

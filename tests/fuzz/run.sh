@@ -3,21 +3,22 @@
 # clang; scripts/test.sh builds it): first every saved crash of each target
 # (tests/fuzz/regressions/<target>/), then each target for a bounded time
 # from seeds that make_seeds writes (small splits of every layout, a small
-# executable), packet_seeds (recovery files) and lzo_seeds (compressed
-# records) plus the corpus kept in build/fuzz/corpus/<target>/.
+# executable, a small set's index file behind damage plans for the repair
+# target), packet_seeds (recovery files) and lzo_seeds (compressed records)
+# plus the corpus kept in build/fuzz/corpus/<target>/.
 # A new crash is saved under tests/fuzz/regressions/<target>/ (commit it:
 # it is replayed on every run from then on). Exits non-zero on any crash.
 #
 # Environment:
 #   KELVAROS_FUZZ_BUILD=DIR       the build folder (default build/fuzz)
 #   KELVAROS_FUZZ_SECONDS=N       fuzzing time per target (default 15)
-#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all six)
+#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all seven)
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KELVAROS_FUZZ_BUILD:-$repo/build/fuzz}
 seconds=${KELVAROS_FUZZ_SECONDS:-15}
-targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon packet_reader lzo_expand}
+targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon packet_reader lzo_expand repair}
 regressions=$repo/tests/fuzz/regressions
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}

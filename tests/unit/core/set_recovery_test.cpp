@@ -207,6 +207,61 @@ TEST(SetRecovery, ACompressedSetIsProtectedAsWritten) {
   }
 }
 
+// A block size above the largest piece only pads: the split refuses it
+// before it starts (LargestPieceBound is never below a piece it writes),
+// and a plan refuses one above the largest piece written.
+TEST(SetRecovery, ABlockSizeAboveTheLargestPieceIsRefused) {
+  struct Case {
+    const char* what;
+    bool compress;
+    bool self_joining;
+    size_t source;
+    const char* piece_kb;
+  };
+  const Case cases[] = {
+      {"plain pieces", false, false, 2400000, "500"},
+      {"one piece", false, false, 300000, "500"},
+      {"compressed random data", true, false, 2400000, "500"},
+      {"self-joining", false, true, 1200000, "500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchFolder dir;
+    const std::string source = dir / "source.bin";
+    test::WriteAll(source, test::Random(c.source));
+    SplitRequest request;
+    request.source_path = source;
+    request.destination_folder = dir.str();
+    request.base_name = "film";
+    request.value_text = c.piece_kb;
+    request.compress = c.compress;
+    request.self_joining = c.self_joining;
+    request.options.buffer_kb = "400";
+    test::FakeUi ui;
+    SplitJob job;
+    ASSERT_TRUE(ReadSplitJob(request, ui, &job)) << ui.Last();
+    RunningFlag running{1};
+    RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
+    test::FakeJoiner joiner;
+    int pieces = 0;
+    ASSERT_EQ(RunSplit(job, ctx, &joiner, nullptr, &pieces), SplitOutcome::kCompleted) << ui.Last();
+    uint64_t largest = 0;
+    for (int i = 0; i < pieces; ++i) {
+      largest = std::max(largest, platform::FileSize(PieceName(dir / "film", i, c.self_joining)));
+    }
+    const uint64_t bound = LargestPieceBound(job, c.self_joining ? joiner.JoinerSize() : 0);
+    EXPECT_GE(bound, largest);
+    EXPECT_LE(bound, largest + (1u << 20));  // a bound, not a guess: near the piece
+    const std::string first = FirstPieceOf(job);
+    const uint64_t fitting = (largest + 3) / 4 * 4;
+    SetRecoveryPlan plan;
+    EXPECT_EQ(PlanSetRecovery(first, pieces, 10, fitting, &plan), PlanResult::kReady);
+    EXPECT_EQ(plan.source_blocks, static_cast<uint64_t>(pieces));
+    EXPECT_EQ(PlanSetRecovery(first, pieces, 10, fitting + 4, &plan), PlanResult::kBlockTooLarge);
+    EXPECT_EQ(PlanSetRecovery(first, pieces, 10, 1ull << 40, &plan), PlanResult::kBlockTooLarge);
+  }
+}
+
 TEST(SetRecovery, PercentAsTyped) {
   struct Case {
     const char* text;

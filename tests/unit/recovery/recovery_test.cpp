@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -117,6 +118,8 @@ TEST(Recovery, RebuildsUpToTheRedundancyByteForByte) {
       {"lost and damaged together", {8192, 8192, 8192, 100}, 1024, 10, "dx.d", 10},
       {"file of one short slice", {3}, 4, 1, "d", 1},
       {"slice as big as the file", {65536, 65536, 1000}, 65536, 2, "x.d", 2},
+      // Checked a read block at a time, the last slice's padding included.
+      {"slices longer than a read block", {3000000, 2600000}, 1500004, 2, "x.", 1},
       {"emptied", {5000, 7000}, 2048, 4, "z.", 3},
       {"many files checked in step",
        {9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000},
@@ -421,6 +424,254 @@ TEST(Recovery, NamesOutsideTheFolderAreRefused) {
     ASSERT_EQ(CreateRecoveryFiles(request, Progress()).status, Status::kDone);
     RecoverySet set;
     EXPECT_EQ(LoadRecoverySet(files.RecoveryPaths(), &set), LoadResult::kUnusable) << name;
+  }
+}
+
+// A recovery set written by hand: one file of its packets. Each file is
+// described by name and length (its ID from those); slice checksums are
+// written only when `checksums` is set (zeros: they never match).
+struct CraftedFile {
+  std::string name;
+  uint64_t length;
+};
+std::string CraftedSet(uint64_t slice_size, const std::vector<CraftedFile>& files,
+                       bool checksums = false) {
+  std::vector<FileDescription> described;
+  std::vector<Md5Value> ids;
+  for (const CraftedFile& file : files) {
+    FileDescription d;
+    d.name = file.name;
+    d.length = file.length;
+    d.md5_16k[0] = static_cast<uint8_t>(described.size());
+    d.id = FileId(d.md5_16k, d.length, d.name);
+    if (slice_size != 0) {
+      d.slices.resize(static_cast<size_t>(file.length / slice_size + (file.length % slice_size != 0)));
+    }
+    ids.push_back(d.id);
+    described.push_back(d);
+  }
+  const std::string main = MainBody(slice_size, ids);
+  const Md5Value set_id = Md5Digest::DigestOfText(main);
+  std::string bytes = MakePacket(set_id, kTypeMain, main);
+  for (const FileDescription& d : described) {
+    bytes += MakePacket(set_id, kTypeFileDescription, FileDescriptionBody(d));
+    if (checksums) bytes += MakePacket(set_id, kTypeSliceChecksums, SliceChecksumBody(d));
+  }
+  return bytes;
+}
+
+std::string AllNotes(const RecoverySet& set) {
+  std::string all;
+  for (const std::string& note : set.notes) all += note + "\n";
+  return all;
+}
+
+// A set is refused whole when it names one file twice (repair would write
+// one from the other's data over it) or when its slices are longer than
+// every file it describes (a slice is never held or computed in vain).
+TEST(Recovery, ImpossibleSetsAreRefusedWhole) {
+  struct Case {
+    const char* what;
+    uint64_t slice_size;
+    std::vector<CraftedFile> files;
+    LoadResult result;
+    const char* note;  // part of a note; "" for none expected
+  };
+  const Case cases[] = {
+      {"one name twice", 1024, {{"S_x.000", 5000}, {"S_x.001", 5000}, {"S_x.001", 6000}},
+       LoadResult::kUnusable, "describe 'S_x.001' twice"},
+      {"one name twice, the same length", 1024, {{"S_x.001", 5000}, {"S_x.001", 5000}},
+       LoadResult::kUnusable, "twice"},
+      {"names that differ in case only", 1024, {{"S_x.001", 5000}, {"s_X.001", 5000}},
+       LoadResult::kUnusable, "twice"},
+      {"slices of 2^63 bytes", 1ull << 63, {{"S_x.000", 400000}}, LoadResult::kUnusable,
+       "larger than any file"},
+      {"slices of 2 GiB over 400 KB", 2ull << 30, {{"S_x.000", 400000}, {"S_x.001", 1000}},
+       LoadResult::kUnusable, "larger than any file"},
+      // The format's own bounds: no main packet is taken.
+      {"a slice size of 0", 0, {{"a", 1001}}, LoadResult::kNoMainPacket, "impossible values"},
+      {"a slice size not a multiple of 4", 1002, {{"a", 1001}}, LoadResult::kNoMainPacket,
+       "impossible values"},
+      {"a slice one step beyond the largest file", 1008, {{"a", 1001}, {"b", 10}},
+       LoadResult::kUnusable, "larger than any file"},
+      {"a slice of the largest file rounded up to 4", 1004, {{"a", 1001}, {"b", 10}},
+       LoadResult::kLoaded, ""},
+      {"a length of 2^64 - 1 in slices of 2^63", 1ull << 63, {{"a", UINT64_MAX}},
+       LoadResult::kLoaded, ""},
+      {"different names", 1024, {{"S_x.000", 5000}, {"S_x.001", 5000}}, LoadResult::kLoaded, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WriteBytes(folder / "set.par2", CraftedSet(c.slice_size, c.files));
+    RecoverySet set;
+    EXPECT_EQ(LoadRecoverySet({folder / "set.par2"}, &set), c.result) << AllNotes(set);
+    if (*c.note != '\0') EXPECT_NE(AllNotes(set).find(c.note), std::string::npos) << AllNotes(set);
+  }
+}
+
+// A set may describe a file far longer than the one at hand, in slices as
+// long: checking and repairing never take memory or time for what the file
+// does not hold.
+TEST(Recovery, SlicesLongerThanTheFileAtHandCostNothing) {
+  TempFolder folder;
+  const std::string bytes = RandomBytes(400000, 3);
+  WriteBytes(folder / "S_x.000", bytes);
+  for (uint64_t slice : {1ull << 63, 2ull << 30}) {
+    SCOPED_TRACE(slice);
+    WriteBytes(folder / "set.par2", CraftedSet(slice, {{"S_x.000", slice}}, true));
+    RecoverySet set;
+    ASSERT_EQ(LoadRecoverySet({folder / "set.par2"}, &set), LoadResult::kLoaded) << AllNotes(set);
+    VerifyReport report;
+    std::string path;
+    ASSERT_EQ(VerifyFiles(set, folder.path(), Progress(), &report, &path), Status::kDone);
+    ASSERT_EQ(report.files.size(), 1u);
+    EXPECT_EQ(report.files[0].state, FileState::kDamaged);
+    EXPECT_EQ(report.missing_slices, 1u);
+    std::vector<std::string> rebuilt;
+    EXPECT_EQ(RepairFiles(set, folder.path(), report, Progress(), &rebuilt, &path),
+              Status::kNotEnough);
+    EXPECT_EQ(ReadBytes(folder / "S_x.000"), bytes);
+  }
+}
+
+// Reading costs a small multiple of the files' sizes however they are
+// crafted: magic bytes over and over (each a header that fails), and
+// recovery slice headers every 64 bytes each claiming a body to the end of
+// the file (each hashed and failing: the square of the size, unbounded).
+// Packets ahead of such bytes still count.
+TEST(Recovery, ReadingCostsNoMoreThanTheFilesSizes) {
+  Files files({5000});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(1024, 2), Progress()).status, Status::kDone);
+  const std::string index = ReadBytes(files.folder / "set.par2");
+  const size_t mib = 1u << 20;
+  std::string magic;
+  while (magic.size() < mib) magic += std::string("PAR2\0PKT", 8);
+  std::string headers;
+  while (headers.size() < mib) {
+    const uint64_t length = mib - headers.size();  // to the end of the file
+    std::string header("PAR2\0PKT", 8);
+    for (int i = 0; i < 8; ++i) header.push_back(static_cast<char>(length >> (8 * i)));
+    header += std::string(32, '\x11');  // packet MD5, set id
+    header += std::string(kTypeRecoverySlice, 16);
+    headers += header;
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"repeated magic", magic},
+      {"recovery slice headers claiming the rest of the file", headers},
+      {"an index, then headers claiming the rest", index + headers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(files.folder / "crafted.par2", c.bytes);
+    RecoverySet set;
+    LoadCost cost;
+    const LoadResult result = LoadRecoverySet({files.folder / "crafted.par2"}, &set, true, &cost);
+    const uint64_t size = c.bytes.size();
+    EXPECT_LE(cost.read, 2 * size + mib) << cost.read;
+    EXPECT_LE(cost.hashed, 3 * size + (16u << 20)) << cost.hashed;
+    EXPECT_EQ(result, c.bytes.compare(0, index.size(), index) == 0 ? LoadResult::kLoaded
+                                                                     : LoadResult::kNoMainPacket);
+  }
+}
+
+// More missing slices than one repair rebuilds are refused before the
+// solve, whose work grows with their cube; nothing is written.
+TEST(Recovery, TooManyMissingSlicesAreRefusedBeforeSolving) {
+  const uint64_t slices = kMaxRebuiltSlices + 1;
+  Files files({static_cast<size_t>(4 * slices)});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(4, static_cast<uint32_t>(slices)), Progress()).status,
+            Status::kDone);
+  RecoverySet set;
+  ASSERT_EQ(LoadRecoverySet(files.RecoveryPaths(), &set), LoadResult::kLoaded);
+  std::filesystem::remove(files.folder / "f0");
+  VerifyReport report;
+  std::string path;
+  ASSERT_EQ(VerifyFiles(set, files.folder.path(), Progress(), &report, &path), Status::kDone);
+  EXPECT_EQ(report.missing_slices, slices);
+  EXPECT_TRUE(report.Repairable());
+  std::vector<std::string> rebuilt;
+  EXPECT_EQ(RepairFiles(set, files.folder.path(), report, Progress(), &rebuilt, &path),
+            Status::kTooManyMissing);
+  EXPECT_TRUE(rebuilt.empty());
+  EXPECT_FALSE(std::filesystem::exists(files.folder / "f0"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files.folder.path()),
+                          std::filesystem::directory_iterator()),
+            static_cast<long>(files.RecoveryPaths().size()));
+}
+
+// A stop is seen in the solve: with every slice missing there is nothing
+// to read before it, and a stopped repair writes nothing.
+TEST(Recovery, AStopIsSeenWhileSolving) {
+  Files files({4096, 4096});
+  ASSERT_EQ(CreateRecoveryFiles(files.Request(512, 16), Progress()).status, Status::kDone);
+  RecoverySet set;
+  ASSERT_EQ(LoadRecoverySet(files.RecoveryPaths(), &set), LoadResult::kLoaded);
+  std::filesystem::remove(files.folder / "f0");
+  std::filesystem::remove(files.folder / "f1");
+  VerifyReport report;
+  std::string path;
+  ASSERT_EQ(VerifyFiles(set, files.folder.path(), Progress(), &report, &path), Status::kDone);
+  std::atomic<uint8_t> running{0};
+  Progress stopped;
+  stopped.running = &running;
+  std::vector<std::string> rebuilt;
+  EXPECT_EQ(RepairFiles(set, files.folder.path(), report, stopped, &rebuilt, &path),
+            Status::kStopped);
+  EXPECT_TRUE(rebuilt.empty());
+  EXPECT_FALSE(std::filesystem::exists(files.folder / "f0"));
+  EXPECT_FALSE(std::filesystem::exists(files.folder / "f1"));
+  // Running, the same repair rebuilds both.
+  EXPECT_EQ(RepairFiles(set, files.folder.path(), report, Progress(), &rebuilt, &path),
+            Status::kDone);
+  EXPECT_TRUE(files.AllAsMade());
+}
+
+// The room the recovery files take is known before any is made: too
+// little free space refuses them, naming the folder; exactly enough makes
+// them, and they take what was said.
+TEST(Recovery, FreeSpaceIsCheckedBeforeAnyRecoveryFileIsMade) {
+  Files files({70000, 33333, 4});
+  CreateRequest request = files.Request(8192, 9);
+  uint64_t needed = 0;
+  {
+    CreateRequest probe = request;
+    probe.free_space = [](const std::string&, uint64_t*) { return false; };  // unknown
+    probe.output_prefix = files.folder / "probe";
+    CreateResult made = CreateRecoveryFiles(probe, Progress());
+    ASSERT_EQ(made.status, Status::kDone);
+    for (const std::string& path : made.written) needed += std::filesystem::file_size(path);
+    EXPECT_EQ(made.needed, needed);
+    for (const std::string& path : made.written) std::filesystem::remove(path);
+  }
+  struct Case {
+    uint64_t free;
+    Status status;
+  };
+  for (const Case& c : {Case{needed - 1, Status::kNoSpace}, Case{0, Status::kNoSpace},
+                        Case{needed, Status::kDone}}) {
+    SCOPED_TRACE(c.free);
+    std::string asked;
+    request.free_space = [&](const std::string& folder, uint64_t* free) {
+      asked = folder;
+      *free = c.free;
+      return true;
+    };
+    CreateResult result = CreateRecoveryFiles(request, Progress());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(asked, files.folder.path());
+    EXPECT_EQ(result.needed, needed);
+    if (c.status == Status::kNoSpace) {
+      EXPECT_EQ(result.path, files.folder.path());
+      EXPECT_TRUE(files.RecoveryPaths().empty());
+    } else {
+      EXPECT_EQ(files.RecoveryPaths().size(), 5u);
+    }
+    EXPECT_TRUE(files.AllAsMade());
   }
 }
 
