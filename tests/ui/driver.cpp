@@ -548,6 +548,7 @@ std::string ProgramRun::TextOf(HWND window) const {
 MessageBoxInfo ProgramRun::ReadMessageBox(HWND box) const {
   MessageBoxInfo info;
   info.window = box;
+  info.owner = GetWindow(box, GW_OWNER);
   info.caption = TopText(box);
   for (HWND w : Descendants(box)) {
     std::string cls = ClassOf(w);

@@ -172,6 +172,9 @@ DWORD RunProgram(const std::string& program, const std::vector<std::string>& arg
 
 struct MessageBoxInfo {
   HWND window = nullptr;
+  // GetWindow(window, GW_OWNER), read with the rest while the box is up: a
+  // box answered since has closed, and a closed window has no owner.
+  HWND owner = nullptr;
   std::string caption;
   std::string text;
   bool has_icon = false;

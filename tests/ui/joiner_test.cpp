@@ -147,7 +147,7 @@ class Joiner : public UiTest {
     HWND progress = run.ProgressWindow();
     ASSERT_NE(progress, nullptr) << "no progress window";
     EXPECT_TRUE(JoinerRun::InSight(progress)) << "the progress window is not in sight";
-    EXPECT_EQ(GetWindow(box.window, GW_OWNER), progress) << "the progress window owns the box";
+    EXPECT_EQ(box.owner, progress) << "the progress window owns the box";
     EXPECT_EQ(run.Text(progress, kPercent), js::kVerifying);
     EXPECT_EQ(box.caption, js::kSuccess) << box.text;
     EXPECT_EQ(box.text, js::kJoined);
@@ -501,7 +501,7 @@ TEST_F(JoinerMissingPiece, AskedForUntilItIsBack) {
   EXPECT_EQ(box.text, js::NotFound("set.002"));
   EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
   EXPECT_FALSE(box.has_icon) << "the prompt for a piece shows no icon";
-  EXPECT_EQ(GetWindow(box.window, GW_OWNER), nullptr) << "the prompt has no owner window";
+  EXPECT_EQ(box.owner, nullptr) << "the prompt has no owner window";
 
   // Meanwhile the progress window shows what is done: the data of the
   // executable and of set.001 out of the executable's data part and
@@ -558,7 +558,7 @@ TEST_P(JoinerGiveUp, NoGivesAbortedAndKeepsThePartialFile) {
   Expect(js::kError, js::NotFound(c.missing), IDNO);
   MessageBoxInfo box = Expect(js::kWarning, js::kAborted);
   EXPECT_TRUE(box.has_icon) << "\"Aborted\" shows the warning icon";
-  EXPECT_EQ(GetWindow(box.window, GW_OWNER), nullptr) << "\"Aborted\" has no owner window";
+  EXPECT_EQ(box.owner, nullptr) << "\"Aborted\" has no owner window";
   ExpectEnd();
   uint64_t expected = c.pieces_before * kPieceSize;
   EXPECT_FALSE(Exists(Path("set\\data.bin")));
@@ -736,7 +736,7 @@ TEST_P(JoinerExistingOutput, IsReplacedOnlyWhenAllowedOrEmpty) {
   } else {
     MessageBoxInfo box = Expect(js::kError, js::AlreadyFound("data.bin"));
     EXPECT_TRUE(box.has_icon) << "the refusal shows the error icon";
-    EXPECT_EQ(GetWindow(box.window, GW_OWNER), nullptr);
+    EXPECT_EQ(box.owner, nullptr);
     ExpectEnd();
   }
   EXPECT_EQ(ReadBytes(Path("set\\data.bin")), c.old_bytes) << "the existing file was touched";
@@ -1039,7 +1039,7 @@ TEST_F(Joiner, PasswordPromptRefusesEmptyAndTooLongPasswords) {
     // The caption is the executable's name without its extension.
     MessageBoxInfo box = Expect("set", r.text, IDOK, {prompt});
     EXPECT_FALSE(box.has_icon) << r.text << " shows no icon";
-    EXPECT_EQ(GetWindow(box.window, GW_OWNER), prompt) << "the prompt owns " << r.text;
+    EXPECT_EQ(box.owner, prompt) << "the prompt owns " << r.text;
     EXPECT_TRUE(IsWindowVisible(prompt)) << "the prompt closed after " << r.text;
   }
   EXPECT_FALSE(Exists(Path("set\\data.bin")));

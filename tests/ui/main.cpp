@@ -8,6 +8,12 @@
 #include "tests/ui/driver.h"
 
 int main(int argc, char** argv) {
+  // Per-monitor DPI aware, as the programs it measures are: the system then
+  // tells this process the screen's DPI and shows it their windows in
+  // pixels. An unaware process is told 96 DPI on a 144 DPI screen (as Wine
+  // 10 does, like Windows), and its measuring fonts no longer match what
+  // the programs draw.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   std::string app = kelvaros::ui::ProgramPath("KELVAROS_APP", "kelvaros.exe");

@@ -79,10 +79,15 @@ TEST_F(Recovery, SplitWritesRecoveryFilesThatPar2Accepts) {
             (std::vector<std::string>{"S_data.000", "S_data.001", "S_data.002", "S_data.par2",
                                       "S_data.vol0+1.par2", "S_data.vol1+1.par2"}));
   EXPECT_EQ(app.Status(), says::kDone);
-  if (!Exists("Z:\\usr\\bin\\par2")) GTEST_SKIP() << "par2 is not installed";
-  EXPECT_EQ(RunOnLinux(app, "par2 verify -q -q '" + UnixPath(Path("set\\S_data.par2")) + "'",
-                       Path("par2.status")),
-            0)
+  // par2 on the Linux side of this Wine: /usr/bin/par2, or $KELVAROS_PAR2
+  // (tests/ui/run.sh gives the sid chroot's Wine the host's par2 that way).
+  std::string par2 = Env("KELVAROS_PAR2");
+  if (par2.empty()) par2 = "/usr/bin/par2";
+  if (!Exists(WindowsPath(par2))) GTEST_SKIP() << "par2 is not installed (no " << par2 << ")";
+  EXPECT_EQ(
+      RunOnLinux(app, "'" + par2 + "' verify -q -q '" + UnixPath(Path("set\\S_data.par2")) + "'",
+                 Path("par2.status")),
+      0)
       << "par2 verify refuses the recovery files";
 }
 

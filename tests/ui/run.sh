@@ -16,6 +16,8 @@
 #                       docs/screenshots)
 #   KELVAROS_WINE_SID=1 run under the sid chroot's Wine (scripts/wine-sid),
 #                       e.g. build/win32's programs and tests
+#   KELVAROS_PAR2       par2 as the Linux side of Wine finds it (default
+#                       /usr/bin/par2; under the sid Wine, a copy of it)
 #   KELVAROS_UI_HIGH_DPI=0|1  the second pass at 144 DPI (below): off / on
 #                       (default: on when no gtest arguments are given)
 #
@@ -75,6 +77,16 @@ set_dpi() {
     > /dev/null 2>&1
 }
 set_dpi 96
+
+# The Linux programs a test starts (par2 checks the recovery files) run on
+# Wine's side: under the sid chroot's Wine, inside the chroot, which has no
+# par2. It gets a copy of this machine's (it runs on the chroot's newer C++
+# and OpenMP libraries), in the build folder that scripts/wine-sid binds
+# into the chroot, named by $KELVAROS_PAR2.
+if [ "${KELVAROS_WINE_SID:-0}" = 1 ] && [ -z "${KELVAROS_PAR2:-}" ] && [ -x /usr/bin/par2 ]; then
+  par2_copy=$(dirname "$tests")/linux/par2
+  mkdir -p "$(dirname "$par2_copy")" && cp /usr/bin/par2 "$par2_copy" && export KELVAROS_PAR2=$par2_copy
+fi
 
 shots=$(dirname "$tests")/shots
 rm -rf "$shots"
