@@ -339,6 +339,9 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
     case DecodeResult::kChecksumFailed:
       Say("the set does not match its CRC-32 (a damaged piece, or a wrong password)");
       return kExitFailed;
+    case DecodeResult::kShortPiece:
+      Say("'" + piece + "' is damaged: it is cut short");
+      return kExitFailed;
     case DecodeResult::kDamagedRecord:
       Say("'" + piece + "' is damaged: it holds a compressed record that cannot be decoded");
       return kExitFailed;

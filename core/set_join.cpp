@@ -60,6 +60,8 @@ class SetJoiner {
   bool WriteBlock(const SetBlock& block);
   // Reads the padding count byte in front of the last counted piece.
   bool SkipPaddingCount();
+  // At the end of a piece: the piece found cut short, if any.
+  std::string ShortPiece();
 
   const PieceTrailer& trailer_;
   const SetLayout& layout_;
@@ -77,6 +79,7 @@ class SetJoiner {
   uint64_t read_ = 0;         // source bytes read, ahead of those written
   bool ended_ = false;        // result_.end is set
   bool read_failed_ = false;  // told once the writing side is done
+  uint64_t first_data_ = 0;   // bytes the first piece held: every piece's but the last
 
   struct Writing {
     uint64_t written = 0;
@@ -98,6 +101,30 @@ bool SetJoiner::SkipPaddingCount() {
   }
   ended_ = true;
   return false;
+}
+
+// Without compression every piece but the last holds as many bytes as the
+// first, and the last holds the rest: a piece cut short would otherwise
+// shift the set onto a piece after the last, which never existed. The
+// piece found short at the end of the current one, or empty.
+std::string SetJoiner::ShortPiece() {
+  if (trailer_.compressed) return std::string();
+  const int last = trailer_.piece_count - 1;
+  const uint64_t here = reader_.consumed();
+  if (index_ == 0 && last > 0) {
+    first_data_ = here;
+    return std::string();
+  }
+  if (index_ < last) {
+    if (here < first_data_) return piece_name_;
+    return here > first_data_ ? layout_.first_piece : std::string();
+  }
+  if (read_ >= trailer_.total_size) return std::string();
+  // The data end early in the last piece: the first piece is the short one
+  // when it holds less than the share of a piece.
+  const uint64_t count = static_cast<uint64_t>(trailer_.piece_count);
+  if (index_ > 0 && first_data_ < trailer_.total_size / count) return layout_.first_piece;
+  return piece_name_;
 }
 
 bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
@@ -122,8 +149,17 @@ bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drai
         result_.failed_piece = piece_name_;
         ended_ = true;
         return false;
-      case SetReader::Block::kPieceEnd:
+      case SetReader::Block::kPieceEnd: {
+        std::string cut = ShortPiece();
+        if (!cut.empty()) {
+          result_.end = SetJoinEnd::kDamaged;
+          result_.failed_piece = cut;
+          result_.short_piece = true;
+          ended_ = true;
+          return false;
+        }
         break;
+      }
     }
     piece_.Close();
     // Everything read so far is written before the next piece is looked

@@ -83,6 +83,9 @@ struct SetJoinResult {
   uint64_t written = 0;
   std::vector<std::string> pieces_read;  // in order, the first included
   std::string failed_piece;  // the piece a damaged or failed end concerns
+  // A damaged end because failed_piece holds fewer bytes than a piece of its
+  // place in the set holds (a set whose pieces are not compressed).
+  bool short_piece = false;
 };
 
 // Joins the set into `output` (open for writing; nullptr: the set is only

@@ -83,7 +83,8 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
     case SetJoinEnd::kJoined:
       break;
     case SetJoinEnd::kDamaged:
-      return fail(DecodeResult::kDamagedRecord, joined.failed_piece);
+      return fail(joined.short_piece ? DecodeResult::kShortPiece : DecodeResult::kDamagedRecord,
+                  joined.failed_piece);
     case SetJoinEnd::kAbandoned:
       return fail(DecodeResult::kMissingPiece, joined.failed_piece);
     case SetJoinEnd::kStopped:

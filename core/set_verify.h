@@ -16,6 +16,7 @@ enum class DecodeResult {
   kUnchecked,       // decoded without fault, but the set records no CRC-32
   kChecksumFailed,  // decoded, and the CRC-32 differs (or a wrong password)
   kDamagedRecord,   // *piece holds a compressed record the writer cannot have made
+  kShortPiece,      // *piece holds fewer bytes than its place in the set needs
   kMissingPiece,    // *piece is missing or empty
   kUnreadable,      // *piece cannot be read
   kNoSet,           // the first piece holds no trailer

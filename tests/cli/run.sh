@@ -2058,6 +2058,25 @@ test_recovery_safety() {
   expect_err "$join_done"
   expect_same src.bin new/folder/src.bin
 
+  begin "recovery safety: a piece cut short is told as itself"
+  mkfile 3000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  truncate -s 200000 S_src.002
+  run verify S_src.000
+  expect_rc 1
+  expect_err "kelvaros: 'S_src.002' is damaged: it is cut short"
+  mkdir out
+  run join S_src.000 -d out
+  expect_rc 1
+  expect_no_err "S_src.008"
+  mkdir r
+  run split src.bin -d r -s 401 --buffer 400 --recovery 30 -q
+  truncate -s 200000 r/S_src.002
+  run join "$(wp r/S_src.000)" -d r/out
+  expect_rc 0
+  expect_err "kelvaros: rebuilt S_src.002"
+  expect_same src.bin r/out/src.bin
+
   begin "recovery safety: counts that do not fit are refused"
   mkfile 1000 random src.bin
   local count

@@ -8,6 +8,7 @@
 
 #include "core/join_engine.h"
 #include "core/naming.h"
+#include "core/set_verify.h"
 #include "core/split_engine.h"
 #include "core/texts.h"
 #include "core/trailer.h"
@@ -394,6 +395,50 @@ TEST_F(EngineTest, CipherStreamDoesNotDependOnTheBufferSize) {
           ReadAll(dir_ / "film.000") + ReadAll(dir_ / "film.001") + ReadAll(dir_ / "film.002");
     }
     EXPECT_TRUE(pieces[0] == pieces[1]);
+  }
+}
+
+// A piece cut short is told as that piece, by the join and by a verify,
+// never as a piece after the last (which would be asked for otherwise).
+TEST_F(EngineTest, APieceCutShortIsToldAsItself) {
+  struct Case {
+    const char* name;
+    size_t source;
+    bool blowfish;
+    const char* cut;  // the piece cut to half its size
+  } cases[] = {
+      {"a middle piece", 5 * 1382400 + 1000, false, "film.002"},
+      {"the first piece", 5 * 1382400 + 1000, false, "film.000"},
+      {"the last piece", 5 * 1382400 + 300000, false, "film.005"},
+      {"a one-piece set", 1000000, false, "film.000"},
+      {"a middle piece with blowfish", 3 * 1382400 + 1000, true, "film.001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    Source(Random(c.source, 3));
+    request_.destination_folder = dir.str();
+    request_.encrypt = c.blowfish;
+    request_.options.blowfish = c.blowfish;
+    request_.password = "pw";
+    Session run;
+    ASSERT_EQ(Split(run), SplitOutcome::kCompleted) << run.ui.Last();
+    std::string cut = dir / c.cut;
+    std::string bytes = ReadAll(cut);
+    WriteAll(cut, bytes.substr(0, bytes.size() / 2));
+    RunningFlag running{1};
+    DecodeCheck check = CheckSetByDecoding(
+        dir / "film.000", [] { return std::string("pw"); }, running, nullptr);
+    EXPECT_EQ(check.result, DecodeResult::kShortPiece);
+    EXPECT_EQ(check.piece, cut);
+    Session join;
+    join.ui.password = "pw";
+    std::filesystem::create_directories(dir / "out");
+    EXPECT_EQ(Join(join, dir / "film.000", dir / "out"), JoinOutcome::kChecksumFailed);
+    for (const std::string& message : join.ui.Messages()) {
+      EXPECT_EQ(message.find("film.00" + std::to_string(c.source / 1382400 + 1)), std::string::npos)
+          << "asked for a piece after the last: " << message;
+    }
   }
 }
 
