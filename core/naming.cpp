@@ -188,13 +188,13 @@ std::vector<std::string> FindLeftRecoveryFiles(const std::string& first_piece) {
   return found;
 }
 
-bool IsPieceNameOf(const std::string& first_piece, const std::string& name, char separator) {
+int PieceIndexOf(const std::string& first_piece, const std::string& name, char separator) {
   const std::string first = FileNamePart(first_piece, separator);
-  if (name == first) return true;
+  if (name == first) return 0;
   // The index sits where the first piece's name gives "000" (or "exe"):
   // between the same text before and after it, written as IndexText writes it.
   const size_t dot = first.find('.');
-  if (dot == std::string::npos) return false;
+  if (dot == std::string::npos) return -1;
   std::string before, after;
   const std::string rest = first.substr(dot + 1);
   if (rest == "000" || rest == "exe" || rest == "EXE") {
@@ -203,16 +203,20 @@ bool IsPieceNameOf(const std::string& first_piece, const std::string& name, char
     before = first.substr(0, dot - 3);
     after = first.substr(dot);
   } else {
-    return false;
+    return -1;
   }
   if (name.size() < before.size() + after.size() + 3 || name.compare(0, before.size(), before) != 0 ||
       name.compare(name.size() - after.size(), after.size(), after) != 0) {
-    return false;
+    return -1;
   }
   const std::string digits = name.substr(before.size(), name.size() - before.size() - after.size());
-  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
   const int index = std::stoi(digits);
-  return index >= 1 && IndexText(index) == digits;
+  return index >= 1 && IndexText(index) == digits ? index : -1;
+}
+
+bool IsPieceNameOf(const std::string& first_piece, const std::string& name, char separator) {
+  return PieceIndexOf(first_piece, name, separator) >= 0;
 }
 
 }  // namespace kelvaros

@@ -71,6 +71,9 @@ inline constexpr char kTemporarySuffix[] = ".kvr-tmp";
 // BASE.001 beside BASE.exe).
 bool IsPieceNameOf(const std::string& first_piece, const std::string& name,
                    char separator = platform::kPathSeparator);
+// The index such a name gives (0 for the first piece), -1 for any other.
+int PieceIndexOf(const std::string& first_piece, const std::string& name,
+                 char separator = platform::kPathSeparator);
 
 // The base name that recovery files of the set take (BASE of BASE.par2),
 // from its first piece's path: BASE.000, BASE-000.ext or BASE.exe.

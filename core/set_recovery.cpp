@@ -45,10 +45,12 @@ class SetPieceNames {
       recorded_first_ = JoinPath(FolderOrCurrent(first_piece), layout.base + ".exe");
     }
   }
-  bool Has(const std::string& name) const {
-    return IsPieceNameOf(first_, name) ||
-           (!recorded_first_.empty() && name != FileNamePart(recorded_first_) &&
-            IsPieceNameOf(recorded_first_, name));
+  bool Has(const std::string& name) const { return Index(name) >= 0; }
+  // The piece's index (0: the first piece), -1 when the name is no piece's.
+  int Index(const std::string& name) const {
+    const int index = PieceIndexOf(first_, name);
+    if (index >= 0 || recorded_first_.empty() || name == FileNamePart(recorded_first_)) return index;
+    return PieceIndexOf(recorded_first_, name);
   }
 
  private:
@@ -353,11 +355,22 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
   // A file that carries a set's trailer is replaced only by one that
   // carries the same: recovery files left from an earlier set of the same
   // name would otherwise turn this set's pieces back into that one's.
-  limits.accept = [&folder](const std::vector<std::pair<std::string, std::string>>& rebuilt) {
+  // And a set whose pieces are not compressed has exactly as many as its
+  // trailer counts: a rebuilt piece past them belongs to no such set.
+  limits.accept = [&folder, &pieces, &first_piece](
+                      const std::vector<std::pair<std::string, std::string>>& rebuilt) {
+    PieceTrailer set_trailer;
+    bool counted = CarriedTrailer(first_piece, &set_trailer);
     for (const auto& [name, temporary] : rebuilt) {
       PieceTrailer present, made;
+      if (!counted && pieces.Index(name) == 0) counted = CarriedTrailer(temporary, &set_trailer);
       if (!CarriedTrailer(JoinPath(folder, name), &present)) continue;
       if (!CarriedTrailer(temporary, &made) || made.Serialize() != present.Serialize()) return false;
+    }
+    if (counted && set_trailer.compressed == 0) {
+      for (const auto& rebuilt_piece : rebuilt) {
+        if (pieces.Index(rebuilt_piece.first) >= set_trailer.piece_count) return false;
+      }
     }
     return true;
   };

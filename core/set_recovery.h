@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/naming.h"
 #include "core/set_summary.h"
 #include "core/split_engine.h"
 #include "recovery/file_hasher.h"
