@@ -682,6 +682,15 @@ Split and join:
 Info options:
       --json             print the description as one JSON object
 
+Names (every command):
+      --name-codepage CP the code page in which a set records its names and
+                         self-joining texts, as the Windows programs read
+                         them: 936 (GBK, the default), 950, 932, 949, 874,
+                         1250 to 1258, or 65001 to record them as they are
+                         (UTF-8). A split refuses a name CP cannot hold; a
+                         recorded name that is valid UTF-8 is read as UTF-8.
+                         On Windows only the system's code page is accepted
+
 The password of an encrypted set comes from --password-file, else from the
 environment variable KELVAROS_PASSWORD, else it is asked on the terminal
 without echo (split asks twice). It is never taken as an argument.

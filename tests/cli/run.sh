@@ -1834,7 +1834,7 @@ EOF2
     mv "S_$zh".* run/
     (cd run && "$sfx_wine" "S_$zh.exe" > /dev/null 2>&1)
     expect_same "$zh.txt" "run/$zh.txt"
-    if [ "$(cd run && ls)" = "$(printf 'S_%s.001\nS_%s.002\nS_%s.exe\n%s.txt' "$zh" "$zh" "$zh" "$zh")" ]; then
+    if [ "$(cd run && LC_ALL=C ls)" = "$(printf 'S_%s.001\nS_%s.002\nS_%s.exe\n%s.txt' "$zh" "$zh" "$zh" "$zh")" ]; then
       pass
     else
       fail "run holds: $(cd run && ls | tr '\n' '|')"
