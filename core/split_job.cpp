@@ -35,15 +35,15 @@ bool RecordSplitTexts(const SplitJob& job, PieceTrailer* trailer, RecordedText* 
   std::string base;
   std::string output;
   SfxOptions sfx;
-  if (!platform::NativeToRecorded(FileNamePart(JoinPath(job.destination_folder, job.base_name)),
-                                  &base)) {
-    *unfit = RecordedText::kBaseName;
-    return false;
-  }
   // An extraction path takes the place of the source's name.
   const bool extraction_path = job.self_joining && !job.sfx.extraction_path.empty();
   if (!extraction_path && !platform::NativeToRecorded(FileNamePart(job.source_path), &output)) {
     *unfit = RecordedText::kOutputName;
+    return false;
+  }
+  if (!platform::NativeToRecorded(FileNamePart(JoinPath(job.destination_folder, job.base_name)),
+                                  &base)) {
+    *unfit = RecordedText::kBaseName;
     return false;
   }
   if (job.self_joining && !RecordSfxTexts(job.sfx, &sfx, unfit)) return false;
