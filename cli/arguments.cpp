@@ -56,6 +56,7 @@ struct Words {
   std::string recovery_percent;
   bool block_size_given = false;
   std::string block_size;
+  uint32_t name_codepage = 0;  // 0 = not given
 };
 
 enum class Option {
@@ -63,7 +64,7 @@ enum class Option {
   kCipher, kNoCrc, kBuffer, kRate, kDeleteSource, kDeletePieces, kQuiet,
   kPasswordFile, kHelp, kSfx, kSfxCommentTitle, kSfxComment,
   kSfxLicenseTitle, kSfxLicense, kSfxSilent, kSfxPath, kSfxOverwrite, kSfxRun,
-  kSfxIcon, kThreads, kForce, kJson, kRecovery, kBlockSize,
+  kSfxIcon, kThreads, kForce, kJson, kRecovery, kBlockSize, kNameCodepage,
 };
 
 struct OptionSpec {
@@ -108,6 +109,7 @@ constexpr OptionSpec kOptions[] = {
     {Option::kJson, 0, "json", false, false, false, true},
     {Option::kRecovery, 0, "recovery", true, true, false, false},
     {Option::kBlockSize, 0, "block-size", true, true, false, false},
+    {Option::kNameCodepage, 0, "name-codepage", true, true, true, true, true, true},
 };
 
 const char* CommandName(Command command) {
@@ -142,6 +144,8 @@ const OptionSpec* FindShort(char name) {
   }
   return nullptr;
 }
+
+bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value);
 
 bool SetCut(Words* line, CutKind kind, const std::string& value,
             std::string* error) {
@@ -230,6 +234,17 @@ bool Apply(const OptionSpec& spec, const std::string& value, Words* line,
       line->block_size_given = true;
       line->block_size = value;
       return true;
+    case Option::kNameCodepage: {
+      // Which numbers the system can use is the platform's to say.
+      int64_t code_page = 0;
+      if (!ParseWholeNumber(value, 1, 65535, &code_page)) {
+        *error = "--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to "
+                 "1258, or 65001 for UTF-8), not '" + value + "'";
+        return false;
+      }
+      line->name_codepage = static_cast<uint32_t>(code_page);
+      return true;
+    }
     default: break;
   }
   line->sfx_option_given = true;
@@ -439,6 +454,7 @@ void Complete(const Words& words, const std::string& path, CommandLine* line) {
   line->json = words.json;
   line->password_file = words.password_file;
   line->password_file_given = words.password_file_given;
+  line->name_codepage = words.name_codepage;
 }
 
 }  // namespace
@@ -665,6 +681,15 @@ Split and join:
 
 Info options:
       --json             print the description as one JSON object
+
+Names (every command):
+      --name-codepage CP the code page in which a set records its names and
+                         self-joining texts, as the Windows programs read
+                         them: 936 (GBK, the default), 950, 932, 949, 874,
+                         1250 to 1258, or 65001 to record them as they are
+                         (UTF-8). A split refuses a name CP cannot hold; a
+                         recorded name that is valid UTF-8 is read as UTF-8.
+                         On Windows only the system's code page is accepted
 
 The password of an encrypted set comes from --password-file, else from the
 environment variable KELVAROS_PASSWORD, else it is asked on the terminal

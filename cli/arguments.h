@@ -45,6 +45,9 @@ struct CommandLine {
   bool json = false;           // info --json
   std::string password_file;   // empty = not given
   bool password_file_given = false;
+  // --name-codepage: the code page of the names a set records; 0 = not
+  // given (the platform's default: 936 on Linux, the system's on Windows).
+  uint32_t name_codepage = 0;
 };
 
 // A media preset: its name on the command line and the piece size it sets

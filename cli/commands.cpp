@@ -166,6 +166,36 @@ int JoinExit(JoinOutcome outcome, ConsoleUi& ui) {
 
 void Say(const std::string& text) { Write(Stream::kErr, "kelvaros: " + text + "\n"); }
 
+// Whether the set can record every text of the job in the recorded code
+// page; false (told) when not. Nothing has been written.
+bool RecordableTexts(const SplitJob& job) {
+  PieceTrailer unused;
+  RecordedText unfit = RecordedText::kBaseName;
+  if (RecordSplitTexts(job, &unused, &unfit)) return true;
+  std::string what;
+  switch (unfit) {
+    case RecordedText::kBaseName:
+      what = "the base name '" + ShownName(FileNamePart(JoinPath(job.destination_folder,
+                                                                   job.base_name))) + "'";
+      break;
+    case RecordedText::kOutputName:
+      what = job.self_joining && !job.sfx.extraction_path.empty()
+                 ? "the path '" + ShownName(job.sfx.extraction_path) + "' (--sfx-path)"
+                 : "the name '" + ShownName(FileNamePart(job.source_path)) + "'";
+      break;
+    case RecordedText::kAgreementTitle: what = "the licence title (--sfx-license-title)"; break;
+    case RecordedText::kAgreement: what = "the licence text (--sfx-license)"; break;
+    case RecordedText::kCommentTitle: what = "the comment title (--sfx-comment-title)"; break;
+    case RecordedText::kComment: what = "the comment text (--sfx-comment)"; break;
+    case RecordedText::kCommand: what = "the command (--sfx-run)"; break;
+  }
+  const std::string code_page = std::to_string(platform::RecordCodePage());
+  Say(what + " cannot be recorded in the set: code page " + code_page +
+      ", in which the Windows programs read it, has no characters for it (or it is not UTF-8 "
+      "text); nothing was written (--name-codepage chooses another code page)");
+  return false;
+}
+
 // The recovery library's progress as the console's progress line.
 recovery::Progress ConsoleProgress(ConsoleUi& ui, const RunningFlag& running,
                                    const std::string& status) {
@@ -474,6 +504,7 @@ int RunSplitCommand(const CommandLine& line) {
 
   SplitJob job;
   if (!ReadSplitJob(request, ui, &job)) return kExitRefused;
+  if (!RecordableTexts(job)) return kExitRefused;
   const uint8_t* joiner_data = nullptr;
   size_t joiner_size = 0;
   platform::EmbeddedJoiner(&joiner_data, &joiner_size);
@@ -618,8 +649,9 @@ int RunInfoCommand(const CommandLine& line) {
   // The window program's four lines, with names safe for a terminal and
   // the size in MB as it is, however large.
   const PieceTrailer& trailer = set.trailer;
-  Write(Stream::kOut, BuildSetSummary(ShownName(trailer.base_file_name),
-                                      ShownName(trailer.output_file_name), trailer.total_size,
+  Write(Stream::kOut, BuildSetSummary(ShownName(platform::RecordedToNative(trailer.base_file_name)),
+                                      ShownName(platform::RecordedToNative(trailer.output_file_name)),
+                                      trailer.total_size,
                                       trailer.encrypted != 0, trailer.compressed != 0));
   Write(Stream::kOut, RecoverySummary(line.path));
   return kExitDone;

@@ -61,7 +61,7 @@ bool CheckJoinOutput(const std::string& first_piece, const std::string& folder, 
   SummaryResult result = ReadSetDescription(first_piece, &set);
   *readable = result == SummaryResult::kShown || result == SummaryResult::kUnchanged;
   if (!*readable) return true;
-  const std::string& recorded = set.trailer.output_file_name;
+  const std::string recorded = platform::RecordedToNative(set.trailer.output_file_name);
   std::string name = ContainedOutputName(recorded);
   if (name.empty()) return true;  // the join refuses the set
   if (name != recorded) {

@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/terminal.h"
+#include "platform/platform.h"
 
 #ifndef KELVAROS_VERSION
 #define KELVAROS_VERSION "unknown"
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
   if (!ParseCommandLine(args, &line, &error)) {
     Write(Stream::kErr, "kelvaros: " + error +
                             "\nRun 'kelvaros --help' for the options.\n");
+    return kExitRefused;
+  }
+  std::string reason;
+  if (line.name_codepage != 0 &&
+      !kelvaros::platform::SetRecordCodePage(line.name_codepage, &reason)) {
+    Write(Stream::kErr, "kelvaros: --name-codepage: " + reason + "\n");
     return kExitRefused;
   }
   switch (line.command) {

@@ -18,12 +18,14 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 
 std::string SetDescriptionJson(const SetDescription& set) {
   const PieceTrailer& t = set.trailer;
-  std::string joins_as = ContainedOutputName(t.output_file_name);
+  const std::string base = platform::RecordedToNative(t.base_file_name);
+  const std::string output = platform::RecordedToNative(t.output_file_name);
+  std::string joins_as = ContainedOutputName(output);
   char crc[16];
   std::snprintf(crc, sizeof crc, "\"%08x\"", static_cast<unsigned>(t.crc32));
   std::string out = "{";
-  out += "\"base_name\": " + Name(t.base_file_name);
-  out += ", \"output_name\": " + Name(t.output_file_name);
+  out += "\"base_name\": " + Name(base);
+  out += ", \"output_name\": " + Name(output);
   out += ", \"joins_as\": " + (joins_as.empty() ? std::string("null") : Name(joins_as));
   out += ", \"size\": " + std::to_string(t.total_size);
   out += ", \"pieces\": " + std::to_string(t.piece_count);

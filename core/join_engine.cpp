@@ -116,8 +116,9 @@ JoinOutcome Joiner::Check() {
     return JoinOutcome::kRefused;
   }
   // The recorded name may hold a full path (a self-joining set's extraction
-  // path) or worse; only its last component is joined to the folder.
-  std::string name = ContainedOutputName(trailer_.output_file_name);
+  // path) or worse; only its last component is joined to the folder, under
+  // the name the system gives it.
+  std::string name = ContainedOutputName(platform::RecordedToNative(trailer_.output_file_name));
   if (name.empty()) {
     Error(texts::kBadInputFile);
     return JoinOutcome::kRefused;

@@ -30,7 +30,7 @@ bool ReadSetStart(const std::string& first_piece, platform::File& first, PieceTr
   }
   // Only the name of the recorded base is used: the pieces are read from
   // the executable's folder, never from elsewhere.
-  layout->base = ContainedOutputName(trailer->base_file_name);
+  layout->base = ContainedOutputName(platform::RecordedToNative(trailer->base_file_name));
   if (layout->base.empty()) return false;
   layout->self_joining = true;
   layout->first_limit = size - trailer->Length() - trailer->data_offset;

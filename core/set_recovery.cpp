@@ -91,7 +91,7 @@ bool ListSetPieces(const std::string& first_piece, int piece_count,
   std::string base;
   if (!plain) {
     if (!trailer.ReadFromEnd(first_piece) || trailer.data_offset == 0) return false;
-    base = ContainedOutputName(trailer.base_file_name);
+    base = ContainedOutputName(platform::RecordedToNative(trailer.base_file_name));
     if (base.empty()) return false;
   }
   const std::string folder = ParentFolder(first_piece);

@@ -21,8 +21,10 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 }  // namespace
 
 std::string BuildSetSummary(const PieceTrailer& trailer) {
-  std::string summary = Format(texts::kSummaryNames, platform::NativeToUtf8(trailer.base_file_name),
-                               platform::NativeToUtf8(trailer.output_file_name));
+  std::string summary =
+      Format(texts::kSummaryNames,
+             platform::NativeToUtf8(platform::RecordedToNative(trailer.base_file_name)),
+             platform::NativeToUtf8(platform::RecordedToNative(trailer.output_file_name)));
   char size_line[64];
   std::snprintf(size_line, sizeof size_line, texts::kSummarySize, "",
                 static_cast<int>(static_cast<int32_t>(trailer.total_size / 1048576)));

@@ -186,6 +186,13 @@ class Splitter {
 };
 
 SplitOutcome Splitter::Prepare() {
+  // The recorded names first: one the recorded code page cannot hold is
+  // refused before anything is written.
+  RecordedText unfit = RecordedText::kBaseName;
+  if (!RecordSplitTexts(job_, &trailer_, &unfit)) {
+    Error(texts::kNameNotRecorded);
+    return SplitOutcome::kFailed;
+  }
   // Taken before anything is read: a source changed during the run is
   // found at its end.
   if (!platform::StampOf(job_.source_path, &source_stamp_)) {
@@ -237,7 +244,6 @@ SplitOutcome Splitter::Prepare() {
     blowfish_ = std::make_unique<BlowfishCipher>(key.data(), key.size());
   }
 
-  trailer_.base_file_name = FileNamePart(JoinPath(job_.destination_folder, job_.base_name));
   trailer_.piece_count = job_.piece_count;
   trailer_.total_size = job_.total_size;
   trailer_.encrypted = job_.encrypt ? 1 : 0;
@@ -246,10 +252,8 @@ SplitOutcome Splitter::Prepare() {
   trailer_.crc32 = crc;
   // Until the end, a trailer written now claims no checksum it lacks.
   trailer_.checksum = job_.skip_checksum || checksum_as_we_go_ ? 0 : 1;
-  trailer_.output_file_name = FileNamePart(job_.source_path);
   trailer_.reserved = 1;
   trailer_.data_offset = job_.self_joining ? platform::FileSize(exe_path_) : 0;
-  if (job_.self_joining) CopySfxOptions(job_.sfx, &trailer_);
 
   std::string first = PieceName(prefix_, 0, job_.self_joining);
   if (!job_.self_joining && WouldOverwriteSource(first)) return SplitOutcome::kFailed;

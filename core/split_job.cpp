@@ -31,6 +31,28 @@ std::string FirstPieceOf(const SplitJob& job) {
   return PieceName(prefix, 0, job.self_joining);
 }
 
+bool RecordSplitTexts(const SplitJob& job, PieceTrailer* trailer, RecordedText* unfit) {
+  std::string base;
+  std::string output;
+  SfxOptions sfx;
+  // An extraction path takes the place of the source's name.
+  const bool extraction_path = job.self_joining && !job.sfx.extraction_path.empty();
+  if (!extraction_path && !platform::NativeToRecorded(FileNamePart(job.source_path), &output)) {
+    *unfit = RecordedText::kOutputName;
+    return false;
+  }
+  if (!platform::NativeToRecorded(FileNamePart(JoinPath(job.destination_folder, job.base_name)),
+                                  &base)) {
+    *unfit = RecordedText::kBaseName;
+    return false;
+  }
+  if (job.self_joining && !RecordSfxTexts(job.sfx, &sfx, unfit)) return false;
+  trailer->base_file_name = base;
+  trailer->output_file_name = output;
+  if (job.self_joining) CopySfxOptions(sfx, trailer);
+  return true;
+}
+
 namespace {
 
 SplitCheck Fail(const char* message, bool clear_value_field = false) {

@@ -7,6 +7,7 @@
 
 #include "core/options.h"
 #include "core/run_ui.h"
+#include "core/trailer.h"
 #include "selfjoin/sfx_options.h"
 
 namespace kelvaros {
@@ -70,6 +71,12 @@ struct SplitCheck {
 // The path of the first piece a job writes (BASE.000, BASE-000.ext or
 // BASE.exe in its folder).
 std::string FirstPieceOf(const SplitJob& job);
+
+// The texts a split of `job` records, set in *trailer as the record holds
+// them: the base name, the source's name (or the extraction path) and the
+// self-joining options. False when the recorded code page cannot hold one,
+// *unfit naming it; nothing is set then.
+bool RecordSplitTexts(const SplitJob& job, PieceTrailer* trailer, RecordedText* unfit);
 
 // Whether the password's checks run: kLater leaves them out for a program
 // that asks for the password only when everything else has passed (the

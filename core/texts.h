@@ -34,6 +34,9 @@ inline constexpr char kBadTransferRate[] = "对于“磁盘传输速率”输入
 // Split engine.
 inline constexpr char kInitialising[] = "正在初始化...";
 inline constexpr char kSourceNotOpened[] = "无法打开/找到来源文件！放弃：（";
+// A name or self-joining text that the code page of the set's record
+// (that of the Windows programs) has no characters for.
+inline constexpr char kNameNotRecorded[] = "文件名或自解压文字含有 Windows 代码页无法表示的字符！放弃：（";
 inline constexpr char kEmptySource[] = "来源文件是空的（0 字节），无需分割！";
 inline constexpr char kTargetNotCreated[] = "无法创建目标文件！放弃：（";
 // A split over a set of the same name whose recovery files cannot be

@@ -220,4 +220,28 @@ void CopySfxOptions(const SfxOptions& options, PieceTrailer* trailer) {
   }
 }
 
+bool RecordSfxTexts(const SfxOptions& options, SfxOptions* recorded, RecordedText* unfit) {
+  SfxOptions out = options;
+  const struct {
+    const std::string& text;
+    std::string* into;
+    RecordedText which;
+  } texts[] = {
+      {options.extraction_path, &out.extraction_path, RecordedText::kOutputName},
+      {options.agreement_title, &out.agreement_title, RecordedText::kAgreementTitle},
+      {options.agreement_text, &out.agreement_text, RecordedText::kAgreement},
+      {options.comment_title, &out.comment_title, RecordedText::kCommentTitle},
+      {options.comment_text, &out.comment_text, RecordedText::kComment},
+      {options.autorun_command, &out.autorun_command, RecordedText::kCommand},
+  };
+  for (const auto& text : texts) {
+    if (!platform::NativeToRecorded(text.text, text.into)) {
+      *unfit = text.which;
+      return false;
+    }
+  }
+  *recorded = std::move(out);
+  return true;
+}
+
 }  // namespace kelvaros

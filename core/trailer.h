@@ -84,4 +84,16 @@ struct PieceTrailer {
 // path replaces the output file name.
 void CopySfxOptions(const SfxOptions& options, PieceTrailer* trailer);
 
+// The texts of a record (the base and output names, the self-joining texts)
+// are in the code page of the Windows programs; the names a system gives
+// files are converted on the way in (platform::NativeToRecorded) and out
+// (platform::RecordedToNative). Both are the identity on Windows.
+enum class RecordedText {
+  kBaseName, kOutputName, kAgreementTitle, kAgreement, kCommentTitle, kComment, kCommand,
+};
+
+// The self-joining options with their texts as the record holds them; false
+// when one cannot be held, *unfit naming it.
+bool RecordSfxTexts(const SfxOptions& options, SfxOptions* recorded, RecordedText* unfit);
+
 }  // namespace kelvaros

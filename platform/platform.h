@@ -179,6 +179,33 @@ bool IsLeadByte(unsigned char c);
 // 8-bit system code page text to UTF-8, for texts shown with messages.
 std::string NativeToUtf8(const std::string& text);
 
+// The texts a set records (its base and output names, the self-joining
+// texts) are in the code page of the Windows programs: the ANSI code page,
+// 936 (GBK) on the Chinese systems they are made for. On Windows the
+// programs work in that code page and the two conversions below are the
+// identity. Elsewhere names are UTF-8, converted to and from the chosen code
+// page with the system's converter.
+inline constexpr uint32_t kDefaultRecordCodePage = 936;
+inline constexpr uint32_t kUtf8CodePage = 65001;
+
+// The code page recorded texts are in.
+uint32_t RecordCodePage();
+// Chooses the code page of recorded texts. False, with *reason (UTF-8),
+// when it cannot be used here: on POSIX one of the Windows ANSI code pages
+// (874, 932, 936, 949, 950, 1250 to 1258) whose converter the system has, or
+// 65001 (texts recorded as they are, UTF-8); on Windows only the system's.
+bool SetRecordCodePage(uint32_t code_page, std::string* reason);
+
+// A text as the set records it; false when the code page has no characters
+// for it or the text is not UTF-8 (never on Windows, nor with 65001).
+bool NativeToRecorded(const std::string& text, std::string* recorded);
+
+// A recorded text as the system names files; never fails. ASCII stays as it
+// is; text that is valid UTF-8 is taken as UTF-8 (a set the Linux program
+// made before it converted names, or with 65001); else text the code page
+// can read is converted; anything else is kept byte for byte.
+std::string RecordedToNative(const std::string& recorded);
+
 // Sleeps ms milliseconds; 0 gives up the rest of the time slice.
 void SleepMs(uint32_t ms);
 

@@ -14,7 +14,8 @@
 #   5. win64 unit tests under wine64:
 #      build/win64/tests/unit/{core,selfjoin,transforms,recovery,platform}_tests.exe
 #   6. tests/cli/run.sh (when it exists) on build/native/kelvaros, then on
-#      build/win64/kelvaros-cli.exe under Wine (KELVAROS_CLI); tests/ui/run.sh
+#      build/win64/kelvaros-cli.exe under Wine (KELVAROS_CLI), and sets with
+#      Chinese names carried between the two (KELVAROS_CROSS_CLI); tests/ui/run.sh
 #      (when it exists) on build/win64/kelvaros.exe. They reuse this run's
 #      Wine set-up: Xvfb, prefix and the exported KELVAROS_* variables
 #      (sourcing scripts/wine-env.sh again only defines its functions)
@@ -23,7 +24,8 @@
 #      (build/wineprefix-sid), the environment check, the win32 unit tests
 #      (build win32 is configured with KELVAROS_WIN32_TESTS=ON),
 #      tests/cli on build/win32/kelvaros-cli.exe, the Linux program's
-#      self-joining sets run under it (tests/cli's sfx group), and
+#      self-joining sets run under it (tests/cli's sfx group), sets carried
+#      between the Linux program and build/win32/kelvaros-cli.exe, and
 #      tests/ui on build/win32/kelvaros.exe on a display of its own, at the
 #      same time as the win64 window tests. On a kernel that cannot run
 #      32-bit x86 code (scripts/sid-chroot.sh probe) no Wine runs them: the
@@ -194,6 +196,11 @@ if [ -f tests/cli/run.sh ]; then
   if [ -n "$wine_ready" ]; then
     run_suite "tests/cli win64 (wine64)" \
       env KELVAROS_CLI=build/win64/kelvaros-cli.exe bash tests/cli/run.sh
+    if [ -n "${built[native]:-}" ]; then
+      run_suite "tests/cli names between Linux and win64 (wine64)" \
+        env KELVAROS_CROSS_CLI=build/win64/kelvaros-cli.exe KELVAROS_CLI_GROUPS=names \
+        bash tests/cli/run.sh
+    fi
   fi
 fi
 
@@ -262,6 +269,9 @@ if [ -n "$sid_ready" ]; then
     if [ -n "${built[native]:-}" ]; then
       run_suite "tests/cli native sets joined by the i686 joiner (sid Wine)" \
         env KELVAROS_SFX_WINE="$repo/scripts/wine-sid" KELVAROS_CLI_GROUPS=sfx \
+        bash tests/cli/run.sh
+      run_suite "tests/cli names between Linux and win32 (sid Wine)" \
+        sid_env KELVAROS_CROSS_CLI=build/win32/kelvaros-cli.exe KELVAROS_CLI_GROUPS=names \
         bash tests/cli/run.sh
     fi
   fi

@@ -391,6 +391,23 @@ std::string NativeToUtf8(const std::string& text) {
   return Recode(text, CP_ACP, CP_UTF8);
 }
 
+// The programs work in the ANSI code page, which is the recorded one.
+uint32_t RecordCodePage() { return GetACP(); }
+
+bool SetRecordCodePage(uint32_t code_page, std::string* reason) {
+  if (code_page == GetACP()) return true;
+  *reason = "on Windows the names are recorded in the system's code page (" +
+            std::to_string(GetACP()) + "); change it in the system's settings";
+  return false;
+}
+
+bool NativeToRecorded(const std::string& text, std::string* recorded) {
+  *recorded = text;
+  return true;
+}
+
+std::string RecordedToNative(const std::string& recorded) { return recorded; }
+
 void SleepMs(uint32_t ms) {
   Sleep(ms == INFINITE ? INFINITE - 1 : ms);  // a finite wait, as on POSIX
 }

@@ -12,6 +12,9 @@
 #   KELVAROS_SFX_WINE=scripts/wine-sid tests/cli/run.sh
 #       also runs self-joining sets the Linux program made (they carry the
 #       i686 joiner program) under a Wine that runs 32-bit programs
+#   KELVAROS_CROSS_CLI=build/win64/kelvaros-cli.exe tests/cli/run.sh
+#       also carries sets with Chinese names between the Linux program and
+#       the Windows console program under Wine (names group), both ways
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
 #       info names refused passwords pieces sfx recovery recovery_safety interrupt terminal
@@ -46,6 +49,23 @@ if [ ! -f "$program" ]; then
   echo "no program at $program (build it first)"
   echo "0 passed, 1 failed"
   exit 1
+fi
+
+# The Windows console program a native run carries sets to and from.
+cross=()
+if [ "$windows" = 0 ] && [ -n "${KELVAROS_CROSS_CLI:-}" ]; then
+  cross_program=$KELVAROS_CROSS_CLI
+  case $cross_program in /*) ;; *) cross_program=$repo/$cross_program ;; esac
+  if [ ! -f "$cross_program" ]; then
+    echo "no program at $cross_program (build it first)"
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+  if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
+    # shellcheck source=../../scripts/wine-env.sh
+    . "$repo/scripts/wine-env.sh" || { echo "cannot set up Wine"; exit 1; }
+  fi
+  cross=("$KELVAROS_WINE" "$cross_program")
 fi
 
 unset KELVAROS_PASSWORD
@@ -182,6 +202,10 @@ printf 'secret-words\n' > "$work/pw"
 printf 'secret-wordz\n' > "$work/pw-wrong"
 head -c 100 /dev/zero | tr '\0' 'p' > "$work/pw100"
 : > "$work/pw-empty"
+
+# A name with a space that code page 936 (GBK) holds, whose UTF-8 bytes
+# read as GBK too (as 骞村害鎶ュ憡 鏈€缁堢増).
+zh="年度报告 最终版"
 
 split_done="成功: 分割完成。"
 join_done="成功: 文件已合并"
@@ -741,6 +765,244 @@ EOF
   if [ -z "$verdict" ]; then pass; else fail "info --json: $verdict"; fi
 }
 
+# hex_in CODEC TEXT: TEXT's bytes in a Python codec (gbk, cp932, cp1252,
+# utf-8): an encoder that is not the program's.
+hex_in() { python3 -c 'import sys; print(sys.argv[2].encode(sys.argv[1]).hex())' "$1" "$2"; }
+
+# set_names PIECE BASE_HEX OUTPUT_HEX: a plain set's first piece records
+# these names (the bytes in hex), as a program elsewhere would have.
+set_names() {
+  python3 - "$@" << 'EOF'
+import sys
+path, base, output = sys.argv[1], bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3])
+with open(path, "r+b") as f:
+    f.seek(2)
+    f.write(base.ljust(261, b"\0"))
+    f.seek(334)
+    f.write(output.ljust(261, b"\0"))
+EOF
+}
+
+# expect_recorded PIECE BASE_HEX OUTPUT_HEX: a plain set's first piece
+# records these names.
+expect_recorded() {
+  local got
+  got=$(python3 - "$1" << 'EOF'
+import sys
+r = open(sys.argv[1], "rb").read(644)
+print(r[2:263].split(b"\0")[0].hex(), r[334:595].split(b"\0")[0].hex())
+EOF
+)
+  if [ "$got" = "$2 $3" ]; then pass; else fail "recorded names $got, wanted $2 $3"; fi
+}
+
+# cross_run ARGS...: the Windows console program (KELVAROS_CROSS_CLI) under
+# Wine in the current folder, as run does.
+cross_run() {
+  "${cross[@]}" "$@" > "$out_file" 2> "$err_file" < /dev/null
+  rc=$?
+}
+
+unrecordable=" cannot be recorded in the set: code page 936, in which the Windows programs read it, has no characters for it (or it is not UTF-8 text); nothing was written (--name-codepage chooses another code page)"
+
+# Names in the code page of the Windows programs: what the program records,
+# what it makes of what others recorded, what it refuses, and the sets that
+# travel between the Linux and the Windows programs.
+test_code_pages() {
+  if [ "$windows" = 1 ]; then
+    # The Windows program's own code page (936 under the test's Wine).
+    begin "names: a Chinese name in the Windows program's own code page"
+    mkfile 3000 random "$zh.txt"
+    mkdir pieces out
+    run split "$zh.txt" -d pieces --name-codepage 936
+    expect_rc 0
+    expect_recorded "pieces/S_$zh.000" "$(hex_in gbk "S_$zh")" "$(hex_in gbk "$zh.txt")"
+    run info "$(wp "pieces/S_$zh.000")"
+    expect_info "S_$zh" "$zh.txt" 0 否 否
+    run join "$(wp "pieces/S_$zh.000")" -d out
+    expect_rc 0
+    expect_same "$zh.txt" "out/$zh.txt"
+    run info --name-codepage 1252 "$(wp "pieces/S_$zh.000")"
+    expect_rc 2
+    expect_err "kelvaros: --name-codepage: on Windows the names are recorded in the system's code page (936); change it in the system's settings"
+    return
+  fi
+
+  begin "names: a Chinese name is recorded in code page 936 and read back"
+  mkfile 3000005 random "$zh.txt"
+  mkdir pieces out
+  run split "$zh.txt" -d pieces -s 1M
+  expect_rc 0
+  expect_recorded "pieces/S_$zh.000" "$(hex_in gbk "S_$zh")" "$(hex_in gbk "$zh.txt")"
+  run info "pieces/S_$zh.000"
+  expect_rc 0
+  expect_info "S_$zh" "$zh.txt" 2 否 否
+  run info --json "pieces/S_$zh.000"
+  expect_json base_name "'S_$zh'" output_name "'$zh.txt'" joins_as "'$zh.txt'"
+  run verify "pieces/S_$zh.000"
+  expect_rc 0
+  run join "pieces/S_$zh.000" -d out
+  expect_rc 0
+  expect_same "$zh.txt" "out/$zh.txt"
+
+  if [ -f "$joiner_file" ]; then
+    begin "names: a self-joining set finds its pieces by its recorded base name"
+    mkfile 3000005 random "$zh.txt"
+    mkdir out
+    run split "$zh.txt" -s 1M --sfx --sfx-comment-title "说明" --sfx-path "C:\\下载\\$zh.txt" -q
+    expect_rc 0
+    expect_trailer "S_$zh.exe" "base=$(python3 -c 'import sys; print(sys.argv[1].encode("gbk").decode("latin-1"))' "S_$zh")" \
+      "comment_title=$(python3 -c 'print("说明".encode("gbk").decode("latin-1"))')" \
+      "output=$(python3 -c 'import sys; print(sys.argv[1].encode("gbk").decode("latin-1"))' "C:\\下载\\$zh.txt")"
+    run join "S_$zh.exe" -d out -q
+    expect_rc 0
+    expect_same "$zh.txt" "out/$zh.txt"
+  fi
+
+  # Names another program recorded, and the name a join here writes. Each
+  # row: how the name is recorded (a Python codec), the name.
+  local codec name
+  while IFS='|' read -r codec name; do
+    begin "names: recorded in $codec: $name"
+    mkfile 3000 random data.bin
+    mkdir pieces out
+    run split data.bin -d pieces -n set
+    set_names pieces/set.000 "$(hex_in "$codec" "S_$name")" "$(hex_in "$codec" "$name")"
+    run info pieces/set.000
+    expect_rc 0
+    expect_info "S_$name" "$name" 0 否 否
+    run join pieces/set.000 -d out
+    expect_rc 0
+    expect_same data.bin "out/$name"
+  done << 'EOF'
+gbk|年度报告 最终版.txt
+gbk|乗表.txt
+gbk|Ωя café.txt
+utf-8|年度报告 最终版.txt
+utf-8|😀 ok.txt
+EOF
+
+  begin "names: bytes no code page reads are kept as they are"
+  mkfile 3000 random data.bin
+  mkdir pieces out
+  run split data.bin -d pieces -n set
+  set_names pieces/set.000 736574 fffe2e62696e
+  run join pieces/set.000 -d out
+  expect_rc 0
+  expect_same data.bin "out/$(printf '\377\376.bin')"
+
+  # Names code page 936 cannot hold are refused before anything is written.
+  # Each row: the arguments after the source, the source's name (printf
+  # escapes), what the message names.
+  local args raw what
+  while IFS='|' read -r args raw what; do
+    name=$(printf "$raw")
+    begin "names: refused: $what"
+    [[ $args == *--sfx* && ! -f $joiner_file ]] && continue
+    mkfile 3000 random "$name"
+    mkdir pieces
+    # shellcheck disable=SC2086
+    run split "$name" -d pieces $args
+    expect_rc 2
+    expect_err "kelvaros: $what$unrecordable"
+    expect_empty_dir pieces
+  done << 'EOF'
+|😀.txt|the name '😀.txt'
+|\377\376name.bin|the name '\xff\xfename.bin'
+-n 한국|data.bin|the base name '한국'
+--sfx --sfx-comment-title 😀|data.bin|the comment title (--sfx-comment-title)
+--sfx --sfx-path C:\😀.bin|data.bin|the path 'C:\😀.bin' (--sfx-path)
+--sfx --sfx-run 한|data.bin|the command (--sfx-run)
+EOF
+
+  # Other code pages. Each row: the code page, the name, how it is recorded
+  # (a Python codec, or hex).
+  local code_page codec
+  while IFS='|' read -r code_page raw codec; do
+    name=$(printf "$raw")
+    begin "names: --name-codepage $code_page: $raw"
+    mkfile 3000 random "$name"
+    mkdir pieces out
+    run split "$name" -d pieces -n set --name-codepage "$code_page"
+    expect_rc 0
+    case $codec in
+      hex:*) expect_recorded pieces/set.000 736574 "${codec#hex:}" ;;
+      *) expect_recorded pieces/set.000 736574 "$(hex_in "$codec" "$name")" ;;
+    esac
+    run info --json pieces/set.000 --name-codepage "$code_page"
+    expect_json output_name "__import__('os').fsdecode(bytes.fromhex('$(printf '%s' "$name" | od -An -tx1 | tr -d ' \n')'))"
+    run join pieces/set.000 -d out --name-codepage "$code_page"
+    expect_rc 0
+    expect_same "$name" "out/$name"
+  done << 'EOF'
+1252|café €.txt|cp1252
+932|日本.txt|cp932
+950|日本.txt|big5
+65001|😀.txt|utf-8
+65001|\377\376name.bin|hex:fffe6e616d652e62696e
+EOF
+
+  begin "names: --name-codepage 1252 refuses what it cannot hold"
+  mkfile 3000 random "$zh.txt"
+  run split "$zh.txt" --name-codepage 1252
+  expect_rc 2
+  expect_err "kelvaros: the name '$zh.txt'${unrecordable/936/1252}"
+  expect_no_file "S_$zh.000"
+
+  begin "names: code pages that are refused"
+  mkfile 3000 random data.bin
+  local value message
+  while IFS='|' read -r value message; do
+    run info data.bin --name-codepage "$value"
+    expect_rc 2
+    expect_err "kelvaros: $message"
+  done << 'EOF'
+437|--name-codepage: 437 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250 to 1258) nor 65001 (UTF-8)
+1200|--name-codepage: 1200 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250 to 1258) nor 65001 (UTF-8)
+gbk|--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to 1258, or 65001 for UTF-8), not 'gbk'
+0|--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to 1258, or 65001 for UTF-8), not '0'
+EOF
+
+  [ ${#cross[@]} -gt 0 ] || return
+
+  # Sets that travel: made here and joined by the Windows program, made by
+  # the Windows program and joined here. The names are checked on disk.
+  begin "names: a set made here joins with the Windows program under its name"
+  mkfile 3000005 random "$zh.txt"
+  mkdir pieces out
+  run split "$zh.txt" -d pieces -s 1M
+  expect_rc 0
+  cross_run info "pieces\\S_$zh.000"
+  expect_rc 0
+  expect_info "S_$zh" "$zh.txt" 2 否 否
+  cross_run join "pieces\\S_$zh.000" -d out
+  expect_rc 0
+  expect_same "$zh.txt" "out/$zh.txt"
+  if [ "$(ls out)" = "$zh.txt" ]; then pass; else fail "out holds: $(ls out)"; fi
+
+  begin "names: a set the Windows program made joins here under its name"
+  mkfile 3000005 random "$zh.txt"
+  mkdir pieces out
+  cross_run split "$zh.txt" -d pieces -s 1M
+  expect_rc 0
+  expect_recorded "pieces/S_$zh.000" "$(hex_in gbk "S_$zh")" "$(hex_in gbk "$zh.txt")"
+  run info "pieces/S_$zh.000"
+  expect_info "S_$zh" "$zh.txt" 2 否 否
+  run join "pieces/S_$zh.000" -d out
+  expect_rc 0
+  expect_same "$zh.txt" "out/$zh.txt"
+  if [ "$(ls out)" = "$zh.txt" ]; then pass; else fail "out holds: $(ls out)"; fi
+
+  begin "names: a self-joining set the Windows program made joins here"
+  mkfile 3000005 random "$zh.txt"
+  mkdir out
+  cross_run split "$zh.txt" -s 1M --sfx
+  expect_rc 0
+  run join "S_$zh.exe" -d out
+  expect_rc 0
+  expect_same "$zh.txt" "out/$zh.txt"
+}
+
 test_names() {
   begin "info --json: a plain set"
   mkfile 3000000 random data.bin
@@ -797,6 +1059,7 @@ test_names() {
 18446744073709551615 17592186044415
 EOF
 
+  test_code_pages
   [ "$windows" = 1 ] && return  # the names below cannot be made there
 
   # Names as recorded, shown safely. Each row: the source's name (printf
@@ -837,7 +1100,6 @@ report:v2.txt|report:v2.txt|v2.txt|:
 电影\\.bin|电影\.bin|.bin|\
 a<b>c?.txt|a<b>c?.txt|a<b>c?.txt|<>?
 red\033[31m.txt|red\x1b[31m.txt|red\x1b[31m.txt|\x1b
-\377\376name.bin|\xff\xfename.bin|\xff\xfename.bin|
 EOF
 }
 
@@ -1578,6 +1840,21 @@ silent, compressed, three pieces|3000005|text|-s 1M -z
 silent, two pieces, kept extension|1500001|random|-s 1M -k
 silent, one piece|1001|random|
 EOF2
+    # The joiner program reads the names the set records: a Chinese name
+    # and base name, the pieces beside it found by that base name.
+    begin "sfx: a set with a Chinese name joins by itself under Wine"
+    mkfile 2500001 random "$zh.txt"
+    run split "$zh.txt" -s 1M --sfx --sfx-silent -q
+    expect_rc 0
+    mkdir run
+    mv "S_$zh".* run/
+    (cd run && "$sfx_wine" "S_$zh.exe" > /dev/null 2>&1)
+    expect_same "$zh.txt" "run/$zh.txt"
+    if [ "$(cd run && LC_ALL=C ls)" = "$(printf 'S_%s.001\nS_%s.002\nS_%s.exe\n%s.txt' "$zh" "$zh" "$zh" "$zh")" ]; then
+      pass
+    else
+      fail "run holds: $(cd run && ls | tr '\n' '|')"
+    fi
   fi
 }
 

@@ -80,9 +80,10 @@ while IFS='|' read -r command sections; do
     fail "listed by --help: $(echo $want); not offered: $(echo $missing)"
   fi
 done << 'LIST'
-split|Split options;Self-joining executable (split);Split and join
-join|Join options;Split and join
-info|Info options
+split|Split options;Self-joining executable (split);Split and join;Names (every command)
+join|Join options;Split and join;Names (every command)
+info|Info options;Names (every command)
+verify|Verify and repair options;Names (every command)
 LIST
 
 begin "completion: presets"

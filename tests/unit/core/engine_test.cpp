@@ -498,6 +498,74 @@ TEST_F(EngineTest, OnePieceSelfJoiningSetAndCompressedOne) {
   }
 }
 
+// Names a set records are in the Windows programs' code page (936 unless
+// chosen otherwise); here the system's names are UTF-8 and converted.
+TEST_F(EngineTest, ChineseNamesAreRecordedInTheCodePageAndJoinUnderTheirOwnName) {
+  if (platform::kPathSeparator != '/') GTEST_SKIP() << "names are not converted on Windows";
+  const std::string name = "\xE5\xB9\xB4\xE5\xBA\xA6 \xE6\x8A\xA5\xE5\x91\x8A.bin";  // 年度 报告.bin
+  const std::string base = "\xE4\xB9\x97\xE8\xA1\xA8";                            // 乗表
+  for (bool self_joining : {false, true}) {
+    SCOPED_TRACE(self_joining ? "self-joining" : "plain");
+    std::string data = Random(3000000);
+    Source(data, name);
+    request_.base_name = base;
+    request_.self_joining = self_joining;
+    FakeJoiner joiner;
+    Session run;
+    ASSERT_EQ(Split(run, &joiner), SplitOutcome::kCompleted) << run.ui.Last();
+    const std::string first = dir_ / (base + (self_joining ? ".exe" : ".000"));
+    PieceTrailer t;
+    if (self_joining) {
+      ASSERT_TRUE(t.ReadFromEnd(first));
+    } else {
+      platform::File file;
+      ASSERT_TRUE(file.Open(first, platform::File::Mode::kRead));
+      ASSERT_TRUE(t.ReadFrom(file));
+    }
+    EXPECT_EQ(t.base_file_name, "\x81\x5C\xB1\xED");  // a trail byte that is a backslash
+    EXPECT_EQ(t.output_file_name, "\xC4\xEA\xB6\xC8 \xB1\xA8\xB8\xE6.bin");
+    Session join;
+    const std::string out = OutFolder();
+    ASSERT_EQ(Join(join, first, out), JoinOutcome::kCompleted) << join.ui.Last();
+    EXPECT_TRUE(ReadAll(out + "/" + name) == data);
+    std::filesystem::remove_all(out);
+  }
+}
+
+TEST_F(EngineTest, ANameTheCodePageCannotHoldIsRefusedBeforeAnythingIsWritten) {
+  if (platform::kPathSeparator != '/') GTEST_SKIP() << "names are not converted on Windows";
+  const struct {
+    const char* source;
+    const char* base;
+    const char* comment_title;
+  } cases[] = {
+      {"\xF0\x9F\x98\x80.bin", "film", nullptr},  // an emoji
+      {"caf\xE9.bin", "film", nullptr},           // not UTF-8
+      {"source.bin", "\xED\x95\x9C", nullptr},    // Hangul
+      {"source.bin", "film", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    ScratchFolder dir;
+    const std::string source = dir / c.source;
+    WriteAll(source, Random(3000));
+    request_.source_path = source;
+    request_.destination_folder = dir.str();
+    request_.base_name = c.base;
+    request_.self_joining = c.comment_title != nullptr;
+    request_.sfx.comment_flag = c.comment_title != nullptr;
+    request_.sfx.comment_title = c.comment_title ? c.comment_title : "";
+    FakeJoiner joiner;
+    Session run;
+    run.delete_after = true;
+    EXPECT_EQ(Split(run, &joiner), SplitOutcome::kFailed);
+    EXPECT_EQ(run.ui.Last(), texts::kNameNotRecorded);
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform::ListFiles(dir.str(), &names));
+    EXPECT_EQ(names, std::vector<std::string>{c.source});
+  }
+}
+
 TEST_F(EngineTest, SelfJoiningSetNeedsAJoinerProgram) {
   Source("data");
   request_.self_joining = true;
