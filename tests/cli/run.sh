@@ -208,6 +208,29 @@ test_usage() {
   run split --help
   expect_rc 0
 
+  # The help, the man page and the completion name every command and every
+  # option of the option table.
+  begin "help, man page and completion name every option"
+  run --help
+  expect_rc 0
+  local man="$repo/docs/kelvaros.1" completion="$repo/cli/completion/kelvaros" word
+  local -a words
+  mapfile -t words < <(sed -n "s/^ *{Option::k[A-Za-z]*, *\\('\\(.\\)'\\|0\\), *\"\\([a-z0-9-]*\\)\".*/\\3 \\2/p" \
+    "$repo/cli/arguments.cpp" | awk '{ print "--" $1; if ($2 != "") print "-" $2 }')
+  if [ "${#words[@]}" -ge 20 ]; then pass; else fail "option table not read: ${words[*]}"; fi
+  for word in split join info verify repair; do
+    if grep -q "kelvaros $word " "$out_file"; then :; else fail "--help lacks $word"; fi
+    if grep -q "^\.B kelvaros $word$" "$man"; then :; else fail "the man page lacks $word"; fi
+    if grep -q -e "[ (]$word\b" "$completion"; then :; else fail "the completion lacks $word"; fi
+  done
+  for word in "${words[@]}"; do
+    if grep -q -e "^ *$word\b" -e "[ ,|]$word\b" "$out_file"; then :; else fail "--help lacks $word"; fi
+    # troff writes a hyphen as \-
+    if grep -q -F -- "${word//-/\\-}" "$man"; then :; else fail "the man page lacks $word"; fi
+    if grep -q -e "[ \"]$word\b" "$completion"; then :; else fail "the completion lacks $word"; fi
+  done
+  pass
+
   begin "--version"
   run --version
   expect_rc 0
