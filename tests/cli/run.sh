@@ -191,10 +191,17 @@ failed_plain="失败: 合并文件失败，一个或多个分割文件已损坏�
 # ---------------------------------------------------------------- usage
 
 test_usage() {
+  # A bare kelvaros: one usage line on standard error, not the whole help.
   begin "no arguments"
   run
   expect_rc 2
-  if grep -q '^Usage: kelvaros split' "$out_file"; then pass; else fail "no usage on stdout"; fi
+  if [ ! -s "$out_file" ]; then pass; else fail "standard output: $(head -c 200 "$out_file")"; fi
+  if grep -q '^Usage: kelvaros split|join|info|verify|repair ' "$err_file" &&
+    grep -q -- "kelvaros --help" "$err_file" && [ "$(wc -l < "$err_file")" -le 3 ]; then
+    pass
+  else
+    fail "no short usage on stderr: $(head -c 300 "$err_file")"
+  fi
 
   local help
   for help in --help -h; do
