@@ -238,6 +238,25 @@ test_usage() {
   done
   pass
 
+  # The completion offers names with blanks whole, one candidate each. Each
+  # row: the words typed (~ between them), the candidates.
+  local line want got
+  while IFS='|' read -r line want; do
+    begin "completion: $line"
+    mkdir "my folder"
+    : > "年度 报告.txt"
+    : > "my folder.txt"
+    got=$(bash -c '. "$1"; IFS="~" read -ra COMP_WORDS <<< "$2"
+      COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kelvaros; printf "%s\n" "${COMPREPLY[@]}"' \
+      - "$completion" "$line" | LC_ALL=C sort | tr "\n" /)
+    if [ "$got" = "$want" ]; then pass; else fail "candidates: $got"; fi
+  done << 'EOF'
+kelvaros~split~年|年度 报告.txt/
+kelvaros~join~my|my folder/my folder.txt/
+kelvaros~split~x~-d~my|my folder/
+kelvaros~split~x~--cipher~b|blowfish/
+EOF
+
   begin "--version"
   run --version
   expect_rc 0
