@@ -130,6 +130,12 @@ else
   check "dependencies computed: '$depends'" grep -q 'libc6 (>=' <<< "$depends"
   dpkg-deb -c "$deb" > "$work/contents"
   check "the program in the package" grep -q ' ./usr/bin/kelvaros$' "$work/contents"
+  check "the licence in the package's own doc folder" \
+    grep -q ' ./usr/share/doc/kelvaros/copyright$' "$work/contents"
+  check "no doc folder of another name" test -z "$(grep -o ' ./usr/share/doc/[^/]*/' \
+    "$work/contents" | grep -v ' ./usr/share/doc/kelvaros/$')"
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  check "a maintainer with an address: '$maintainer'" grep -qx '[^<>]* <[^@<>]*@localhost>' <<< "$maintainer"
   if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: installing the package needs root"
   elif dpkg-query -W -f='${Status}' kelvaros 2> /dev/null | grep -q 'install ok installed'; then
