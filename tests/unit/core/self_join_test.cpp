@@ -292,6 +292,9 @@ TEST_F(SelfJoinTest, ACraftedBaseNameReadsOnlyFromTheExecutablesFolder) {
   for (const char* piece : {"film.001", "film.002"}) {
     std::string bytes = ReadAll(dir_ / piece);
     WriteAll(dir_ / ("set" + Sep() + "deeper" + Sep() + piece), bytes);
+    // Where the recorded path leads from the current folder, and from the
+    // executable's.
+    WriteAll(dir_ / piece, std::string(bytes.size(), 'x'));
     WriteAll(dir_ / ("set" + Sep() + piece), std::string(bytes.size(), 'x'));
   }
   std::filesystem::current_path(dir_ / "set");
