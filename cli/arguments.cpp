@@ -587,6 +587,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
   return true;
 }
 
+const char kShortUsage[] =
+    "Usage: kelvaros split|join|info|verify|repair FILE [options] | --help | --version\n"
+    "Run 'kelvaros --help' for the options.\n";
+
 const char kUsage[] =
     R"(Usage: kelvaros split SOURCE [options]
        kelvaros join FIRST_PIECE [options]

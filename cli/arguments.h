@@ -69,5 +69,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
                       std::string* error);
 
 extern const char kUsage[];
+// What a bare `kelvaros` prints on standard error: one usage line and where
+// the options are told.
+extern const char kShortUsage[];
 
 }  // namespace kelvaros::cli

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   // 8-bit system code page that the engines take paths in.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (args.empty()) {
-    Write(Stream::kOut, kUsage);
+    Write(Stream::kErr, kShortUsage);
     return kExitRefused;
   }
   CommandLine line;

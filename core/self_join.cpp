@@ -1,5 +1,5 @@
 // The joiner program's join: the executable's own data first, then the
-// further pieces from the current folder, through the same set reader as the
+// further pieces from the executable's folder, through the same set reader as the
 // tool's join, with the joiner's fixed buffer, pauses and texts.
 #include "core/self_join.h"
 
@@ -124,7 +124,7 @@ bool SelfJoiner::OutputAllowed() {
   if (trailer_.overwrite) {
     bool set_file = platform::SameFile(output, job_.own_path);
     for (int i = 1; !set_file && i < PiecesToLookAt(trailer_); ++i) {
-      set_file = platform::SameFile(output, SelfJoinPieceName(trailer_, i));
+      set_file = platform::SameFile(output, SelfJoinPieceName(trailer_, job_.own_path, i));
     }
     if (set_file) {
       Error(jt::kOutputIsSetFile, output);
@@ -157,9 +157,10 @@ SelfJoinEnd SelfJoiner::Transfer() {
   SetLayout layout;
   layout.first_piece = job_.own_path;
   if (!OpenFirstPiece(&layout.first_limit)) return SelfJoinEnd::kAbandoned;
-  // Further pieces: the trailer's base name, in the current folder.
+  // Further pieces: the trailer's base name, beside the executable.
   layout.self_joining = true;
-  layout.base = trailer_.base_file_name;
+  layout.folder = ParentFolder(job_.own_path);
+  layout.base = ContainedOutputName(trailer_.base_file_name);
   JoinerPolicy policy(job_, ui_);
   SetJoinResult result = JoinSet(trailer_, layout, *reader_, piece_, &output_.file(),
                                  trailer_.output_file_name, policy);
@@ -227,22 +228,30 @@ bool HasFolderPart(const std::string& name) {
 
 }  // namespace
 
-std::string SelfJoinPieceName(const PieceTrailer& trailer, int index) {
-  return trailer.base_file_name + "." + IndexText(index);
+std::string SelfJoinPieceName(const PieceTrailer& trailer, const std::string& own_path,
+                              int index) {
+  SetLayout layout;
+  layout.self_joining = true;
+  layout.folder = ParentFolder(own_path);
+  layout.base = ContainedOutputName(trailer.base_file_name);
+  return layout.PieceName(index);
 }
 
 uint64_t InputTotal(const PieceTrailer& trailer, const std::string& own_path) {
   uint64_t size = platform::FileSize(own_path);
   uint64_t total = size > trailer.data_offset ? size - trailer.data_offset : 0;
   for (int i = 1; i < PiecesToLookAt(trailer); ++i) {
-    total += platform::FileSize(SelfJoinPieceName(trailer, i));
+    total += platform::FileSize(SelfJoinPieceName(trailer, own_path, i));
   }
   return total;
 }
 
 bool AwaitPiece(const std::string& name, SelfJoinUi& ui) {
   while (platform::FileSize(name) == 0) {
-    if (!ui.AskForPiece(WithPaths(jt::kMissingPiece, name), jt::kCaptionError)) return false;
+    // The prompt names the piece; its folder is the executable's.
+    if (!ui.AskForPiece(WithPaths(jt::kMissingPiece, FileNamePart(name)), jt::kCaptionError)) {
+      return false;
+    }
   }
   return true;
 }

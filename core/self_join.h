@@ -39,16 +39,20 @@ enum class SelfJoinEnd {
   kAbandoned,  // refused or given up; the end user has been told
 };
 
-// Further piece `index` of a set: its base file name, ".", the index in
-// three digits, relative to the current folder.
-std::string SelfJoinPieceName(const PieceTrailer& trailer, int index);
+// Further piece `index` of a set: in the executable's folder (`own_path`'s;
+// the current one when it names none), the recorded base reduced to a bare
+// name (a crafted trailer cannot reach another folder), ".", the index in
+// three digits. The joined file is still made in the current folder.
+std::string SelfJoinPieceName(const PieceTrailer& trailer, const std::string& own_path,
+                              int index);
 
 // The base of the percentage: the executable's data and trailer, and the
 // further pieces as listed (0 when missing).
 uint64_t InputTotal(const PieceTrailer& trailer, const std::string& own_path);
 
 // True when the piece is there (listed size above 0); otherwise asks for it
-// until it is, or false when the end user answers No.
+// (the prompt names the file without its folder) until it is, or false when
+// the end user answers No.
 bool AwaitPiece(const std::string& name, SelfJoinUi& ui);
 
 // The verdict after the join: no checksum recorded, or the rebuilt file's

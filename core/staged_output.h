@@ -12,6 +12,12 @@ namespace kelvaros {
 
 // Suffix of a file being written; what a failed run keeps, it keeps under
 // this name, never under the final one.
+//
+// What a failed join keeps stays until the user removes it, even after a
+// later good join of the same set: that join cannot tell a kept file from
+// the one another join of the set is about to rename into place (Commit
+// closes the file before the rename, and on Windows must), so removing it
+// soundly needs a lock held from Create across the rename by every writer.
 inline constexpr char kIncompleteSuffix[] = ".incomplete";
 
 class StagedOutput {

@@ -6,9 +6,10 @@
 #                                        by dpkg-shlibdeps)
 #   kelvaros-<version>-windows-i686.zip  the shipped Windows programs
 #                                        (build/win32: kelvaros.exe,
-#                                        kelvaros-cli.exe), README.md (the
-#                                        README's Windows part with its
-#                                        screenshots) and LICENSE
+#                                        kelvaros-cli.exe), README.txt (a
+#                                        short Windows README,
+#                                        docs/README-windows.txt, with CR LF
+#                                        line ends) and LICENSE
 # Builds the win32 and native flavours first (scripts/build.sh, which also
 # takes its environment: KELVAROS_SKIP_DEPS=1 and the like);
 # KELVAROS_PACKAGE_NO_BUILD=1 packages what is built.
@@ -34,7 +35,7 @@ rm -rf "$out/deb"
 # The zip of the Windows programs.
 name=kelvaros-$version-windows-i686
 stage=$out/$name
-mkdir -p "$stage/docs/screenshots"
+mkdir -p "$stage"
 for program in kelvaros.exe kelvaros-cli.exe; do
   if [ ! -f "build/win32/$program" ]; then
     echo "package.sh: no build/win32/$program (build the win32 flavour)" >&2
@@ -43,17 +44,9 @@ for program in kelvaros.exe kelvaros-cli.exe; do
   cp "build/win32/$program" "$stage/"
 done
 cp LICENSE "$stage/"
-# The README's Windows part: its introduction and the sections on the window
-# program, self-joining sets and the command line, with the screenshots
-# they show.
-awk '
-  /^## / { keep = ($0 == "## The window program" || $0 == "## Self-joining sets" ||
-                   $0 == "## Command line"); intro = 0 }
-  NR == 1 { intro = 1 }
-  intro || keep
-' README.md > "$stage/README.md"
-grep -o 'docs/screenshots/[A-Za-z0-9_.-]*\.png' "$stage/README.md" | sort -u |
-  while read -r shot; do cp "$shot" "$stage/$shot"; done
+# A README of its own for Windows users: UTF-8 marked as such, with the
+# line ends Notepad reads.
+{ printf '\357\273\277'; sed 's/\r*$/\r/' docs/README-windows.txt; } > "$stage/README.txt"
 (cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name")
 rm -rf "$stage"
 

@@ -215,10 +215,17 @@ failed_plain="失败: 合并文件失败，一个或多个分割文件已损坏�
 # ---------------------------------------------------------------- usage
 
 test_usage() {
+  # A bare kelvaros: one usage line on standard error, not the whole help.
   begin "no arguments"
   run
   expect_rc 2
-  if grep -q '^Usage: kelvaros split' "$out_file"; then pass; else fail "no usage on stdout"; fi
+  if [ ! -s "$out_file" ]; then pass; else fail "standard output: $(head -c 200 "$out_file")"; fi
+  if grep -q '^Usage: kelvaros split|join|info|verify|repair ' "$err_file" &&
+    grep -q -- "kelvaros --help" "$err_file" && [ "$(wc -l < "$err_file")" -le 3 ]; then
+    pass
+  else
+    fail "no short usage on stderr: $(head -c 300 "$err_file")"
+  fi
 
   local help
   for help in --help -h; do
@@ -231,6 +238,48 @@ test_usage() {
   begin "split --help"
   run split --help
   expect_rc 0
+
+  # The help, the man page and the completion name every command and every
+  # option of the option table.
+  begin "help, man page and completion name every option"
+  run --help
+  expect_rc 0
+  local man="$repo/docs/kelvaros.1" completion="$repo/cli/completion/kelvaros" word
+  local -a words
+  mapfile -t words < <(sed -n "s/^ *{Option::k[A-Za-z]*, *\\('\\(.\\)'\\|0\\), *\"\\([a-z0-9-]*\\)\".*/\\3 \\2/p" \
+    "$repo/cli/arguments.cpp" | awk '{ print "--" $1; if ($2 != "") print "-" $2 }')
+  if [ "${#words[@]}" -ge 20 ]; then pass; else fail "option table not read: ${words[*]}"; fi
+  for word in split join info verify repair; do
+    if grep -q "kelvaros $word " "$out_file"; then :; else fail "--help lacks $word"; fi
+    if grep -q "^\.B kelvaros $word$" "$man"; then :; else fail "the man page lacks $word"; fi
+    if grep -q -e "[ (]$word\b" "$completion"; then :; else fail "the completion lacks $word"; fi
+  done
+  for word in "${words[@]}"; do
+    if grep -q -e "^ *$word\b" -e "[ ,|]$word\b" "$out_file"; then :; else fail "--help lacks $word"; fi
+    # troff writes a hyphen as \-
+    if grep -q -F -- "${word//-/\\-}" "$man"; then :; else fail "the man page lacks $word"; fi
+    if grep -q -e "[ \"]$word\b" "$completion"; then :; else fail "the completion lacks $word"; fi
+  done
+  pass
+
+  # The completion offers names with blanks whole, one candidate each. Each
+  # row: the words typed (~ between them), the candidates.
+  local line want got
+  while IFS='|' read -r line want; do
+    begin "completion: $line"
+    mkdir "my folder"
+    : > "年度 报告.txt"
+    : > "my folder.txt"
+    got=$(bash -c '. "$1"; IFS="~" read -ra COMP_WORDS <<< "$2"
+      COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kelvaros; printf "%s\n" "${COMPREPLY[@]}"' \
+      - "$completion" "$line" | LC_ALL=C sort | tr "\n" /)
+    if [ "$got" = "$want" ]; then pass; else fail "candidates: $got"; fi
+  done << 'EOF'
+kelvaros~split~年|年度 报告.txt/
+kelvaros~join~my|my folder/my folder.txt/
+kelvaros~split~x~-d~my|my folder/
+kelvaros~split~x~--cipher~b|blowfish/
+EOF
 
   begin "--version"
   run --version

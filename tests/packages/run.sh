@@ -7,7 +7,7 @@
 #   - scripts/package.sh makes the Debian package, which installs with
 #     `apt-get install ./kelvaros_*.deb` (as root), runs from PATH and is
 #     removed again; and the zip of the Windows programs, which holds the
-#     i686 programs, the README's Windows part and the licence.
+#     i686 programs, a Windows README of its own and the licence.
 # KELVAROS_PACKAGE_NO_BUILD=1 packages what is built (scripts/test.sh has
 # built the flavours already). The last line printed is "N passed, N failed".
 set -u
@@ -131,6 +131,12 @@ else
   check "dependencies computed: '$depends'" grep -q 'libc6 (>=' <<< "$depends"
   dpkg-deb -c "$deb" > "$work/contents"
   check "the program in the package" grep -q ' ./usr/bin/kelvaros$' "$work/contents"
+  check "the licence in the package's own doc folder" \
+    grep -q ' ./usr/share/doc/kelvaros/copyright$' "$work/contents"
+  check "no doc folder of another name" test -z "$(grep -o ' ./usr/share/doc/[^/]*/' \
+    "$work/contents" | grep -v ' ./usr/share/doc/kelvaros/$')"
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  check "a maintainer with an address: '$maintainer'" grep -qx '[^<>]* <[^@<>]*@localhost>' <<< "$maintainer"
   if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: installing the package needs root"
   elif dpkg-query -W -f='${Status}' kelvaros 2> /dev/null | grep -q 'install ok installed'; then
@@ -167,7 +173,7 @@ import struct, sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
 names = {n.split("/", 1)[1] for n in z.namelist() if "/" in n and not n.endswith("/")}
 problems = []
-for want in ("kelvaros.exe", "kelvaros-cli.exe", "LICENSE", "README.md"):
+for want in ("kelvaros.exe", "kelvaros-cli.exe", "LICENSE", "README.txt"):
     if want not in names:
         problems.append("no " + want)
 # The shipped programs: PE32 for i386, the window program for the GUI
@@ -182,16 +188,18 @@ for exe, subsystem in (("kelvaros.exe", 2), ("kelvaros-cli.exe", 3)):
     sub, = struct.unpack_from("<H", data, pe + 24 + 68)
     if data[pe:pe + 4] != b"PE\0\0" or machine != 0x14C or magic != 0x10B or sub != subsystem:
         problems.append("%s: machine %#x, magic %#x, subsystem %d" % (exe, machine, magic, sub))
-readme = z.read([n for n in z.namelist() if n.endswith("/README.md")][0]).decode() if "README.md" in names else ""
-for part in ("## The window program", "## Self-joining sets", "## Command line"):
-    if part not in readme:
-        problems.append("README.md lacks " + part)
-for line in readme.splitlines():
-    for shot in [w for w in line.replace("(", " ").replace(")", " ").split() if w.startswith("docs/screenshots/")]:
-        if shot not in names:
-            problems.append("README.md shows " + shot + ", not in the zip")
-if "## Build" in readme or "## Benchmarks" in readme:
-    problems.append("README.md holds the build sections")
+if "README.md" in names:
+    problems.append("README.md: the Linux README")
+readme = z.read([n for n in z.namelist() if n.endswith("/README.txt")][0]) if "README.txt" in names else b""
+if readme.count(b"\n") == 0 or readme.count(b"\n") != readme.count(b"\r\n"):
+    problems.append("README.txt: not CR LF lines")
+text = readme.decode("utf-8", "replace")
+for part in ("kelvaros.exe", "kelvaros-cli", "BASE.exe"):
+    if part not in text:
+        problems.append("README.txt lacks " + part)
+for linux in ("apt-get", ".deb", "build/native", "cmake"):
+    if linux in text:
+        problems.append("README.txt speaks of " + linux)
 print("; ".join(problems))
 PY
 )

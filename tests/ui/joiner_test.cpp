@@ -640,19 +640,28 @@ TEST_F(JoinerMissingPiece, EscapeOnTheProgressWindowEndsTheProgram) {
   EXPECT_TRUE(SameBytes(joined, s.bytes.substr(0, joined.size())));
 }
 
-TEST_F(JoinerMissingPiece, FromAnotherFolderTheFileIsMadeThereAndPiecesAreAskedFor) {
+TEST_F(JoinerMissingPiece, FromAnotherFolderThePiecesBesideItAreFoundAndTheFileIsMadeThere) {
   Set s = MakeThreePieces();
   MakeFolder(Path("elsewhere"));
   run.Start(s.exe, Path("elsewhere"));
-  MessageBoxInfo box = run.WaitForMessageBox();
-  EXPECT_EQ(box.caption, js::kError);
-  EXPECT_EQ(box.text, js::NotFound("set.001"));
-  CopyTo(Path("set\\set.001"), Path("elsewhere\\set.001"));
-  CopyTo(Path("set\\set.002"), Path("elsewhere\\set.002"));
-  run.Answer(box.window, IDYES);
   ExpectJoined();
   EXPECT_TRUE(SameBytes(ReadBytes(Path("elsewhere\\data.bin")), s.bytes));
   EXPECT_FALSE(Exists(Path("set\\data.bin")));
+}
+
+TEST_F(JoinerMissingPiece, FromAnotherFolderAMissingPieceIsAskedForByItsName) {
+  Set s = MakeThreePieces();
+  MakeFolder(Path("elsewhere"));
+  MoveFile(Path("set\\set.002"), Path("aside"));
+  run.Start(s.exe, Path("elsewhere"));
+  MessageBoxInfo box = run.WaitForMessageBox();
+  EXPECT_EQ(box.caption, js::kError);
+  EXPECT_EQ(box.text, js::NotFound("set.002"));
+  // Put beside the executable, not in the current folder.
+  MoveFile(Path("aside"), Path("set\\set.002"));
+  run.Answer(box.window, IDYES);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("elsewhere\\data.bin")), s.bytes));
 }
 
 TEST_F(JoinerMissingPiece, ARenamedExecutableFindsThePiecesByTheSetsName) {

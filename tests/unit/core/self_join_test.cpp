@@ -236,30 +236,78 @@ TEST_F(SelfJoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
   }
 }
 
-TEST_F(SelfJoinTest, PiecesAreLookedForInTheCurrentFolderUnderTheTrailersBaseName) {
-  std::string data = Random(2000000);
+TEST_F(SelfJoinTest, PiecesAreLookedForBesideTheExecutableUnderTheTrailersBaseName) {
+  std::string data = Random(3000000);
   MakeSet(data);
   std::filesystem::rename(dir_ / "film.exe", dir_ / "renamed.exe");
   std::filesystem::create_directories(dir_ / "elsewhere");
-  ScriptedUi ui;
   SelfJoinJob job;
   job.own_path = dir_ / "renamed.exe";
   ASSERT_TRUE(job.trailer.ReadFromEnd(job.own_path));
+  // Started from another folder: the further pieces are found beside the
+  // executable without a prompt; the file is made in the current folder.
+  std::filesystem::current_path(dir_ / "elsewhere");
   job.input_total = InputTotal(job.trailer, job.own_path);
-  {
-    // From another folder the further piece is missing; the output would go
-    // there.
-    std::filesystem::current_path(dir_ / "elsewhere");
-    EXPECT_EQ(InputTotal(job.trailer, job.own_path),
-              std::filesystem::file_size(dir_ / "renamed.exe") - 3002);
-    EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
-    ASSERT_EQ(ui.prompts.size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / ("elsewhere" + Sep() + "source.bin.incomplete")));
-    std::filesystem::current_path(dir_.str());
+  EXPECT_EQ(job.input_total, std::filesystem::file_size(dir_ / "renamed.exe") - 3002 +
+                                 std::filesystem::file_size(dir_ / "film.001") +
+                                 std::filesystem::file_size(dir_ / "film.002"));
+  ScriptedUi ui;
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kJoined);
+  std::filesystem::current_path(dir_.str());
+  EXPECT_TRUE(ui.prompts.empty());
+  EXPECT_EQ(check_, SelfJoinCheck::kEqual);
+  EXPECT_TRUE(ReadAll(dir_ / ("elsewhere" + Sep() + "source.bin")) == data);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin"));
+}
+
+TEST_F(SelfJoinTest, AMissingPieceIsAskedForByItsNameAlone) {
+  std::string data = Random(3000000);
+  MakeSet(data);
+  std::filesystem::create_directories(dir_ / "elsewhere");
+  std::filesystem::rename(dir_ / "film.002", dir_ / "aside");
+  std::filesystem::current_path(dir_ / "elsewhere");
+  ScriptedUi ui;  // answers No
+  SelfJoinJob job = Job();
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
+  std::filesystem::current_path(dir_.str());
+  ASSERT_EQ(ui.prompts.size(), 1u);
+  EXPECT_EQ(ui.prompts[0].text, WithPaths(jt::kMissingPiece, "film.002"));
+}
+
+TEST_F(SelfJoinTest, ACraftedBaseNameReadsOnlyFromTheExecutablesFolder) {
+  std::string data = Random(3000000);
+  MakeSet(data);
+  // A trailer whose base file name points to the parent folder, where
+  // pieces of another content lie: only its name is used.
+  PieceTrailer t;
+  ASSERT_TRUE(t.ReadFromEnd(dir_ / "film.exe"));
+  std::string exe = ReadAll(dir_ / "film.exe");
+  std::string old_record = t.Serialize();
+  t.base_file_name = std::string("..") + platform::kPathSeparator + "film";
+  std::string record = t.Serialize();
+  ASSERT_EQ(record.size(), old_record.size());
+  exe.replace(exe.size() - record.size(), record.size(), record);
+  std::filesystem::create_directories(dir_ / ("set" + Sep() + "deeper"));
+  WriteAll(dir_ / ("set" + Sep() + "deeper" + Sep() + "film.exe"), exe);
+  for (const char* piece : {"film.001", "film.002"}) {
+    std::string bytes = ReadAll(dir_ / piece);
+    WriteAll(dir_ / ("set" + Sep() + "deeper" + Sep() + piece), bytes);
+    // Where the recorded path leads from the current folder, and from the
+    // executable's.
+    WriteAll(dir_ / piece, std::string(bytes.size(), 'x'));
+    WriteAll(dir_ / ("set" + Sep() + piece), std::string(bytes.size(), 'x'));
   }
-  ScriptedUi again;
-  EXPECT_EQ(RunSelfJoin(job, again, &check_), SelfJoinEnd::kJoined);
-  EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
+  std::filesystem::current_path(dir_ / "set");
+  ScriptedUi ui;
+  SelfJoinJob job;
+  job.own_path = dir_ / ("set" + Sep() + "deeper" + Sep() + "film.exe");
+  ASSERT_TRUE(job.trailer.ReadFromEnd(job.own_path));
+  job.password = "pa\xB0\xA1ss";
+  job.input_total = InputTotal(job.trailer, job.own_path);
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kJoined);
+  std::filesystem::current_path(dir_.str());
+  EXPECT_EQ(check_, SelfJoinCheck::kEqual);
+  EXPECT_TRUE(ReadAll(dir_ / ("set" + Sep() + "source.bin")) == data);
 }
 
 TEST_F(SelfJoinTest, OverwriteRule) {
