@@ -56,7 +56,8 @@ bool CheckSource(const std::string& source_path) {
 
 bool CheckSetReplaced(const std::string& first_piece, bool replace, int* old_count) {
   *old_count = 0;
-  if (!Exists(first_piece)) return true;
+  // A folder there is no set: the split tells that it cannot write.
+  if (!Exists(first_piece) || platform::IsFolder(first_piece)) return true;
   if (!replace) {
     Tell(Quoted(first_piece) + " exists (a set of that name); give -f to replace it");
     return false;

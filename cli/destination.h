@@ -25,8 +25,9 @@ bool CheckFolderGiven(const std::string& folder);
 bool CheckSource(const std::string& source_path);
 
 // Before a split whose first piece is first_piece: false (told) when it
-// exists and replace is false. Otherwise *old_count is the number of pieces
-// the set there records (0 when there is none or it cannot be read).
+// exists (a file, not a folder) and replace is false. Otherwise *old_count
+// is the number of pieces the set there records (0 when there is none or it
+// cannot be read).
 bool CheckSetReplaced(const std::string& first_piece, bool replace, int* old_count);
 
 // After a split of `pieces` pieces named from prefix over a set of

@@ -1611,10 +1611,13 @@ test_sfx() {
   expect_trailer S_data.exe agreement=1 agreement_title=Terms agreement_text= comment=0 \
     silent=0 autorun=0 overwrite=0 output=data.bin
 
-  begin "sfx: the same set made twice replaces the executable"
+  begin "sfx: the same set made again with -f replaces the executable"
   mkfile 3000000 random data.bin
   run split data.bin --sfx -s 2M --sfx-license-title "a long title for the first run" -q
   run split data.bin --sfx -s 2M -q
+  expect_rc 2
+  expect_err "kelvaros: '$(wp ./S_data.exe)' exists (a set of that name); give -f to replace it"
+  run split data.bin --sfx -s 2M -q -f
   expect_rc 0
   expect_joiner_prefix S_data.exe
   expect_trailer S_data.exe length=644
@@ -1790,7 +1793,7 @@ EOF
       all) mkfile 4000000 text src.bin ;;
       last-byte) printf '\001' | dd of=src.bin bs=1 seek=3999999 conv=notrunc status=none ;;
     esac
-    run split src.bin -s 401 --buffer 400 -q
+    run split src.bin -s 401 --buffer 400 -q -f
     expect_rc 0
     expect_no_file S_src.par2
     expect_no_file S_src.vol00+01.par2
