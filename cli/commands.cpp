@@ -241,6 +241,15 @@ int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent
         Count(plan.recovery_blocks, "recovery block") + " for " +
         Count(plan.source_blocks, "block") + " of " + std::to_string(plan.block_size) + " bytes");
   }
+  if (plan.rebuildable_pieces == 0) {
+    Say("warning: the recovery files cannot rebuild a lost piece: one costs up to " +
+        Count(plan.largest_piece_blocks, "block") + " and they hold " +
+        Count(plan.recovery_blocks, "recovery block") + "; give a larger --recovery" +
+        (block_size != 0 ? " or a larger --block-size" : ""));
+  } else if (!quiet) {
+    Say(std::string("they can rebuild any ") +
+        (plan.rebuildable_pieces == 1 ? "lost piece" : Count(plan.rebuildable_pieces, "lost piece")));
+  }
   return kExitDone;
 }
 

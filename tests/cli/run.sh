@@ -986,8 +986,6 @@ count too large for the buffer|-c 3|pieces of 333336 bytes (3 pieces of this sou
 EOF
 
   # A source that does not open is named, with the system's reason.
-  local reason_missing='No such file or directory'
-  if [ "$windows" = 1 ]; then reason_missing='File not found'; fi
   local source rc_wanted
   while IFS='|' read -r name source options rc_wanted message; do
     begin "source: $name"
@@ -995,12 +993,19 @@ EOF
     # shellcheck disable=SC2086
     run split "$(wp "$source")" -d pieces $options
     expect_rc "$rc_wanted"
-    expect_err "kelvaros: $message"
+    # The system's own words for the reason; Wine's are its own.
+    if [ "$windows" = 1 ]; then message=${message%%: No such file or directory}; fi
+    if grep -qxF -- "kelvaros: $message" "$err_file" ||
+       { [ "$windows" = 1 ] && grep -qF -- "kelvaros: $message: " "$err_file"; }; then
+      pass
+    else
+      fail "no stderr line: kelvaros: $message"
+    fi
     expect_no_err "无法打开/找到来源文件"
     expect_empty_dir pieces
   done << EOF
-missing, by size|no-such.bin||1|cannot open the source '$(wp no-such.bin)': $reason_missing
-missing, by count|no-such.bin|-c 2|1|cannot open the source '$(wp no-such.bin)': $reason_missing
+missing, by size|no-such.bin||1|cannot open the source '$(wp no-such.bin)': No such file or directory
+missing, by count|no-such.bin|-c 2|1|cannot open the source '$(wp no-such.bin)': No such file or directory
 a folder|sub||1|the source 'sub' is a folder, not a file
 EOF
   if [ "$windows" = 0 ] && [ "$(id -u)" != 0 ]; then
@@ -1729,6 +1734,7 @@ test_recovery() {
   expect_file S_src.vol1+2.par2
   expect_file S_src.vol3+1.par2
   expect_err "kelvaros: recovery files S_src.par2 and 3 volume files: 4 recovery blocks for 10 blocks of 411268 bytes"
+  expect_err "kelvaros: they can rebuild any 4 lost pieces"
   run info S_src.000
   expect_rc 0
   if grep -qxF "$(printf '恢复文件:\t\t4 个恢复块（10 个数据块，每块 411268 字节）')" "$out_file"; then pass; else fail "info has no recovery line"; fi
@@ -1985,6 +1991,29 @@ EOF
   run split src.bin -s 401 --buffer 400 --recovery 5 --block-size 65536
   expect_rc 0
   expect_err "kelvaros: recovery files S_src.par2 and 3 volume files: 4 recovery blocks for 68 blocks of 65536 bytes"
+  expect_err "kelvaros: warning: the recovery files cannot rebuild a lost piece: one costs up to 7 blocks and they hold 4 recovery blocks; give a larger --recovery or a larger --block-size"
+
+  begin "recovery: -q keeps the warning that no lost piece can be rebuilt"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 5 --block-size 65536 -q
+  expect_rc 0
+  expect_err "kelvaros: warning: the recovery files cannot rebuild a lost piece: one costs up to 7 blocks and they hold 4 recovery blocks; give a larger --recovery or a larger --block-size"
+  if [ "$(wc -l < "$err_file")" -eq 1 ]; then pass; else fail "more than the warning"; fi
+
+  # Pieces of 100M would be 2 blocks of 50M each, and 10 % of 5 blocks is 1
+  # recovery block: one block a piece is chosen instead, and a lost piece
+  # is rebuilt.
+  begin "recovery: a block size that rebuilds a lost piece is chosen"
+  mkfile $((250 << 20)) zero src.bin
+  run split src.bin -s 100M --recovery 10
+  expect_rc 0
+  expect_err "kelvaros: recovery files S_src.par2 and 1 volume file: 1 recovery block for 3 blocks of $(((100 << 20) + 644)) bytes"
+  expect_err "kelvaros: they can rebuild any lost piece"
+  expect_no_err "warning"
+  rm S_src.001
+  run repair S_src.000 -q
+  expect_rc 0
+  expect_file S_src.001
 
   begin "verify without recovery files: decoded and checked"
   mkfile 4000000 text src.bin
