@@ -669,10 +669,12 @@ Split options:
       --recovery PCT     also write PAR 2.0 recovery files (BASE.par2,
                          BASE.volNN+MM.par2) holding PCT percent (1 to 100)
                          of the set's size: they rebuild lost or damaged
-                         pieces up to that much
+                         pieces up to that much; the split says how many
+                         lost pieces they rebuild, and warns when none
       --block-size BYTES with --recovery: the recovery block size, a multiple
                          of 4 (default: chosen so that a lost piece costs as
-                         few recovery blocks as possible)
+                         few recovery blocks as possible, and larger, up to
+                         1 GiB, where that lets them rebuild a lost piece)
 
 Self-joining executable (split):
       --sfx              make the first piece BASE.exe, a Windows program that
