@@ -12,6 +12,9 @@ inline constexpr char kCountLabel[] = "文件数量:";
 inline constexpr char kSfxSizeNote[] = "(文件大小将增加 %d KB)";
 inline constexpr char kChooseFolderTitle[] = "请选择一个目录";
 inline constexpr char kAllFilesFilter[] = "所有文件";
+// A destination folder that cannot be made: followed by the folder, and the
+// system's reason on a line of its own.
+inline constexpr char kFolderNotMade[] = "无法创建目标文件夹: ";
 inline constexpr char kVersionFormat[] = "Kelvaros 版本 %s";
 
 // Recovery files (PAR 2.0) on the Split and Join pages.

@@ -6,6 +6,7 @@
 #include "app/page_recovery.h"
 #include "app/page_run_ui.h"
 #include "app/resource.h"
+#include "core/options.h"
 #include "core/set_recovery.h"
 #include "core/set_summary.h"
 #include "core/texts.h"
@@ -76,6 +77,18 @@ bool CJoin::RunWorker() {
   request.destination_folder = ItemTextAnsi(IDC_JOIN_FOLDER);
   COptionsDlg* options = host_->options;
   request.options = options->ReadInput();
+  // A missing folder is made, as the command line makes it, for a join the
+  // engine will not refuse at once (it tells its own refusals).
+  SetDescription set;
+  const SummaryResult read = ReadSetDescription(request.first_piece, &set);
+  ProgramOptions checked;
+  const char* refusal = nullptr;
+  if (!request.destination_folder.empty() &&
+      (read == SummaryResult::kShown || read == SummaryResult::kUnchanged) &&
+      CheckOptions(request.options, &checked, &refusal) &&
+      !MakeDestinationFolder(request.destination_folder, ui)) {
+    return false;
+  }
   // A join again after a repair takes the password given the first time.
   FollowUpRunUi follow(ui);
   RunContext context{follow, running_, [options] { return options->DeletePiecesAfterJoin(); }, {}};

@@ -6,7 +6,9 @@
 #include "app/app_texts.h"
 #include "app/page_run_ui.h"
 #include "app/resource.h"
+#include "core/folders.h"
 #include "core/texts.h"
+#include "platform/platform.h"
 #include "winui/shell.h"
 #include "winui/text.h"
 
@@ -64,6 +66,16 @@ void RunPage::ChooseFolder(int field) {
   if (winui::ChooseFolder(hwnd(), app_texts::kChooseFolderTitle, &folder)) {
     SetItemTextAnsi(field, folder);
   }
+}
+
+bool RunPage::MakeDestinationFolder(const std::string& folder, RunUi& ui) const {
+  std::string failed;
+  std::string reason;
+  if (MakeFolderPath(folder, &failed, &reason)) return true;
+  ui.ShowMessage(std::string(app_texts::kFolderNotMade) + platform::NativeToUtf8(failed) + "\n" +
+                     reason,
+                 texts::kCaptionError, MessageIcon::kError, MessageButtons::kOk);
+  return false;
 }
 
 void RunPage::FocusFromWorker(int id) const {

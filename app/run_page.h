@@ -3,6 +3,8 @@
 // and the end of a run handed back to the interface thread.
 #pragma once
 
+#include <string>
+
 #include "app/page_host.h"
 #include "core/run_ui.h"
 #include "winui/property_sheet.h"
@@ -32,6 +34,10 @@ class RunPage : public winui::PropertyPage {
   // The destination folder button of both pages: the field is emptied,
   // then filled with the folder the user confirms in the folder browser.
   void ChooseFolder(int field);
+  // The destination folder made with its missing parents before a run
+  // writes into it; false (told in a box naming the folder and the
+  // system's reason) when one cannot be made.
+  bool MakeDestinationFolder(const std::string& folder, RunUi& ui) const;
   // The page's hidden OK and Cancel buttons, Enter and Escape do nothing.
   void OnOk() override {}
   void OnCancel() override {}

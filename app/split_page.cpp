@@ -203,6 +203,8 @@ bool CSplit::RunWorker() {
     FocusFromWorker(IDC_SPLIT_RECOVERY_PERCENT);
     return false;
   }
+  // A missing folder is made, as the command line makes it.
+  if (!MakeDestinationFolder(job.destination_folder, ui)) return false;
   COptionsDlg* options = host_->options;
   // With recovery files, "分割完成。" waits for them and says what was made.
   FollowUpRunUi follow(ui);

@@ -9,6 +9,63 @@
 #include "core/options.h"
 
 namespace kelvaros::cli {
+
+const char kPieceSizeWords[] =
+    "a number, decimals allowed, with an optional unit B, K, KB, KiB, M, MB, MiB, G, GB "
+    "or GiB (any case; no unit: K; K = 1024 bytes, M = 1024 K, G = 1024 M)";
+
+bool ParsePieceSize(const std::string& text, uint64_t* bytes) {
+  size_t at = 0;
+  auto digits = [&] {
+    size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return text.substr(from, at - from);
+  };
+  const std::string whole = digits();
+  std::string fraction;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    fraction = digits();
+  }
+  if (whole.empty() && fraction.empty()) return false;
+  std::string unit;
+  for (; at < text.size(); ++at) {
+    unit += static_cast<char>(std::toupper(static_cast<unsigned char>(text[at])));
+  }
+  uint64_t scale = 0;
+  if (unit == "B") {
+    scale = 1;
+  } else if (unit.empty() || unit == "K" || unit == "KB" || unit == "KIB") {
+    scale = kKiB;
+  } else if (unit == "M" || unit == "MB" || unit == "MIB") {
+    scale = kMiB;
+  } else if (unit == "G" || unit == "GB" || unit == "GIB") {
+    scale = 1024 * kMiB;
+  } else {
+    return false;
+  }
+  // Whole bytes, exactly: the whole part times the unit, and the fraction's
+  // part of the unit rounded down (at most 9 decimals count).
+  constexpr uint64_t kLargest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  uint64_t value = 0;
+  for (char c : whole) {
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (kLargest / scale - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  value *= scale;
+  uint64_t tenths = 0;
+  uint64_t divisor = 1;
+  for (size_t i = 0; i < fraction.size() && i < 9; ++i) {
+    tenths = tenths * 10 + static_cast<uint64_t>(fraction[i] - '0');
+    divisor *= 10;
+  }
+  const uint64_t part = tenths * scale / divisor;  // below 10^9 * 2^30: no overflow
+  if (value > kLargest - part) return false;
+  *bytes = value + part;
+  return *bytes > 0;
+}
+
 namespace {
 
 // How a split cuts the source, as given: -s, -c or -p (or none).
@@ -105,7 +162,7 @@ constexpr OptionSpec kOptions[] = {
     {Option::kSfxOverwrite, 0, "sfx-overwrite", false, true, false, false},
     {Option::kSfxRun, 0, "sfx-run", true, true, false, false},
     {Option::kSfxIcon, 0, "sfx-icon", true, true, false, false},
-    {Option::kForce, 'f', "force", false, false, true, false},
+    {Option::kForce, 'f', "force", false, true, true, false},
     {Option::kJson, 0, "json", false, false, false, true},
     {Option::kRecovery, 0, "recovery", true, true, false, false},
     {Option::kBlockSize, 0, "block-size", true, true, false, false},
@@ -145,7 +202,14 @@ const OptionSpec* FindShort(char name) {
   return nullptr;
 }
 
-bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value);
+// A word of digits only, within [low, high].
+bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  *value = ParseNumber(text);
+  return *value >= low && *value <= high;
+}
 
 bool SetCut(Words* line, CutKind kind, const std::string& value,
             std::string* error) {
@@ -166,10 +230,25 @@ bool Apply(const OptionSpec& spec, const std::string& value, Words* line,
       line->folder_given = true;
       return true;
     case Option::kName:
+      // A base name with a folder in it would put the pieces outside the
+      // folder the split writes in.
+      if (value.find('/') != std::string::npos ||
+          value.find(platform::kPathSeparator) != std::string::npos) {
+        *error = "-n takes a base name, not a path: '" + value + "' (give the folder with -d)";
+        return false;
+      }
       line->base_name = value;
       line->base_name_given = true;
       return true;
-    case Option::kSize: return SetCut(line, CutKind::kSize, value, error);
+    case Option::kSize: {
+      uint64_t bytes = 0;
+      if (!ParsePieceSize(value, &bytes)) {
+        *error = std::string("-s takes a piece size larger than 0: ") + kPieceSizeWords +
+                 "; not '" + value + "'";
+        return false;
+      }
+      return SetCut(line, CutKind::kSize, value, error);
+    }
     case Option::kCount: {
       // The core reads what a count field holds as the window program does
       // (a negative count or one past 32 bits wraps); a command line says so.
@@ -330,41 +409,6 @@ std::string PresetNames() {
 
 namespace {
 
-// Piece size words: a number with an optional unit K or M ("KB" and "MB"
-// too, any case); no unit means K. Fills the number text and the unit.
-void ParseSizeText(const std::string& text, std::string* number,
-                   bool* unit_kb) {
-  std::string rest = text;
-  *unit_kb = true;
-  auto ends_with = [&](const char* unit) {
-    size_t n = std::char_traits<char>::length(unit);
-    if (rest.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      if (std::toupper(static_cast<unsigned char>(rest[rest.size() - n + i])) !=
-          unit[i]) {
-        return false;
-      }
-    }
-    rest.erase(rest.size() - n);
-    return true;
-  };
-  if (ends_with("KB") || ends_with("K")) {
-    *unit_kb = true;
-  } else if (ends_with("MB") || ends_with("M")) {
-    *unit_kb = false;
-  }
-  *number = rest;
-}
-
-// A word of digits only, within [low, high].
-bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  *value = ParseNumber(text);
-  return *value >= low && *value <= high;
-}
-
 SplitRequest SplitRequestOf(const Words& words, const std::string& source) {
   SplitRequest request;
   request.source_path = source;
@@ -382,7 +426,7 @@ SplitRequest SplitRequestOf(const Words& words, const std::string& source) {
     }
     case CutKind::kSize:
       request.mode = SplitMode::kBySize;
-      ParseSizeText(words.cut_value, &request.value_text, &request.unit_kb);
+      ParsePieceSize(words.cut_value, &request.piece_bytes);  // checked by Apply
       break;
     case CutKind::kCount:
       request.mode = SplitMode::kByCount;
@@ -618,8 +662,11 @@ Split options:
                          made with its missing parents when it does not exist
   -n, --name BASE        base name of the pieces (default: S_ and the
                          source's file name up to its first dot)
-  -s, --size SIZE        piece size: a number with an optional unit K or M
-                         (no unit: K)
+  -s, --size SIZE        piece size: a number, decimals allowed, with an
+                         optional unit B, K (KB, KiB), M (MB, MiB) or G (GB,
+                         GiB), any case; no unit: K. The units are binary:
+                         K = 1024 bytes, M = 1024 K, G = 1024 M (1.5M is
+                         1572864 bytes)
   -c, --count COUNT      cut into COUNT pieces instead
   -p, --preset MEDIUM    piece size for a medium or a limit:
                          floppy (1350K, the default), zip100 (98M),
@@ -628,6 +675,9 @@ Split options:
                          FAT32 holds), dvd-r (4470M), bd25 (23800M),
                          github (2047M: release assets), telegram (1900M:
                          uploads), email (18M: a 25 MB attachment)
+  -f, --force            replace an existing set of that name (its first piece
+                         exists; refused without -f): the old set's pieces
+                         that the new set does not replace are removed
   -k, --keep-extension   keep the source's extension in the piece names
   -z, --compress         compress the pieces (LZO)
   -e, --encrypt          encrypt the pieces with a password
@@ -637,10 +687,12 @@ Split options:
       --recovery PCT     also write PAR 2.0 recovery files (BASE.par2,
                          BASE.volNN+MM.par2) holding PCT percent (1 to 100)
                          of the set's size: they rebuild lost or damaged
-                         pieces up to that much
+                         pieces up to that much; the split says how many
+                         lost pieces they rebuild, and warns when none
       --block-size BYTES with --recovery: the recovery block size, a multiple
                          of 4 (default: chosen so that a lost piece costs as
-                         few recovery blocks as possible)
+                         few recovery blocks as possible, and larger, up to
+                         1 GiB, where that lets them rebuild a lost piece)
 
 Self-joining executable (split):
       --sfx              make the first piece BASE.exe, a Windows program that
@@ -674,7 +726,7 @@ Verify and repair options:
 
 Split and join:
       --buffer KB        buffer size in KB, at least 400 (default 500); a
-                         split needs it below the piece size
+                         split needs pieces larger than the buffer
       --rate MBPS        disk transfer rate that paces long runs, 2 to 199
                          (default 25)
       --threads N        threads that encipher, compress and checksum at
@@ -706,11 +758,11 @@ program at once.
 
 Exit status: 0 done; 1 failed (an error, such as a folder that cannot be
 made, or the rebuilt file does not match its CRC-32, as after a wrong
-password); 2 bad usage or input refused (an existing file without -f); 3
-given up at a question, stopped, or no password given. verify: 0 every piece
-intact, 1 damaged, 2 input refused. repair: 0 repaired (or nothing to
-repair), 1 not enough recovery data or a failure (nothing changed), 2 input
-refused.
+password, or a source that cannot be opened); 2 bad usage or input refused
+(an existing file or set without -f); 3 given up at a question, stopped, or
+no password given. verify: 0 every piece intact, 1 damaged, 2 input refused.
+repair: 0 repaired (or nothing to repair), 1 not enough recovery data or a
+failure (nothing changed), 2 input refused.
 )";
 
 }  // namespace kelvaros::cli

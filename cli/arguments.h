@@ -64,6 +64,15 @@ const Preset* FindPreset(const std::string& name);
 // "floppy, zip100, ...": the names, for messages.
 std::string PresetNames();
 
+// A piece size as -s takes it, in bytes: a number, decimals allowed, with
+// an optional unit B, K/KB/KiB, M/MB/MiB or G/GB/GiB in any case (no unit:
+// K). The units are binary (K = 1024 bytes), as the window program's KB and
+// MB are; a fraction of a byte is dropped. False when the text is not such a
+// size, is 0, or exceeds 2^63 - 1 bytes.
+bool ParsePieceSize(const std::string& text, uint64_t* bytes);
+// What ParsePieceSize accepts, for messages.
+extern const char kPieceSizeWords[];
+
 // Parses argv[1..]. False with *error set on bad usage.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
                       std::string* error);

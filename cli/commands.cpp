@@ -283,6 +283,15 @@ int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent
         Count(plan.recovery_blocks, "recovery block") + " for " +
         Count(plan.source_blocks, "block") + " of " + std::to_string(plan.block_size) + " bytes");
   }
+  if (plan.rebuildable_pieces == 0) {
+    Say("warning: the recovery files cannot rebuild a lost piece: one costs up to " +
+        Count(plan.largest_piece_blocks, "block") + " and they hold " +
+        Count(plan.recovery_blocks, "recovery block") + "; give a larger --recovery" +
+        (block_size != 0 ? " or a larger --block-size" : ""));
+  } else if (!quiet) {
+    Say(std::string("they can rebuild any ") +
+        (plan.rebuildable_pieces == 1 ? "lost piece" : Count(plan.rebuildable_pieces, "lost piece")));
+  }
   return kExitDone;
 }
 
@@ -453,6 +462,44 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
              : RepairOutcome::kFailed;
 }
 
+// "500K", "2M", "512001B": a size as -s takes it, in its largest whole unit.
+std::string SizeWords(uint64_t bytes) {
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + "M";
+  if (bytes % kKiB == 0) return std::to_string(bytes / kKiB) + "K";
+  return std::to_string(bytes) + "B";
+}
+
+// A split whose pieces would not be larger than the buffer: told with the
+// smallest piece size that buffer accepts.
+void TellPiecesBelowBuffer(const SplitRequest& request, const SplitCheck& check) {
+  const uint64_t buffer = check.buffer_size;
+  std::string text = request.mode == SplitMode::kByCount
+                         ? "pieces of " + std::to_string(check.piece_size) + " bytes (" +
+                               request.value_text + " pieces of this source)"
+                         : "pieces of " + SizeWords(check.piece_size);
+  text += " are not larger than the buffer (--buffer " + std::to_string(buffer / kKiB) +
+          "): the smallest piece size it accepts is " + SizeWords(buffer + 1);
+  if (request.mode == SplitMode::kByCount) text += "; cut into fewer pieces";
+  if (buffer > 400 * kKiB) text += "; or give a smaller --buffer (400 at least)";
+  Say(text);
+}
+
+// The split's own refusals, told before a password is asked or anything is
+// written: kExitDone when none applies (the engine's checks follow).
+int CheckBeforeSplit(const SplitRequest& request, bool force, int* old_count) {
+  *old_count = 0;
+  if (!request.source_path.empty() && !CheckSource(request.source_path)) return kExitFailed;
+  if (!CheckFolderGiven(request.destination_folder)) return kExitRefused;
+  SplitJob job;
+  SplitCheck check = CheckSplitRequest(request, &job, PasswordCheck::kLater);
+  if (!check.ok) {
+    if (check.message != texts::kBufferLargerThanPiece) return kExitDone;
+    TellPiecesBelowBuffer(request, check);
+    return kExitRefused;
+  }
+  return CheckSetReplaced(FirstPieceOf(job), force, old_count) ? kExitDone : kExitRefused;
+}
+
 }  // namespace
 
 int RunSplitCommand(const CommandLine& line) {
@@ -471,6 +518,10 @@ int RunSplitCommand(const CommandLine& line) {
       return kExitRefused;
     }
   }
+
+  int old_count = 0;
+  const int refused = CheckBeforeSplit(request, line.force, &old_count);
+  if (refused != kExitDone) return refused;
 
   ConsoleUi ui(line.quiet, nullptr);
   if (request.encrypt) {
@@ -536,14 +587,22 @@ int RunSplitCommand(const CommandLine& line) {
   SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get(), &pieces);
   ui.FinishProgress();
   int status = SplitExit(outcome, ui);
-  if (status != kExitDone || !line.recovery) return status;
+  if (status != kExitDone) return status;
   std::string prefix = JoinPath(job.destination_folder, job.base_name);
   if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
+  // The set replaced with -f: its further pieces go once the new set is
+  // complete.
+  if (line.force &&
+      !RemoveLeftPieces(prefix, job.self_joining, pieces, old_count, job.source_path, line.quiet)) {
+    status = kExitFailed;
+  }
+  if (!line.recovery) return status;
   const std::string first = PieceName(prefix, 0, job.self_joining);
-  status = MakeSetRecovery(first, pieces, line.recovery_percent, line.block_size, ui, running,
-                           line.quiet, hashes.get());
+  const int made = MakeSetRecovery(first, pieces, line.recovery_percent, line.block_size, ui,
+                                   running, line.quiet, hashes.get());
+  if (made != kExitDone) status = made;
   if (!line.delete_after) return status;
-  if (status != kExitDone) {
+  if (made != kExitDone) {
     Say("'" + ShownName(job.source_path) + "' was kept: the recovery files were not made");
     return status;
   }
@@ -552,7 +611,7 @@ int RunSplitCommand(const CommandLine& line) {
         "' was kept: the pieces and recovery files could not be put on the disk");
     return kExitFailed;
   }
-  return kExitDone;
+  return status;
 }
 
 int RunJoinCommand(const CommandLine& line) {
@@ -570,6 +629,7 @@ int RunJoinCommand(const CommandLine& line) {
   });
 
   const JoinRequest& request = line.join;
+  if (!CheckFolderGiven(request.destination_folder)) return kExitRefused;
   // The output checked and the folder made only for a run the engine will
   // not refuse at once; the engine tells its own refusals.
   bool readable = false;

@@ -1,10 +1,12 @@
 // The destination of a run, prepared and checked before the engine starts.
 #include "cli/destination.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "cli/terminal.h"
 #include "cli/text_escape.h"
+#include "core/folders.h"
 #include "core/naming.h"
 #include "core/set_summary.h"
 #include "platform/platform.h"
@@ -28,17 +30,66 @@ std::string ShownName(const std::string& native) {
 }
 
 bool MakeFolder(const std::string& folder) {
-  // The missing folders from the deepest up; made from the top down.
-  std::vector<std::string> missing;
-  for (std::string at = folder; !at.empty() && !Exists(at); at = ParentFolder(at)) {
-    missing.push_back(at);
+  std::string failed;
+  std::string reason;
+  if (MakeFolderPath(folder, &failed, &reason)) return true;
+  Tell("cannot create the folder " + Quoted(failed) + ": " + reason);
+  return false;
+}
+
+bool CheckFolderGiven(const std::string& folder) {
+  if (!Exists(folder) || platform::IsFolder(folder)) return true;
+  Tell(Quoted(folder) + " is a file, not a folder; -d names the folder to write in");
+  return false;
+}
+
+bool CheckSource(const std::string& source_path) {
+  if (platform::IsFolder(source_path)) {
+    Tell("the source " + Quoted(source_path) + " is a folder, not a file");
+    return false;
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    std::string reason;
-    if (!platform::CreateFolder(*it, &reason)) {
-      Tell("cannot create the folder " + Quoted(*it) + ": " + reason);
+  std::string reason;
+  if (platform::OpensForReading(source_path, &reason)) return true;
+  Tell("cannot open the source " + Quoted(source_path) + ": " + reason);
+  return false;
+}
+
+bool CheckSetReplaced(const std::string& first_piece, bool replace, int* old_count) {
+  *old_count = 0;
+  // A folder there is no set: the split tells that it cannot write.
+  if (!Exists(first_piece) || platform::IsFolder(first_piece)) return true;
+  if (!replace) {
+    Tell(Quoted(first_piece) + " exists (a set of that name); give -f to replace it");
+    return false;
+  }
+  SetDescription set;
+  SummaryResult result = ReadSetDescription(first_piece, &set);
+  if (result == SummaryResult::kShown || result == SummaryResult::kUnchanged) {
+    // A damaged trailer's count costs at most a million looks.
+    *old_count = std::clamp(set.trailer.piece_count, 0, 1000000);
+  }
+  return true;
+}
+
+bool RemoveLeftPieces(const std::string& prefix, bool self_joining, int pieces, int old_count,
+                      const std::string& source_path, bool quiet) {
+  int removed = 0;
+  for (int index = pieces; index >= 1; ++index) {
+    const std::string piece = PieceName(prefix, index, self_joining);
+    if (!Exists(piece)) {
+      if (index >= old_count) break;
+      continue;
+    }
+    if (platform::SameFile(piece, source_path)) continue;
+    if (!platform::RemoveFile(piece)) {
+      Tell("cannot remove " + Quoted(piece) + ", a piece of the set this split replaced");
       return false;
     }
+    ++removed;
+  }
+  if (removed > 0 && !quiet) {
+    Tell("removed " + std::to_string(removed) + (removed == 1 ? " piece" : " pieces") +
+         " left from the set this split replaced");
   }
   return true;
 }

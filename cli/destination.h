@@ -16,6 +16,27 @@ std::string ShownName(const std::string& native);
 // reason) when one cannot be made.
 bool MakeFolder(const std::string& folder);
 
+// A folder given with -d that is there but is not a folder (a file): false,
+// told on standard error.
+bool CheckFolderGiven(const std::string& folder);
+
+// The source of a split opens for reading: false, told with its name and
+// the system's reason, when it does not (missing, unreadable, a folder).
+bool CheckSource(const std::string& source_path);
+
+// Before a split whose first piece is first_piece: false (told) when it
+// exists (a file, not a folder) and replace is false. Otherwise *old_count
+// is the number of pieces the set there records (0 when there is none or it
+// cannot be read).
+bool CheckSetReplaced(const std::string& first_piece, bool replace, int* old_count);
+
+// After a split of `pieces` pieces named from prefix over a set of
+// old_count pieces: removes the old set's pieces from index `pieces` on (up
+// to its count, and on while they follow one another), never the source.
+// Says how many unless quiet; false (told) when one cannot be removed.
+bool RemoveLeftPieces(const std::string& prefix, bool self_joining, int pieces, int old_count,
+                      const std::string& source_path, bool quiet);
+
 // The split records the source's file name: a warning on standard error when
 // that name holds characters a Windows file name cannot, with the name a
 // join will write.

@@ -2,6 +2,7 @@
 #include "core/set_recovery.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 
@@ -74,6 +75,40 @@ uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes) {
   }
 }
 
+int PiecesRebuildable(const std::vector<uint64_t>& piece_sizes, uint64_t block_size,
+                      uint64_t recovery_blocks) {
+  if (block_size == 0) return 0;
+  std::vector<uint64_t> blocks;
+  for (uint64_t size : piece_sizes) blocks.push_back(BlocksFor({size}, block_size));
+  std::sort(blocks.begin(), blocks.end(), std::greater<uint64_t>());
+  int pieces = 0;
+  for (uint64_t n : blocks) {
+    if (n > recovery_blocks) break;
+    recovery_blocks -= n;
+    ++pieces;
+  }
+  return pieces;
+}
+
+uint64_t ChooseRebuildingBlockSize(const std::vector<uint64_t>& piece_sizes, int percent,
+                                   uint64_t chosen) {
+  auto rebuilds = [&](uint64_t block) {
+    const uint64_t blocks = BlocksFor(piece_sizes, block);
+    return blocks <= recovery::kMaxInputSlices &&
+           PiecesRebuildable(piece_sizes, block, RecoveryBlockCount(blocks, percent)) > 0;
+  };
+  if (chosen == 0 || rebuilds(chosen)) return chosen;
+  // Fewer, larger blocks per piece: the recovery blocks, rounded up, come
+  // nearer to a piece's blocks (one block a piece always does).
+  const uint64_t largest = *std::max_element(piece_sizes.begin(), piece_sizes.end());
+  for (uint64_t per_piece = BlocksFor({largest}, chosen); per_piece > 1; --per_piece) {
+    const uint64_t block = RoundUpToFour((largest + per_piece - 2) / (per_piece - 1));
+    if (block > kMaxRebuildingBlock) break;
+    if (rebuilds(block)) return block;
+  }
+  return chosen;
+}
+
 uint32_t RecoveryBlockCount(uint64_t source_blocks, int percent) {
   uint64_t count = (source_blocks * static_cast<uint64_t>(percent) + 99) / 100;
   return static_cast<uint32_t>(std::clamp<uint64_t>(count, 1, 65535));
@@ -119,6 +154,7 @@ PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int 
   if (block_size == 0) {
     block_size = ChooseBlockSize(sizes);
     if (block_size == 0) return PlanResult::kTooManyBlocks;
+    block_size = ChooseRebuildingBlockSize(sizes, percent, block_size);
   } else if (block_size % 4 != 0) {
     return PlanResult::kBadBlockSize;
   } else if (block_size > RoundUpToFour(*std::max_element(sizes.begin(), sizes.end()))) {
@@ -128,6 +164,9 @@ PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int 
   plan->source_blocks = BlocksFor(sizes, block_size);
   if (plan->source_blocks > recovery::kMaxInputSlices) return PlanResult::kTooManyBlocks;
   plan->recovery_blocks = RecoveryBlockCount(plan->source_blocks, percent);
+  plan->rebuildable_pieces = PiecesRebuildable(sizes, block_size, plan->recovery_blocks);
+  plan->largest_piece_blocks =
+      BlocksFor({*std::max_element(sizes.begin(), sizes.end())}, block_size);
   plan->prefix = JoinPath(FolderOrCurrent(first_piece), RecoveryBaseFromFirst(first_piece));
   return PlanResult::kReady;
 }

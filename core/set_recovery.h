@@ -30,6 +30,24 @@ inline constexpr uint64_t kMaxChosenBlock = 64ull << 20;
 // (more than 32768 pieces).
 uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes);
 
+// Largest block chosen so that the recovery blocks rebuild a whole piece
+// (PlanSetRecovery): a slice is held in memory whole when the set is
+// verified.
+inline constexpr uint64_t kMaxRebuildingBlock = 1ull << 30;
+
+// How many lost pieces, whichever they are, `recovery_blocks` blocks of
+// block_size bytes rebuild: the largest pieces' blocks counted first.
+int PiecesRebuildable(const std::vector<uint64_t>& piece_sizes, uint64_t block_size,
+                      uint64_t recovery_blocks);
+
+// The block size for recovery files of `percent` over pieces of these
+// sizes, given ChooseBlockSize's choice: that choice when its recovery
+// blocks rebuild a lost piece; else the smallest larger block, up to
+// kMaxRebuildingBlock and within the set's block limit, whose recovery
+// blocks do; else the choice unchanged.
+uint64_t ChooseRebuildingBlockSize(const std::vector<uint64_t>& piece_sizes, int percent,
+                                   uint64_t chosen);
+
 // Recovery blocks for `percent` (1 to 100) of `source_blocks`, rounded up.
 uint32_t RecoveryBlockCount(uint64_t source_blocks, int percent);
 
@@ -47,13 +65,18 @@ struct SetRecoveryPlan {
   uint64_t source_blocks = 0;
   uint32_t recovery_blocks = 0;
   std::string prefix;  // folder + separator + BASE
+  // Lost pieces, whichever they are, that the recovery blocks rebuild;
+  // and the blocks of the largest piece (what one lost piece can cost).
+  int rebuildable_pieces = 0;
+  uint64_t largest_piece_blocks = 0;
 };
 
 enum class PlanResult { kReady, kNoSet, kTooManyBlocks, kBadBlockSize, kBlockTooLarge };
 
 // Plans recovery files for the set of `piece_count` pieces (as in
-// ListSetPieces): block_size 0 chooses one; one larger than the largest
-// piece (rounded up to 4) is refused, kBlockTooLarge.
+// ListSetPieces): block_size 0 chooses one (ChooseBlockSize, then
+// ChooseRebuildingBlockSize); one larger than the largest piece (rounded
+// up to 4) is refused, kBlockTooLarge.
 PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int percent,
                            uint64_t block_size, SetRecoveryPlan* plan);
 

@@ -2,6 +2,9 @@
 // size and count rule.
 #include "core/split_job.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/naming.h"
 #include "core/texts.h"
 #include "platform/platform.h"
@@ -78,7 +81,9 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
                              PasswordCheck password) {
   SplitJob out;
   out.mode = request.mode;
-  int64_t value = ParseNumber(request.value_text);
+  const bool in_bytes = request.mode == SplitMode::kBySize && request.piece_bytes != 0;
+  int64_t value = in_bytes ? static_cast<int64_t>(std::min<uint64_t>(request.piece_bytes, INT64_MAX))
+                           : ParseNumber(request.value_text);
   if (value == 0) {
     return Fail(request.mode == SplitMode::kByCount ? texts::kBadCountValue : texts::kBadSizeValue,
                 true);
@@ -91,7 +96,7 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
     out.encrypt = true;
     out.password = request.password;
   }
-  uint64_t unit = request.unit_kb ? kKiB : kMiB;
+  uint64_t unit = in_bytes ? 1 : request.unit_kb ? kKiB : kMiB;
   if (request.source_path.empty() || request.destination_folder.empty() ||
       request.base_name.empty()) {
     return Fail(texts::kFieldsMissing);
@@ -121,7 +126,12 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
   ProgramOptions options;
   const char* message = nullptr;
   if (!CheckOptions(request.options, &options, &message)) return Fail(message);
-  if (options.buffer_size >= out.piece_size) return Fail(texts::kBufferLargerThanPiece);
+  if (options.buffer_size >= out.piece_size) {
+    SplitCheck check = Fail(texts::kBufferLargerThanPiece);
+    check.piece_size = out.piece_size;
+    check.buffer_size = options.buffer_size;
+    return check;
+  }
   if (LongestPieceName(out) > kMaxPath) return Fail(texts::kPathTooLong);
   out.buffer_size = options.buffer_size;
   out.transfer_rate = options.transfer_rate;

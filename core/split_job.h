@@ -23,6 +23,9 @@ struct SplitRequest {
   SplitMode mode = SplitMode::kBySize;
   std::string value_text = "1350";  // piece size or number of pieces
   bool unit_kb = true;              // by size: KB, else MB
+  // By size: the piece size in bytes when not 0 (the command line's sizes,
+  // which may have decimals); value_text and unit_kb are then unused.
+  uint64_t piece_bytes = 0;
   bool encrypt = false;
   std::string password;  // 8-bit system code page bytes
   std::string source_path;
@@ -66,6 +69,9 @@ struct SplitCheck {
   bool ok = false;
   const char* message = nullptr;  // UTF-8, caption "错误", error icon
   bool clear_value_field = false;
+  // Refused for kBufferLargerThanPiece: the sizes compared, in bytes.
+  uint64_t piece_size = 0;
+  uint32_t buffer_size = 0;
 };
 
 // The path of the first piece a job writes (BASE.000, BASE-000.ext or

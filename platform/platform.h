@@ -135,6 +135,13 @@ bool RemoveFile(const std::string& path);
 // words for the failure (UTF-8).
 bool CreateFolder(const std::string& path, std::string* reason);
 
+// Whether a folder is at path (not a file; false when nothing is there).
+bool IsFolder(const std::string& path);
+
+// Whether the file at path opens for reading, as a source does; otherwise
+// false, with *reason set to the system's words for the failure (UTF-8).
+bool OpensForReading(const std::string& path, std::string* reason);
+
 // Renames `from` to `to` on one volume in one step. With replace, a file at
 // `to` (a link itself, never what it points at) is replaced; without, the
 // rename fails with kErrorFileExists when `to` exists. *error is the

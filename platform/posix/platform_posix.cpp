@@ -293,6 +293,24 @@ bool CreateFolder(const std::string& path, std::string* reason) {
   return false;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool OpensForReading(const std::string& path, std::string* reason) {
+  int fd = OpenRetrying(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  ::close(fd);
+  if (error != 0) *reason = std::strerror(error);
+  return error == 0;
+}
+
 bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error) {
   *error = 0;
   // rename() replaces a link at `to` itself and never follows it.

@@ -33,6 +33,32 @@ HANDLE OpenForReading(const std::string& path, DWORD flags) {
                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
+// The system's words for an error number (UTF-8), without the full stop
+// and line break they end with.
+std::string SystemText(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string utf8;
+  if (length > 0) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
+                                nullptr);
+    if (n > 0) {
+      utf8.resize(static_cast<size_t>(n));
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &utf8[0], n, nullptr,
+                          nullptr);
+    }
+  }
+  if (text != nullptr) LocalFree(text);
+  // The system's texts end with a full stop and a line break.
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' ||
+                           utf8.back() == '.')) {
+    utf8.pop_back();
+  }
+  return utf8.empty() ? "error " + std::to_string(error) : utf8;
+}
+
 // Converts between two code pages through UTF-16; the text unchanged when
 // the system cannot convert it.
 std::string Recode(const std::string& text, UINT from, UINT to) {
@@ -275,28 +301,23 @@ bool CreateFolder(const std::string& path, std::string* reason) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return true;
   }
-  wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string utf8;
-  if (length > 0) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
-                                nullptr);
-    if (n > 0) {
-      utf8.resize(static_cast<size_t>(n));
-      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &utf8[0], n, nullptr,
-                          nullptr);
-    }
-  }
-  if (text != nullptr) LocalFree(text);
-  // The system's texts end with a full stop and a line break.
-  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' ||
-                           utf8.back() == '.')) {
-    utf8.pop_back();
-  }
-  *reason = utf8.empty() ? "error " + std::to_string(error) : utf8;
+  *reason = SystemText(error);
   return false;
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool OpensForReading(const std::string& path, std::string* reason) {
+  HANDLE handle = OpenForReading(path, 0);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *reason = SystemText(GetLastError());
+    return false;
+  }
+  CloseHandle(handle);
+  return true;
 }
 
 bool RenameFile(const std::string& from, const std::string& to, bool replace, uint32_t* error) {

@@ -312,8 +312,12 @@ value missing|split src.bin -s
 join option on split|split src.bin --delete-pieces
 split option on join|join src.bin -z
 info takes no options|info src.bin -d x
-force is for join|split src.bin -f
+force is for split and join|info src.bin -f
 json is for info|join src.bin --json
+size with an unknown unit|split src.bin -s 10x
+negative size|split src.bin -s -5
+size 0|split src.bin -s 0
+base name with a folder|split src.bin -n sub/b
 EOF
 
   begin "password file unreadable"
@@ -511,11 +515,20 @@ default is the floppy preset||$((644 + 1382400)) 1382400 $((1 + 235200))
 -s 2m|-s 2m|$((644 + 2097152)) $((1 + 902848))
 -s 2MB|-s 2MB|$((644 + 2097152)) $((1 + 902848))
 -s 2048|--size=2048|$((644 + 2097152)) $((1 + 902848))
+-s 1.5M|-s 1.5M|$((644 + 1572864)) $((1 + 3000000 - 1572864))
+-s 1.5m|-s 1.5m|$((644 + 1572864)) $((1 + 3000000 - 1572864))
+-s 1MiB|-s 1MiB|$((644 + 1048576)) 1048576 $((1 + 902848))
+-s 1024KiB|-s 1024KiB|$((644 + 1048576)) 1048576 $((1 + 902848))
+-s 0.5G|-s 0.5G|$((644 + 1 + 3000000))
+-s 1G|-s 1G|$((644 + 1 + 3000000))
+-s 10G|-s 10G|$((644 + 1 + 3000000))
+-s 2GiB|-s 2gib|$((644 + 1 + 3000000))
+-s 512001B: just above the buffer|-s 512001B|$((644 + 512001)) 512001 512001 512001 512001 $((1 + 3000000 - 5 * 512001))
+-s 500.5K|-s 500.5K|$((644 + 512512)) 512512 512512 512512 512512 $((1 + 3000000 - 5 * 512512))
 -p zip100|-p zip100|$((644 + 1 + 3000000))
 -p cd650|--preset cd650|$((644 + 1 + 3000000))
 -p dvd|-p dvd|$((644 + 1 + 3000000))
 -p fat32|-p fat32|$((644 + 1 + 3000000))
--s -5 (negative: one piece)|-s -5|$((644 + 1 + 3000000))
 buffer 1349 below floppy pieces|--buffer 1349|$((644 + 1382400)) 1382400 $((1 + 235200))
 rate 2|--rate 2|$((644 + 1382400)) 1382400 $((1 + 235200))
 rate 199|--rate 199|$((644 + 1382400)) 1382400 $((1 + 235200))
@@ -734,8 +747,75 @@ test_destination() {
     expect_no_err "磁盘空间不足"
   done
 
+  # A file given as the folder, and a base name with a folder in it: told as
+  # what they are (not as a full disk), exit 2, nothing written.
+  local name args message
+  while IFS='|' read -r name args message; do
+    begin "destination: $name"
+    mkfile 5000 random src.bin
+    mkdir pieces
+    run split src.bin -d pieces -q
+    printf 'a file' > afile
+    cp afile afile.orig
+    # shellcheck disable=SC2086
+    run $args
+    expect_rc 2
+    expect_err "kelvaros: $message"
+    expect_no_err "磁盘空间不足"
+    expect_same afile.orig afile
+    if [ "$(ls | tr '\n' ' ')" = "afile afile.orig pieces src.bin " ]; then pass; else fail "files: $(ls)"; fi
+    if [ "$(ls pieces | tr '\n' ' ')" = "S_src.000 " ]; then pass; else fail "pieces: $(ls pieces)"; fi
+  done << EOF
+split -d a file|split src.bin -d afile|'afile' is a file, not a folder; -d names the folder to write in
+join -d a file|join $(wp pieces/S_src.000) -d afile|'afile' is a file, not a folder; -d names the folder to write in
+split -n with a folder|split src.bin -n sub/b|-n takes a base name, not a path: 'sub/b' (give the folder with -d)
+EOF
+
+  # A split over a set of the same base name: refused without -f, the old
+  # set untouched; with -f, once the new set is complete, the old set's
+  # further pieces are gone (its recovery files too) and the new set joins.
+  local stale gone removed
+  while IFS='|' read -r name options first stale gone removed; do
+    begin "split over a set: $name"
+    mkfile 5000000 random src.bin
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces -s 1000 -q --recovery 5 $options
+    expect_rc 0
+    # shellcheck disable=SC2086
+    rm -f $gone
+    cp -r pieces old
+    mkfile 3000000 text src.bin
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces -s 1000 $options
+    expect_rc 2
+    expect_err "kelvaros: '$(wp "pieces/$first")' exists (a set of that name); give -f to replace it"
+    if diff -r old pieces > /dev/null; then pass; else fail "the old set changed"; fi
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces -s 1000 $options -f
+    expect_rc 0
+    expect_err "$split_done"
+    expect_err "kelvaros: removed $removed left from the set this split replaced"
+    for piece in $stale; do expect_no_file "pieces/$piece"; done
+    if [ "$(ls pieces | wc -l)" -eq 3 ]; then pass; else fail "pieces: $(ls pieces | tr '\n' ' ')"; fi
+    run join "$(wp "pieces/$first")" -d out
+    expect_rc 0
+    expect_same src.bin out/src.bin
+  done << 'EOF'
+plain||S_src.000|S_src.003 S_src.004||2 pieces
+kept extension|-k|S_src-000.bin|S_src-003.bin S_src-004.bin||2 pieces
+a gap in the old set||S_src.000|S_src.003 S_src.004|pieces/S_src.003|1 piece
+EOF
+
+  begin "split over a set: -q says nothing of the pieces it removed"
+  mkfile 5000000 random src.bin
+  run split src.bin -d pieces -s 1000 -q
+  mkfile 3000000 text src.bin
+  run split src.bin -d pieces -s 1000 -q -f
+  expect_rc 0
+  if [ -s "$err_file" ]; then fail "stderr not empty"; else pass; fi
+  expect_no_file pieces/S_src.004
+
   # A refused run makes no folder.
-  local name args
   while IFS='|' read -r name args; do
     begin "refused: $name makes no folder"
     mkfile 5000 random src.bin
@@ -1169,12 +1249,8 @@ test_refused() {
     expect_empty_dir pieces
     expect_same src.orig src.bin
   done << EOF
-size abc|-s abc|对于“文件大小”输入的数值错误！
-size 0|-s 0|对于“文件大小”输入的数值错误！
-size M alone|-s M|对于“文件大小”输入的数值错误！
 count abc|-c abc|对于“文件数量”输入的数值错误！
 count 0|-c 0|对于“文件数量”输入的数值错误！
-size checked before the password|-s abc -e --password-file ../pw-empty|对于“文件大小”输入的数值错误！
 empty password file|-e --password-file ../pw-empty|密码错误！
 password of 100 bytes|-e --password-file ../pw100|密码太长！
 buffer abc|--buffer abc|对于“缓存大小”输入的数值设置错误！
@@ -1185,23 +1261,75 @@ rate 1|--rate 1|对于“磁盘传输速率”输入的数值设置错误！
 rate 200|--rate 200|对于“磁盘传输速率”输入的数值设置错误！
 rate abc|--rate abc|对于“磁盘传输速率”输入的数值设置错误！
 buffer checked before rate|--buffer 399 --rate 200|“缓存大小”不能低于 400 KB！
-buffer equal to the piece size|-s 500 --buffer 500|您不能将“缓存大小”设置为大于组块大小！
-buffer 1350 with floppy pieces|--buffer 1350|您不能将“缓存大小”设置为大于组块大小！
-buffer above the piece size|-s 450K|您不能将“缓存大小”设置为大于组块大小！
-count too large for the buffer|-c 3|您不能将“缓存大小”设置为大于组块大小！
 EOF
 
-  begin "refused: a missing source by count is a buffer refusal"
-  mkdir pieces
-  run split no-such.bin -d pieces -c 2
-  expect_rc 2
-  expect_err "错误: 您不能将“缓存大小”设置为大于组块大小！"
+  # Sizes the command line does not take, and pieces not larger than the
+  # buffer: told in words that say what is accepted; nothing written.
+  local words='a number, decimals allowed, with an optional unit B, K, KB, KiB, M, MB, MiB, G, GB or GiB (any case; no unit: K; K = 1024 bytes, M = 1024 K, G = 1024 M)'
+  local below='are not larger than the buffer (--buffer'
+  while IFS='|' read -r name options message; do
+    begin "refused: $name"
+    mkfile 1000000 random src.bin
+    cp src.bin src.orig
+    mkdir pieces
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces --delete-source $options
+    expect_rc 2
+    expect_err "kelvaros: $message"
+    expect_empty_dir pieces
+    expect_same src.orig src.bin
+  done << EOF
+size abc|-s abc|-s takes a piece size larger than 0: $words; not 'abc'
+size 0|-s 0|-s takes a piece size larger than 0: $words; not '0'
+size 0.0K|-s 0.0K|-s takes a piece size larger than 0: $words; not '0.0K'
+size M alone|-s M|-s takes a piece size larger than 0: $words; not 'M'
+size -5|-s -5|-s takes a piece size larger than 0: $words; not '-5'
+size 10x|-s 10x|-s takes a piece size larger than 0: $words; not '10x'
+size 5T|-s 5T|-s takes a piece size larger than 0: $words; not '5T'
+size 1e3|-s 1e3|-s takes a piece size larger than 0: $words; not '1e3'
+size checked before the password|-s abc -e --password-file ../pw-empty|-s takes a piece size larger than 0: $words; not 'abc'
+buffer equal to the piece size|-s 500 --buffer 500|pieces of 500K $below 500): the smallest piece size it accepts is 512001B; or give a smaller --buffer (400 at least)
+buffer 1350 with floppy pieces|--buffer 1350|pieces of 1350K $below 1350): the smallest piece size it accepts is 1382401B; or give a smaller --buffer (400 at least)
+pieces of 500K|-s 500K|pieces of 500K $below 500): the smallest piece size it accepts is 512001B; or give a smaller --buffer (400 at least)
+pieces of 0.4M|-s 0.4M|pieces of 419430B $below 500): the smallest piece size it accepts is 512001B; or give a smaller --buffer (400 at least)
+the smallest buffer|-s 400 --buffer 400|pieces of 400K $below 400): the smallest piece size it accepts is 409601B
+count too large for the buffer|-c 3|pieces of 333336 bytes (3 pieces of this source) $below 500): the smallest piece size it accepts is 512001B; cut into fewer pieces; or give a smaller --buffer (400 at least)
+EOF
 
-  begin "failed: a missing source by size"
-  mkdir pieces
-  run split no-such.bin -d pieces
-  expect_rc 1
-  expect_err "错误: 无法打开/找到来源文件！放弃：（"
+  # A source that does not open is named, with the system's reason.
+  local source rc_wanted
+  while IFS='|' read -r name source options rc_wanted message; do
+    begin "source: $name"
+    mkdir pieces sub
+    # shellcheck disable=SC2086
+    run split "$(wp "$source")" -d pieces $options
+    expect_rc "$rc_wanted"
+    # The system's own words for the reason; Wine's are its own.
+    if [ "$windows" = 1 ]; then message=${message%%: No such file or directory}; fi
+    if grep -qxF -- "kelvaros: $message" "$err_file" ||
+       { [ "$windows" = 1 ] && grep -qF -- "kelvaros: $message: " "$err_file"; }; then
+      pass
+    else
+      fail "no stderr line: kelvaros: $message"
+    fi
+    expect_no_err "无法打开/找到来源文件"
+    expect_empty_dir pieces
+  done << EOF
+missing, by size|no-such.bin||1|cannot open the source '$(wp no-such.bin)': No such file or directory
+missing, by count|no-such.bin|-c 2|1|cannot open the source '$(wp no-such.bin)': No such file or directory
+a folder|sub||1|the source 'sub' is a folder, not a file
+EOF
+  if [ "$windows" = 0 ] && [ "$(id -u)" != 0 ]; then
+    begin "source: unreadable"
+    mkfile 1000 random src.bin
+    chmod 000 src.bin
+    mkdir pieces
+    run split src.bin -d pieces
+    expect_rc 1
+    expect_err "kelvaros: cannot open the source 'src.bin': Permission denied"
+    expect_empty_dir pieces
+    chmod 600 src.bin
+  fi
 
   while IFS='|' read -r name options message; do
     begin "join refused: $name"
@@ -1815,10 +1943,13 @@ test_sfx() {
   expect_trailer S_data.exe agreement=1 agreement_title=Terms agreement_text= comment=0 \
     silent=0 autorun=0 overwrite=0 output=data.bin
 
-  begin "sfx: the same set made twice replaces the executable"
+  begin "sfx: the same set made again with -f replaces the executable"
   mkfile 3000000 random data.bin
   run split data.bin --sfx -s 2M --sfx-license-title "a long title for the first run" -q
   run split data.bin --sfx -s 2M -q
+  expect_rc 2
+  expect_err "kelvaros: '$(wp ./S_data.exe)' exists (a set of that name); give -f to replace it"
+  run split data.bin --sfx -s 2M -q -f
   expect_rc 0
   expect_joiner_prefix S_data.exe
   expect_trailer S_data.exe length=644
@@ -1945,6 +2076,7 @@ test_recovery() {
   expect_file S_src.vol1+2.par2
   expect_file S_src.vol3+1.par2
   expect_err "kelvaros: recovery files S_src.par2 and 3 volume files: 4 recovery blocks for 10 blocks of 411268 bytes"
+  expect_err "kelvaros: they can rebuild any 4 lost pieces"
   run info S_src.000
   expect_rc 0
   if grep -qxF "$(printf '恢复文件:\t\t4 个恢复块（10 个数据块，每块 411268 字节）')" "$out_file"; then pass; else fail "info has no recovery line"; fi
@@ -2009,7 +2141,7 @@ EOF
       all) mkfile 4000000 text src.bin ;;
       last-byte) printf '\001' | dd of=src.bin bs=1 seek=3999999 conv=notrunc status=none ;;
     esac
-    run split src.bin -s 401 --buffer 400 -q
+    run split src.bin -s 401 --buffer 400 -q -f
     expect_rc 0
     expect_no_file S_src.par2
     expect_no_file S_src.vol00+01.par2
@@ -2268,6 +2400,29 @@ EOF
   run split src.bin -s 401 --buffer 400 --recovery 5 --block-size 65536
   expect_rc 0
   expect_err "kelvaros: recovery files S_src.par2 and 3 volume files: 4 recovery blocks for 68 blocks of 65536 bytes"
+  expect_err "kelvaros: warning: the recovery files cannot rebuild a lost piece: one costs up to 7 blocks and they hold 4 recovery blocks; give a larger --recovery or a larger --block-size"
+
+  begin "recovery: -q keeps the warning that no lost piece can be rebuilt"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 --recovery 5 --block-size 65536 -q
+  expect_rc 0
+  expect_err "kelvaros: warning: the recovery files cannot rebuild a lost piece: one costs up to 7 blocks and they hold 4 recovery blocks; give a larger --recovery or a larger --block-size"
+  if [ "$(wc -l < "$err_file")" -eq 1 ]; then pass; else fail "more than the warning"; fi
+
+  # Pieces of 100M would be 2 blocks of 50M each, and 10 % of 5 blocks is 1
+  # recovery block: one block a piece is chosen instead, and a lost piece
+  # is rebuilt.
+  begin "recovery: a block size that rebuilds a lost piece is chosen"
+  mkfile $((250 << 20)) zero src.bin
+  run split src.bin -s 100M --recovery 10
+  expect_rc 0
+  expect_err "kelvaros: recovery files S_src.par2 and 1 volume file: 1 recovery block for 3 blocks of $(((100 << 20) + 644)) bytes"
+  expect_err "kelvaros: they can rebuild any lost piece"
+  expect_no_err "warning"
+  rm S_src.001
+  run repair S_src.000 -q
+  expect_rc 0
+  expect_file S_src.001
 
   begin "verify without recovery files: decoded and checked"
   mkfile 4000000 text src.bin

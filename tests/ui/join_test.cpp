@@ -77,11 +77,16 @@ const JoinCheck kJoinChecks[] = {
        Type(a, kSource, path);
      },
      says::kBadInputFile},
-    // The output file cannot be created in a folder that does not exist.
-    {"output_folder_missing",
-     [](App& a, const JoinInputs& in) { Type(a, kFolder, in.dir + "\\nowhere"); },
-     says::kOutputNotCreated},
 };
+
+// A destination folder that does not exist is made, with its parents.
+TEST_F(Join, MakesAMissingDestinationFolder) {
+  MakeSet();
+  StartOnJoinPage();
+  Type(app, kFolder, Path("new\\sub"));
+  JoinAndConfirm();
+  EXPECT_TRUE(ReadBytes(Path("new\\sub\\data.bin")) == bytes_);
+}
 
 class JoinRefuses : public Join, public ::testing::WithParamInterface<JoinCheck> {};
 

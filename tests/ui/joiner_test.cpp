@@ -1283,7 +1283,8 @@ TEST_F(Joiner, CustomIcon) {
 TEST_F(Joiner, SetMadeAgainReplacesTheExecutableWhole) {
   MakeSet(Source("data.bin", NoiseBytes(1000003, 38)), kSmallPieces);
   const std::string bytes = NoiseBytes(1234, 39);
-  std::string exe = MakeSet(Source("data.bin", bytes), {});
+  std::string exe = MakeSet(Source("data.bin", bytes), {"-f"});
+  EXPECT_FALSE(Exists(Path("set\\set.001"))) << "the first set's further pieces remain";
   const std::string exe_bytes = ReadBytes(exe);
   ExeTrailer t = ReadExeTrailer(exe_bytes);
   // The joiner program, the padding count, the data with their padding to

@@ -135,12 +135,19 @@ TEST_F(Stop, SplitStoppedEarlyLeavesATrailerThatClaimsNoChecksum) {
 }
 
 TEST_F(Stop, GivingUpAtTheSpacePromptKeepsTheSource) {
-  std::string source = Source("data.bin", NoiseBytes(3000000, 51));
+  // One piece of a sparse terabyte: more than the disk has free. Without a
+  // checksum the source is not read before the question.
+  MakeFolder(Path("out"));
+  std::string source = Path("huge.bin");
+  MakeSparseFile(source, 1ull << 40);
   app.Start();
-  FillSplit(source, Path("not-yet"), "S_data");
+  FillSplit(source, Path("out"), "S_huge");
+  app.Choose(app.split(), kByCount);
+  app.SetText(app.split(), kValue, "1");
+  app.Tick(app.options(), optionspage::kNoChecksum, true);
   app.Tick(app.options(), optionspage::kDeleteSource, true);
   app.Press(app.split(), kSplit);
-  // A folder that does not exist has no space: asked again after Yes.
+  // Not enough space: asked again after Yes.
   MessageBoxInfo ask = ExpectBox(caption::kError, says::kNoSpace, IDYES);
   EXPECT_FALSE(ask.has_icon);
   EXPECT_EQ(ask.buttons, (std::vector<int>{IDYES, IDNO}));
@@ -149,23 +156,35 @@ TEST_F(Stop, GivingUpAtTheSpacePromptKeepsTheSource) {
   EXPECT_TRUE(box.has_icon) << "warning icon";
   EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割"));
   ExpectQuiet(500);
-  EXPECT_TRUE(Exists(source));
-  EXPECT_FALSE(Exists(Path("not-yet")));
+  EXPECT_EQ(SizeOf(source), 1ull << 40);
+  EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{});
 }
 
-TEST_F(Stop, SpacePromptAnsweredOnceTheFolderExistsGoesOn) {
+TEST_F(Stop, AMissingFolderIsMadeWithoutAQuestion) {
   std::string bytes = NoiseBytes(3000000, 52);
   std::string source = Source("data.bin", bytes);
   app.Start();
-  FillSplit(source, Path("later"), "S_data");
-  app.Press(app.split(), kSplit);
-  MessageBoxInfo ask = app.WaitForMessageBox();
-  EXPECT_EQ(ask.text, says::kNoSpace);
-  MakeFolder(Path("later"));
-  app.Answer(ask.window, IDYES);
-  ExpectBox(caption::kSuccess, says::kSplitDone);
-  EXPECT_EQ(FilesIn(Path("later")),
+  FillSplit(source, Path("later\\sub"), "S_data");
+  SplitAndConfirm();
+  EXPECT_EQ(FilesIn(Path("later\\sub")),
             (std::vector<std::string>{"S_data.000", "S_data.001", "S_data.002"}));
+}
+
+TEST_F(Stop, AFolderThatCannotBeMadeIsToldWithItsReason) {
+  std::string source = Source("data.bin", NoiseBytes(3000000, 53));
+  WriteBytes(Path("blocker"), "a file");
+  app.Start();
+  FillSplit(source, Path("blocker\\sub"), "S_data");
+  app.Press(app.split(), kSplit);
+  MessageBoxInfo box = app.WaitForMessageBox();
+  EXPECT_EQ(box.caption, caption::kError);
+  const std::string told = says::kFolderNotMade + Path("blocker\\sub") + "\n";
+  EXPECT_EQ(box.text.substr(0, told.size()), told) << box.text;
+  EXPECT_GT(box.text.size(), told.size()) << "no reason after the folder";
+  app.Answer(box.window, IDOK);
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割"));
+  ExpectQuiet(300);
+  EXPECT_TRUE(Exists(source));
 }
 
 TEST_F(Stop, SplitDeletesItsSourceOnlyAfterSuccess) {

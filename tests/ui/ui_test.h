@@ -53,6 +53,8 @@ inline constexpr char kSplitDone[] = "分割完成。";
 inline constexpr char kSourceNotFound[] = "没有找到来源文件！放弃：（";
 inline constexpr char kBadInputFile[] = "输入文件错误！";
 inline constexpr char kOutputNotCreated[] = "无法找到文件！放弃：（";
+// Followed by the folder and, on a line of its own, the system's reason.
+inline constexpr char kFolderNotMade[] = "无法创建目标文件夹: ";
 inline constexpr char kJoined[] = "文件已合并";
 inline constexpr char kJoinFailed[] =
     "合并文件失败，一个或多个分割文件已损坏。\n要合并的文件与来源文件不相同！";

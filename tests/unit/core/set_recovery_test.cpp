@@ -45,6 +45,68 @@ TEST(SetRecovery, BlockSizeFitsTheLargestPieceInFewestBlocks) {
   }
 }
 
+TEST(SetRecovery, PiecesRebuildableCountTheLargestFirst) {
+  struct Case {
+    std::vector<uint64_t> sizes;
+    uint64_t block, recovery;
+    int pieces;
+  } cases[] = {
+      {{100, 100, 100}, 100, 0, 0},
+      {{100, 100, 100}, 100, 1, 1},
+      {{100, 100, 100}, 100, 3, 3},
+      {{100, 100, 100}, 100, 7, 3},
+      {{100, 100, 100}, 12, 8, 0},   // 9 blocks a piece
+      {{100, 100, 100}, 12, 9, 1},
+      {{400, 100, 8}, 100, 4, 1},   // the largest costs 4; the next 1 more
+      {{400, 100, 8}, 100, 5, 2},
+      {{400, 100, 8}, 100, 6, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PiecesRebuildable(c.sizes, c.block, c.recovery), c.pieces)
+        << c.sizes[0] << " block " << c.block << " recovery " << c.recovery;
+  }
+}
+
+TEST(SetRecovery, ChosenBlockRebuildsAPieceWhereItCan) {
+  const uint64_t cd = (699ull << 20) + 644;  // a cd700 first piece, the largest
+  const uint64_t dvd = 4800ull << 20;
+  auto pieces = [](uint64_t first, uint64_t size, size_t count) {
+    std::vector<uint64_t> sizes(count, size);
+    sizes[0] = first;
+    return sizes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> sizes;
+    int percent;
+    uint64_t block;
+  } cases[] = {
+      // 3 pieces of 11 blocks: 10 % is 4 recovery blocks; one block a piece
+      // makes 3 blocks and 1 recovery block, which rebuilds a piece. So do
+      // 5 pieces (2 blocks a piece would make 10 and 1).
+      {"cd700, 3 pieces, 10 %", pieces(cd, 699ull << 20, 3), 10, cd},
+      {"cd700, 5 pieces, 10 %", pieces(cd, 699ull << 20, 5), 10, cd},
+      // 10 pieces: 11 recovery blocks rebuild a piece of 11 already.
+      {"cd700, 10 pieces, 10 %", pieces(cd, 699ull << 20, 10), 10,
+       ChooseBlockSize(pieces(cd, 699ull << 20, 10))},
+      {"cd700, 5 pieces, 30 %", pieces(cd, 699ull << 20, 5), 30,
+       ChooseBlockSize(pieces(cd, 699ull << 20, 5))},
+      // 3 pieces at 20 %: 2 blocks a piece make 6 blocks and 2 recovery
+      // blocks (3 a piece would make 9 and 2).
+      {"cd700, 3 pieces, 20 %", pieces(cd, 699ull << 20, 3), 20, cd / 2 + 2},
+      // Floppy pieces are one block each already.
+      {"floppy", pieces(1382400, 1382400, 4), 1, 1382400},
+      // A block a piece of 4800 MiB is beyond the limit: left as chosen.
+      {"dvd, 3 pieces, 10 %", pieces(dvd, dvd, 3), 10, 64ull << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t chosen = ChooseRebuildingBlockSize(c.sizes, c.percent, ChooseBlockSize(c.sizes));
+    EXPECT_EQ(chosen, c.block);
+    EXPECT_EQ(chosen % 4, 0u);
+  }
+}
+
 TEST(SetRecovery, RecoveryBlocksRoundUp) {
   EXPECT_EQ(RecoveryBlockCount(11, 10), 2u);
   EXPECT_EQ(RecoveryBlockCount(10, 10), 1u);

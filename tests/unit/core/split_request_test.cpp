@@ -145,6 +145,28 @@ TEST_F(SplitRequestTest, SfxCountModeHasItsOwnText) {
   EXPECT_TRUE(Check().ok);
 }
 
+TEST_F(SplitRequestTest, PieceSizeInBytesOverridesTheField) {
+  request_.value_text = "abc";  // unused
+  request_.unit_kb = false;
+  request_.piece_bytes = 1572864;
+  ASSERT_TRUE(Check().ok);
+  EXPECT_EQ(job_.piece_size, 1572864u);
+  EXPECT_EQ(job_.piece_count, 2);
+  // At or below the buffer: the sizes compared come with the refusal.
+  request_.piece_bytes = 500 * kKiB;
+  SplitCheck check = Check();
+  EXPECT_STREQ(check.message, texts::kBufferLargerThanPiece);
+  EXPECT_EQ(check.piece_size, 500 * kKiB);
+  EXPECT_EQ(check.buffer_size, 500 * kKiB);
+  request_.piece_bytes = 500 * kKiB + 1;
+  EXPECT_TRUE(Check().ok);
+  // By count the bytes are not used.
+  request_.mode = SplitMode::kByCount;
+  request_.value_text = "2";
+  ASSERT_TRUE(Check().ok);
+  EXPECT_EQ(job_.piece_count, 2);
+}
+
 TEST_F(SplitRequestTest, MissingSourceByCountIsABufferProblem) {
   request_.source_path = dir_ / "missing.bin";
   request_.mode = SplitMode::kByCount;
