@@ -81,8 +81,10 @@ rm -rf "$shots"
 mkdir -p "$shots"
 export KELVAROS_UI_SHOTS=$shots
 
-# A generous guard against a hung run, not a time check.
-(cd "$(dirname "$tests")" && timeout 3600 "$KELVAROS_WINE" "$tests" --gtest_color=no "$@")
+# A generous guard against a hung run, not a time check. scripts/wine-test
+# runs it once more when Wine itself did not start it.
+(cd "$(dirname "$tests")" &&
+  "$repo/scripts/wine-test" timeout 3600 "$KELVAROS_WINE" "$tests" --gtest_color=no "$@")
 rc=$?
 [ $rc -eq 124 ] && echo "tests/ui: ui_tests.exe did not finish within an hour"
 
@@ -91,7 +93,8 @@ high_dpi=${KELVAROS_UI_HIGH_DPI:-}
 if [ "$high_dpi" = 1 ]; then
   echo "tests/ui: the layout checks and screenshots again at 144 DPI"
   set_dpi 144
-  (cd "$(dirname "$tests")" && timeout 1200 "$KELVAROS_WINE" "$tests" --gtest_color=no \
+  (cd "$(dirname "$tests")" &&
+    "$repo/scripts/wine-test" timeout 1200 "$KELVAROS_WINE" "$tests" --gtest_color=no \
     --gtest_filter='Layout.*:Screenshots.*:SfxOptions.Screenshots:Joiner.PasswordPromptRefusesEmptyAndTooLongPasswords:Joiner.SetMadeOnTheSplitPageJoinsByItself:JoinerMissingPiece.AskedForUntilItIsBack:JoinerTexts.CommentFirstThenAgreementThenTheJoin')
   high_rc=$?
   set_dpi 96
