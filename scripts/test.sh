@@ -21,14 +21,15 @@
 #                        (both passes, 96 and 144 DPI)
 #        windows-sid     tests/ui/run.sh on build/win32/kelvaros.exe under
 #                        the sid Wine
-#        wine            wine64: the environment check (code page 936, CJK
-#                        font, LZO under Wine), the win64 unit tests
+#        wine64          the environment check (code page 936, CJK font,
+#                        LZO under Wine), the win64 unit tests
 #                        (build/win64/tests/unit/<layer>_tests.exe) and
-#                        tests/cli/run.sh on build/win64/kelvaros-cli.exe;
-#                        the sid Wine: its environment check, the win32 unit
-#                        tests, tests/cli on build/win32/kelvaros-cli.exe and
+#                        tests/cli/run.sh on build/win64/kelvaros-cli.exe
+#        wine-sid        the sid Wine: its environment check, the win32 unit
+#                        tests, tests/cli on build/win32/kelvaros-cli.exe,
 #                        the Linux program's self-joining sets joined by the
-#                        i686 joiner program (tests/cli's sfx group)
+#                        i686 joiner program (tests/cli's sfx group), then
+#                        the win64 unit tests under this Wine too
 #        native          the native unit tests (ctest, one suite a binary),
 #                        tests/cli/run.sh on build/native/kelvaros,
 #                        tests/packages/run.sh (completion, cmake --install,
@@ -51,10 +52,10 @@
 #   names the suite as retried. A failed suite whose output holds Wine's
 #   own errors is named with the first of them.
 #
-# For working on this script (a run with either is not a whole test run):
+# For working on this script (a run with any of these is not a whole test run):
 #   KELVAROS_TEST_BUILDS="native win64"   the flavours to build (default all
 #                        three); the others are tested as they are built
-#   KELVAROS_TEST_LANES="wine native"     the lanes to run (default all)
+#   KELVAROS_TEST_LANES="wine64 native"   the lanes to run (default all)
 #   KELVAROS_TEST_SUITES=REGEX            only the suites whose names match
 #                        (grep -E), e.g. 'win64 core|tests/ui \(wine64'
 set -uo pipefail
@@ -279,6 +280,23 @@ copy_prefix() {
   rm -rf "$2" && cp -a "$1" "$2"
 }
 
+wine_ready=
+if [ -n "${built[win64]:-}" ]; then
+  echo
+  echo "==== wine prefix"
+  if [ "${KELVAROS_KEEP_WINEPREFIX:-0}" != 1 ]; then
+    rm -rf "$repo/build/wineprefix"
+  fi
+  # shellcheck source=wine-env.sh
+  if . scripts/wine-env.sh; then
+    wine_ready=1
+  else
+    fail_suite "wine prefix"
+  fi
+  restore_locale
+fi
+
+
 # The i686 suites need this kernel to run 32-bit code and the sid chroot.
 sid_ready=
 sid_pid=
@@ -300,28 +318,16 @@ if [ -n "${built[win32]:-}" ]; then
     if [ "${KELVAROS_KEEP_WINEPREFIX:-0}" != 1 ]; then
       rm -rf "$repo/build/wineprefix-sid"
     fi
-    # Made while the wine64 prefix is made (two Wines, two prefixes).
+    # Made while the wine64 prefix is copied (on this shell's display).
     sid_prefix > "$lanes_dir/sid-prefix.log" 2>&1 &
     sid_pid=$!
   fi
 fi
 
-wine_ready=
-if [ -n "${built[win64]:-}" ]; then
-  echo
-  echo "==== wine prefix"
-  if [ "${KELVAROS_KEEP_WINEPREFIX:-0}" != 1 ]; then
-    rm -rf "$repo/build/wineprefix"
-  fi
-  # shellcheck source=wine-env.sh
-  if . scripts/wine-env.sh && copy_prefix "$repo/build/wineprefix" "$repo/build/wineprefix-ui"; then
-    wine_ready=1
-  else
-    fail_suite "wine prefix"
-  fi
-  restore_locale
+if [ -n "$wine_ready" ] && ! copy_prefix "$repo/build/wineprefix" "$repo/build/wineprefix-ui"; then
+  wine_ready=
+  fail_suite "wine prefix (its copy for the window tests)"
 fi
-
 if [ -n "$sid_pid" ]; then
   if wait "$sid_pid" && copy_prefix "$repo/build/wineprefix-sid" "$repo/build/wineprefix-sid-ui"; then
     sid_ready=1
@@ -399,35 +405,44 @@ wine_unit_test() {
   (cd "$dir" && "$repo/scripts/wine-test" timeout 1800 "$3" "./$exe")
 }
 
-lane_wine() {
+lane_wine64() {
   local layer
-  if [ -n "$wine_ready" ]; then
-    run_suite "wine environment" kelvaros_wine_check
-    for layer in $(unit_layers); do
-      run_suite "win64 ${layer}_tests (wine64)" wine_unit_test win64 "$layer" "$KELVAROS_WINE"
-    done
-    if [ -f tests/cli/run.sh ]; then
-      run_suite "tests/cli win64 (wine64)" \
-        env KELVAROS_CLI=build/win64/kelvaros-cli.exe bash tests/cli/run.sh
+  [ -n "$wine_ready" ] || return 0
+  run_suite "wine environment" kelvaros_wine_check
+  for layer in $(unit_layers); do
+    run_suite "win64 ${layer}_tests (wine64)" wine_unit_test win64 "$layer" "$KELVAROS_WINE"
+  done
+  if [ -f tests/cli/run.sh ]; then
+    run_suite "tests/cli win64 (wine64)" \
+      env KELVAROS_CLI=build/win64/kelvaros-cli.exe bash tests/cli/run.sh
+  fi
+}
+
+# The sid chroot's Wine: the shipped i686 programs, then the win64 unit
+# tests, so that a difference between the two Wines shows here too.
+lane_wine_sid() {
+  local layer
+  [ -n "$sid_ready" ] || return 0
+  export KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid"
+  i686=1
+  run_suite "sid Wine environment (i686)" sid_check
+  for layer in $(unit_layers); do
+    run_suite "win32 ${layer}_tests (sid Wine)" wine_unit_test win32 "$layer" "$repo/scripts/wine-sid"
+  done
+  if [ -f tests/cli/run.sh ]; then
+    run_suite "tests/cli win32 (sid Wine)" \
+      sid_env KELVAROS_CLI=build/win32/kelvaros-cli.exe bash tests/cli/run.sh
+    if [ -n "${built[native]:-}" ]; then
+      run_suite "tests/cli native sets joined by the i686 joiner (sid Wine)" \
+        env KELVAROS_SFX_WINE="$repo/scripts/wine-sid" KELVAROS_CLI_GROUPS=sfx \
+        bash tests/cli/run.sh
     fi
   fi
-  if [ -n "$sid_ready" ]; then
-    i686=1
-    run_suite "sid Wine environment (i686)" sid_check
+  i686=0
+  if [ -n "${built[win64]:-}" ]; then
     for layer in $(unit_layers); do
-      KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid" \
-        run_suite "win32 ${layer}_tests (sid Wine)" wine_unit_test win32 "$layer" "$repo/scripts/wine-sid"
+      run_suite "win64 ${layer}_tests (sid Wine)" wine_unit_test win64 "$layer" "$repo/scripts/wine-sid"
     done
-    if [ -f tests/cli/run.sh ]; then
-      run_suite "tests/cli win32 (sid Wine)" \
-        sid_env KELVAROS_CLI=build/win32/kelvaros-cli.exe bash tests/cli/run.sh
-      if [ -n "${built[native]:-}" ]; then
-        run_suite "tests/cli native sets joined by the i686 joiner (sid Wine)" \
-          env KELVAROS_SFX_WINE="$repo/scripts/wine-sid" KELVAROS_CLI_GROUPS=sfx \
-          bash tests/cli/run.sh
-      fi
-    fi
-    i686=0
   fi
 }
 
@@ -522,7 +537,8 @@ exec 3>&1
 echo
 start_lane windows-wine64 lane_windows_wine64
 start_lane windows-sid lane_windows_sid
-start_lane wine lane_wine
+start_lane wine64 lane_wine64
+start_lane wine-sid lane_wine_sid
 start_lane native lane_native
 for pid in "${lane_pids[@]+"${lane_pids[@]}"}"; do
   wait "$pid"
