@@ -11,14 +11,17 @@
 #      Xvfb display that scripts/wine-env.sh starts) and, where this kernel
 #      runs 32-bit x86 code (scripts/sid-chroot.sh probe) and the sid
 #      chroot works, build/wineprefix-sid for the sid chroot's Wine
-#      (scripts/wine-sid); each is copied once for the window tests
-#      (build/wineprefix-ui, build/wineprefix-sid-ui), which change the
-#      prefix's registry (the DPI) while the other suites run, and which
-#      get an Xvfb display each. KELVAROS_KEEP_WINEPREFIX=1 reuses them.
+#      (scripts/wine-sid); each is copied for the window tests
+#      (build/wineprefix-ui-1 and -2, build/wineprefix-sid-ui), which
+#      change the prefix's registry (the DPI) while the other suites run,
+#      and which get an Xvfb display each. KELVAROS_KEEP_WINEPREFIX=1
+#      reuses them.
 #   4. the suites, in lanes that run side by side, each lane's suites one
 #      after another:
-#        windows-wine64  tests/ui/run.sh on build/win64/kelvaros.exe
-#                        (both passes, 96 and 144 DPI)
+#        windows-wine64-1, windows-wine64-2
+#                        tests/ui/run.sh on build/win64/kelvaros.exe, half
+#                        of the tests each (KELVAROS_UI_SHARD), both passes
+#                        (96 and 144 DPI)
 #        windows-sid     tests/ui/run.sh on build/win32/kelvaros.exe under
 #                        the sid Wine
 #        wine64          the environment check (code page 936, CJK font,
@@ -34,13 +37,14 @@
 #                        tests/cli/run.sh on build/native/kelvaros,
 #                        tests/packages/run.sh (completion, cmake --install,
 #                        the Debian package installed and removed as root,
-#                        the Windows zip), then the sanitizers
-#                        (scripts/sanitize.sh; KELVAROS_SKIP_SANITIZERS=1
-#                        skips them): build/asan (g++, ASan+UBSan, built
-#                        here at low priority) runs the unit tests and
-#                        tests/cli; build/fuzz (clang, libFuzzer) replays
-#                        the saved crashes and fuzzes each target for
+#                        the Windows zip), then build/fuzz (clang,
+#                        libFuzzer; scripts/sanitize.sh), which replays the
+#                        saved crashes and fuzzes each target for
 #                        KELVAROS_FUZZ_SECONDS (default 15)
+#        asan            build/asan (g++, ASan+UBSan; scripts/sanitize.sh):
+#                        the unit tests and tests/cli on it
+#      The sanitizer flavours are built here, at low priority, beside the
+#      Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
 #      Each lane writes build/lanes/<lane>.log; a line per finished suite
 #      is printed as it finishes, and the lanes' logs one after another
 #      when all are done, then each suite's time and the summary.
@@ -81,6 +85,14 @@ record() {
 
 suite_wanted() {
   [ -z "${KELVAROS_TEST_SUITES:-}" ] || grep -qE -- "$KELVAROS_TEST_SUITES" <<< "$1"
+}
+
+suite_wanted_any() {
+  local name
+  for name; do
+    suite_wanted "$name" && return 0
+  done
+  return 1
 }
 
 # run_suite NAME COMMAND...: one suite, counted by its exit status, in a
@@ -128,13 +140,14 @@ not_run() {
   echo "not run: $1"
 }
 
-# start_lane NAME FUNCTION: FUNCTION's suites in the background, its output
-# in build/lanes/NAME.log.
+# start_lane NAME FUNCTION [ARG...]: FUNCTION's suites in the background,
+# its output in build/lanes/NAME.log.
 lane_names=()
 lane_pids=()
 start_lane() {
   local name=$1 fn=$2
-  if [ -n "${KELVAROS_TEST_LANES:-}" ] && ! grep -qw -- "$name" <<< "$KELVAROS_TEST_LANES"; then
+  shift 2
+  if [ -n "${KELVAROS_TEST_LANES:-}" ] && [[ " $KELVAROS_TEST_LANES " != *" $name "* ]]; then
     not_run "lane $name (KELVAROS_TEST_LANES)"
     return 0
   fi
@@ -144,9 +157,9 @@ start_lane() {
     lane_log=$lanes_dir/$name.log
     results=$lanes_dir/$name.results
     : > "$results"
-    start=$(date +%s)
-    "$fn"
-    echo $(( $(date +%s) - start )) > "$lanes_dir/$name.seconds"
+    lane_start=$(date +%s)
+    "$fn" "$@"
+    echo $(( $(date +%s) - lane_start )) > "$lanes_dir/$name.seconds"
   ) > "$lanes_dir/$name.log" 2>&1 < /dev/null &
   lane_pids+=($!)
   echo "==== lane $name started: build/lanes/$name.log"
@@ -324,9 +337,16 @@ if [ -n "${built[win32]:-}" ]; then
   fi
 fi
 
-if [ -n "$wine_ready" ] && ! copy_prefix "$repo/build/wineprefix" "$repo/build/wineprefix-ui"; then
-  wine_ready=
-  fail_suite "wine prefix (its copy for the window tests)"
+# The win64 window tests in two parts side by side: the longest suite.
+ui_parts="1 2"
+if [ -n "$wine_ready" ]; then
+  for part in $ui_parts; do
+    if ! copy_prefix "$repo/build/wineprefix" "$repo/build/wineprefix-ui-$part"; then
+      wine_ready=
+      fail_suite "wine prefix (its copy for the window tests)"
+      break
+    fi
+  done
 fi
 if [ -n "$sid_pid" ]; then
   if wait "$sid_pid" && copy_prefix "$repo/build/wineprefix-sid" "$repo/build/wineprefix-sid-ui"; then
@@ -358,14 +378,17 @@ new_display() {
 
 # The window tests (tests/ui/run.sh sets up Wine by itself: its own
 # wineserver for its own prefix, on its own display).
+# windows_wine64 PART: the PART-th of the tests.
+declare -A ui_display
 windows_wine64() {
+  local display=${ui_display[$1]:-}
   env -u KELVAROS_WINE_OWNER -u DISPLAY -u KELVAROS_XVFB_PID \
-    ${ui_display:+DISPLAY=$ui_display} \
-    KELVAROS_WINEPREFIX="$repo/build/wineprefix-ui" bash tests/ui/run.sh
+    ${display:+DISPLAY=$display} KELVAROS_UI_SHARD="$1/$(wc -w <<< "$ui_parts")" \
+    KELVAROS_WINEPREFIX="$repo/build/wineprefix-ui-$1" bash tests/ui/run.sh
 }
 lane_windows_wine64() {
   [ -f tests/ui/run.sh ] && [ -n "$wine_ready" ] || return 0
-  run_suite "tests/ui (wine64)" windows_wine64
+  run_suite "tests/ui (wine64, part $1 of $(wc -w <<< "$ui_parts"))" windows_wine64 "$1"
 }
 
 # The shipped i686 programs' windows. Their screenshots stay in build/win32;
@@ -478,7 +501,7 @@ native_unit_tests() {
 }
 
 lane_native() {
-  local layer target
+  local target start
   if [ -n "${built[native]:-}" ]; then
     native_unit_tests
     if [ -f tests/cli/run.sh ]; then
@@ -492,54 +515,64 @@ lane_native() {
     fi
   fi
 
-  # The sanitizers: the unit tests and the command-line tests built with
-  # ASan and UBSan, then each fuzz target (tests/fuzz/run.sh) for a bounded
-  # time. Built at low priority (nice), beside the Wine lanes.
+  # The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
+  # low priority (nice).
   [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
-  if suite_wanted "asan" || suite_wanted "tests/cli asan"; then
-    echo
-    echo "==== build asan"
-    start=$(date +%s)
-    if bash scripts/sanitize.sh build-asan; then
-      echo "[$lane] built asan ($(( $(date +%s) - start ))s)" >&3
-      for layer in core selfjoin recovery transforms platform; do
-        run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
-      done
-      run_suite "tests/cli asan" bash scripts/sanitize.sh cli
-    else
-      fail_suite "build asan"
-    fi
-  fi
-  if suite_wanted "fuzz"; then
-    echo
-    echo "==== build fuzz"
-    start=$(date +%s)
-    if bash scripts/sanitize.sh build-fuzz; then
-      echo "[$lane] built fuzz ($(( $(date +%s) - start ))s)" >&3
-      for target in trailer set_reader join pe_icon packet_reader lzo_expand; do
-        run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
-      done
-    else
-      fail_suite "build fuzz"
-    fi
+  suite_wanted_any "fuzz "{trailer,set_reader,join,pe_icon,packet_reader,lzo_expand} || return 0
+  echo
+  echo "==== build fuzz"
+  start=$(date +%s)
+  if bash scripts/sanitize.sh build-fuzz; then
+    echo "[$lane] built fuzz ($(( $(date +%s) - start ))s)" >&3
+    for target in trailer set_reader join pe_icon packet_reader lzo_expand; do
+      run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
+    done
+  else
+    fail_suite "build fuzz"
   fi
 }
 
-ui_display=
+# The unit tests and the command-line tests built with ASan and UBSan, built
+# at low priority (nice), beside the Wine lanes.
+lane_asan() {
+  local layer start
+  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
+  suite_wanted_any "asan "{core,selfjoin,recovery,transforms,platform}_tests "tests/cli asan" || return 0
+  echo
+  echo "==== build asan"
+  start=$(date +%s)
+  if bash scripts/sanitize.sh build-asan; then
+    echo "[$lane] built asan ($(( $(date +%s) - start ))s)" >&3
+    for layer in core selfjoin recovery transforms platform; do
+      run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
+    done
+    run_suite "tests/cli asan" bash scripts/sanitize.sh cli
+  else
+    fail_suite "build asan"
+  fi
+}
+
 sid_ui_display=
 if [ -f tests/ui/run.sh ]; then
-  [ -z "$wine_ready" ] || new_display ui_display
+  if [ -n "$wine_ready" ]; then
+    for part in $ui_parts; do
+      new_display "ui_display[$part]"
+    done
+  fi
   [ -z "$sid_ready" ] || new_display sid_ui_display
 fi
 # Standard output of this script, for the lanes' one-line progress (the
 # suites' programs do not get it: none may hold it open).
 exec 3>&1
 echo
-start_lane windows-wine64 lane_windows_wine64
+for part in $ui_parts; do
+  start_lane "windows-wine64-$part" lane_windows_wine64 "$part"
+done
 start_lane windows-sid lane_windows_sid
 start_lane wine64 lane_wine64
 start_lane wine-sid lane_wine_sid
 start_lane native lane_native
+start_lane asan lane_asan
 for pid in "${lane_pids[@]+"${lane_pids[@]}"}"; do
   wait "$pid"
 done

@@ -18,6 +18,11 @@
 #                       e.g. build/win32's programs and tests
 #   KELVAROS_UI_HIGH_DPI=0|1  the second pass at 144 DPI (below): off / on
 #                       (default: on when no gtest arguments are given)
+#   KELVAROS_UI_SHARD=I/N  the I-th of N parts of the tests, in both passes
+#                       (gtest's sharding); its screenshots are taken in
+#                       shots-I. scripts/test.sh runs the parts side by side,
+#                       each in its own prefix (the DPI is the prefix's) on
+#                       its own display.
 #
 # A run without arguments ends with a second pass at 144 DPI (Wine's
 # LogPixels, as a display at 150 %): the layout checks and the screenshots
@@ -77,6 +82,11 @@ set_dpi() {
 set_dpi 96
 
 shots=$(dirname "$tests")/shots
+if [ -n "${KELVAROS_UI_SHARD:-}" ]; then
+  export GTEST_SHARD_INDEX=$(( ${KELVAROS_UI_SHARD%/*} - 1 ))
+  export GTEST_TOTAL_SHARDS=${KELVAROS_UI_SHARD#*/}
+  shots=$shots-${KELVAROS_UI_SHARD%/*}
+fi
 rm -rf "$shots"
 mkdir -p "$shots"
 export KELVAROS_UI_SHOTS=$shots
