@@ -4,9 +4,10 @@
 # Exits non-zero when anything failed, a build included.
 #
 #   1. scripts/install-deps.sh (as root; KELVAROS_SKIP_DEPS=1 skips it)
-#   2. scripts/build.sh for native, win64 and win32 (win32 with
+#   2. scripts/build.sh for native, win32 and win64 (win32 with
 #      KELVAROS_WIN32_TESTS=ON); a flavour that fails to build counts as
-#      one failed suite, and whatever of it did build is still tested
+#      one failed suite, and whatever of it did build is still tested.
+#      The asan lane (below) starts once win32 is built.
 #   3. the Wine prefixes, once per run: build/wineprefix for wine64 (on an
 #      Xvfb display that scripts/wine-env.sh starts) and, where this kernel
 #      runs 32-bit x86 code (scripts/sid-chroot.sh probe) and the sid
@@ -42,7 +43,8 @@
 #                        saved crashes and fuzzes each target for
 #                        KELVAROS_FUZZ_SECONDS (default 15)
 #        asan            build/asan (g++, ASan+UBSan; scripts/sanitize.sh):
-#                        the unit tests and tests/cli on it
+#                        the unit tests and tests/cli on it; started
+#                        before the win64 build
 #      The sanitizer flavours are built here, at low priority, beside the
 #      Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
 #      Each lane writes build/lanes/<lane>.log; a line per finished suite
@@ -237,12 +239,35 @@ if [ "${KELVAROS_SKIP_DEPS:-0}" != 1 ] && [ "$(id -u)" -eq 0 ]; then
   fi
 fi
 
+# The unit tests and the command-line tests built with ASan and UBSan, built
+# at low priority (nice) beside the win64 build and the Wine lanes.
+lane_asan() {
+  local layer start
+  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
+  suite_wanted_any "asan "{core,selfjoin,recovery,transforms,platform}_tests "tests/cli asan" || return 0
+  echo
+  echo "==== build asan"
+  start=$(date +%s)
+  if bash scripts/sanitize.sh build-asan; then
+    echo "[$lane] built asan ($(( $(date +%s) - start ))s)" >&3
+    for layer in core selfjoin recovery transforms platform; do
+      run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
+    done
+    run_suite "tests/cli asan" bash scripts/sanitize.sh cli
+  else
+    fail_suite "build asan"
+  fi
+}
+
 # 2. builds. Unlike the suites, a build is only counted when it fails. Each
 # flavour is built as far as it goes (make -k), so one broken target does
 # not hide the other suites' results; the test binaries and programs are
 # relinked first, so nothing left from an earlier build is run.
 declare -A built
-for flavour in native win64 win32; do
+# Standard output of this script, for the lanes' one-line progress (the
+# suites' programs do not get it: none may hold it open).
+exec 3>&1
+for flavour in native win32 win64; do
   if [ -z "${KELVAROS_TEST_BUILDS:-}" ] || grep -qw -- "$flavour" <<< "$KELVAROS_TEST_BUILDS"; then
     echo
     echo "==== build $flavour"
@@ -250,7 +275,7 @@ for flavour in native win64 win32; do
     rm -f build/$flavour/tests/unit/*_tests build/$flavour/tests/unit/*_tests.exe \
           build/$flavour/kelvaros build/$flavour/*.exe
     if KELVAROS_SKIP_DEPS=1 KELVAROS_KEEP_GOING=1 KELVAROS_WIN32_TESTS=ON \
-       bash scripts/build.sh "$flavour"; then
+       bash scripts/build.sh "$flavour" 3>&-; then
       echo "==== build $flavour done in $(( $(date +%s) - start ))s"
     else
       fail_suite "build $flavour"
@@ -258,6 +283,9 @@ for flavour in native win64 win32; do
   fi
   # Configured: its tests run, and a binary that did not build fails.
   [ -f build/$flavour/CMakeCache.txt ] && built[$flavour]=1
+  # The sanitizer flavour needs only the i686 joiner program (build/win32)
+  # from the builds: its lane starts here.
+  [ "$flavour" != win32 ] || start_lane asan lane_asan
 done
 
 # 3. Wine. LANG/LC_ALL are zh_CN.UTF-8 for Wine only: the other suites
@@ -301,7 +329,7 @@ if [ -n "${built[win64]:-}" ]; then
     rm -rf "$repo/build/wineprefix"
   fi
   # shellcheck source=wine-env.sh
-  if . scripts/wine-env.sh; then
+  if . scripts/wine-env.sh 3>&-; then
     wine_ready=1
   else
     fail_suite "wine prefix"
@@ -332,7 +360,7 @@ if [ -n "${built[win32]:-}" ]; then
       rm -rf "$repo/build/wineprefix-sid"
     fi
     # Made while the wine64 prefix is copied (on this shell's display).
-    sid_prefix > "$lanes_dir/sid-prefix.log" 2>&1 &
+    sid_prefix > "$lanes_dir/sid-prefix.log" 2>&1 3>&- &
     sid_pid=$!
   fi
 fi
@@ -366,7 +394,7 @@ xvfb_pids=()
 new_display() {
   local display=${DISPLAY-__unset__} pid=${KELVAROS_XVFB_PID-}
   declare -F kelvaros_start_xvfb > /dev/null || return 0
-  if kelvaros_start_xvfb 2> /dev/null; then
+  if kelvaros_start_xvfb 2> /dev/null 3>&-; then
     printf -v "$1" %s "$DISPLAY"
     xvfb_pids+=("$KELVAROS_XVFB_PID")
   fi
@@ -472,7 +500,7 @@ lane_wine_sid() {
 # The native unit tests: one suite per ctest test (one binary per layer).
 native_unit_tests() {
   local log rc name verdict seconds any=
-  suite_wanted "native unit tests" || return 0
+  suite_wanted_any "native "{core,selfjoin,transforms,recovery,platform}_tests || return 0
   echo
   echo "==== native unit tests (ctest)"
   log=$(mktemp)
@@ -532,25 +560,6 @@ lane_native() {
   fi
 }
 
-# The unit tests and the command-line tests built with ASan and UBSan, built
-# at low priority (nice), beside the Wine lanes.
-lane_asan() {
-  local layer start
-  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
-  suite_wanted_any "asan "{core,selfjoin,recovery,transforms,platform}_tests "tests/cli asan" || return 0
-  echo
-  echo "==== build asan"
-  start=$(date +%s)
-  if bash scripts/sanitize.sh build-asan; then
-    echo "[$lane] built asan ($(( $(date +%s) - start ))s)" >&3
-    for layer in core selfjoin recovery transforms platform; do
-      run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
-    done
-    run_suite "tests/cli asan" bash scripts/sanitize.sh cli
-  else
-    fail_suite "build asan"
-  fi
-}
 
 sid_ui_display=
 if [ -f tests/ui/run.sh ]; then
@@ -561,9 +570,6 @@ if [ -f tests/ui/run.sh ]; then
   fi
   [ -z "$sid_ready" ] || new_display sid_ui_display
 fi
-# Standard output of this script, for the lanes' one-line progress (the
-# suites' programs do not get it: none may hold it open).
-exec 3>&1
 echo
 for part in $ui_parts; do
   start_lane "windows-wine64-$part" lane_windows_wine64 "$part"
@@ -572,7 +578,6 @@ start_lane windows-sid lane_windows_sid
 start_lane wine64 lane_wine64
 start_lane wine-sid lane_wine_sid
 start_lane native lane_native
-start_lane asan lane_asan
 for pid in "${lane_pids[@]+"${lane_pids[@]}"}"; do
   wait "$pid"
 done
