@@ -113,10 +113,11 @@ kelvaros_wine_check() {
     kelvaros_wine_log "fontconfig does not list WenQuanYi Micro Hei (fonts-wqy-microhei)"
     ok=1
   fi
-  kelvaros_wine "$out/wine_check-$triplet.exe" || ok=1
+  # scripts/wine-test: once more when Wine itself did not start one.
+  "$kelvaros_repo/scripts/wine-test" "$KELVAROS_WINE" "$out/wine_check-$triplet.exe" || ok=1
   local smoke="$kelvaros_repo/build/deps/lzo-$triplet/lzo_smoke.exe"
   if [ -x "$smoke" ]; then
-    kelvaros_wine "$smoke" || ok=1
+    "$kelvaros_repo/scripts/wine-test" "$KELVAROS_WINE" "$smoke" || ok=1
   else
     kelvaros_wine_log "$smoke missing (scripts/build-lzo-mingw.sh)"
     ok=1

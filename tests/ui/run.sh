@@ -20,6 +20,11 @@
 #                       /usr/bin/par2; under the sid Wine, a copy of it)
 #   KELVAROS_UI_HIGH_DPI=0|1  the second pass at 144 DPI (below): off / on
 #                       (default: on when no gtest arguments are given)
+#   KELVAROS_UI_SHARD=I/N  the I-th of N parts of the tests, in both passes
+#                       (gtest's sharding); its screenshots are taken in
+#                       shots-I. scripts/test.sh runs the parts side by side,
+#                       each in its own prefix (the DPI is the prefix's) on
+#                       its own display.
 #
 # A run without arguments ends with a second pass at 144 DPI (Wine's
 # LogPixels, as a display at 150 %): the layout checks and the screenshots
@@ -89,12 +94,19 @@ if [ "${KELVAROS_WINE_SID:-0}" = 1 ] && [ -z "${KELVAROS_PAR2:-}" ] && [ -x /usr
 fi
 
 shots=$(dirname "$tests")/shots
+if [ -n "${KELVAROS_UI_SHARD:-}" ]; then
+  export GTEST_SHARD_INDEX=$(( ${KELVAROS_UI_SHARD%/*} - 1 ))
+  export GTEST_TOTAL_SHARDS=${KELVAROS_UI_SHARD#*/}
+  shots=$shots-${KELVAROS_UI_SHARD%/*}
+fi
 rm -rf "$shots"
 mkdir -p "$shots"
 export KELVAROS_UI_SHOTS=$shots
 
-# A generous guard against a hung run, not a time check.
-(cd "$(dirname "$tests")" && timeout 3600 "$KELVAROS_WINE" "$tests" --gtest_color=no "$@")
+# A generous guard against a hung run, not a time check. scripts/wine-test
+# runs it once more when Wine itself did not start it.
+(cd "$(dirname "$tests")" &&
+  "$repo/scripts/wine-test" timeout 3600 "$KELVAROS_WINE" "$tests" --gtest_color=no "$@")
 rc=$?
 [ $rc -eq 124 ] && echo "tests/ui: ui_tests.exe did not finish within an hour"
 
@@ -103,7 +115,8 @@ high_dpi=${KELVAROS_UI_HIGH_DPI:-}
 if [ "$high_dpi" = 1 ]; then
   echo "tests/ui: the layout checks and screenshots again at 144 DPI"
   set_dpi 144
-  (cd "$(dirname "$tests")" && timeout 1200 "$KELVAROS_WINE" "$tests" --gtest_color=no \
+  (cd "$(dirname "$tests")" &&
+    "$repo/scripts/wine-test" timeout 1200 "$KELVAROS_WINE" "$tests" --gtest_color=no \
     --gtest_filter='Layout.*:Screenshots.*:SfxOptions.Screenshots:Joiner.PasswordPromptRefusesEmptyAndTooLongPasswords:Joiner.SetMadeOnTheSplitPageJoinsByItself:JoinerMissingPiece.AskedForUntilItIsBack:JoinerTexts.CommentFirstThenAgreementThenTheJoin')
   high_rc=$?
   set_dpi 96
