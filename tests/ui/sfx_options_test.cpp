@@ -532,6 +532,9 @@ TEST_F(SfxOptions, EnterInATextBoxBreaksTheLineAndInAFieldConfirms) {
   app.Tick(d[kLicense], kBox, true);
   HWND text = app.Item(d[kLicense], kEdit2);
   TypeInto(d, text, {'A', 'B', VK_RETURN, 'C', 'D'});
+  // The keys reach the box through the system's input queue, after the
+  // sync above on a busy machine: every one is in before the focus moves.
+  app.WaitUntil([&] { return app.TextOf(text) == "ab\r\ncd"; }, 5000);
   EXPECT_EQ(app.TextOf(text), "ab\r\ncd");
   EXPECT_TRUE(IsWindowVisible(d.window)) << "Enter in the text box closed the dialog";
 
