@@ -111,6 +111,14 @@ fail() {
 run() {
   "${CLI[@]}" "$@" > "$out_file" 2> "$err_file" < /dev/null
   rc=$?
+  # The program says something whenever it fails; a run under Wine that
+  # failed without a word was never started by Wine (a busy machine):
+  # once more, and said.
+  if [ "$windows" = 1 ] && [ "$rc" -ne 0 ] && [ ! -s "$out_file" ] && [ ! -s "$err_file" ]; then
+    echo "NOTE [$case_name] exit $rc under Wine without a word from the program: run once more"
+    "${CLI[@]}" "$@" > "$out_file" 2> "$err_file" < /dev/null
+    rc=$?
+  fi
 }
 
 # wp PATH: a relative path as the program under test takes it.
@@ -2577,6 +2585,12 @@ test_recovery_safety() {
   expect_err "kelvaros: '$(wp out/src.bin)' is a folder; the join cannot write the file there (give -d another folder)"
   if ls out/ | grep -q incomplete; then fail "a partial file was left"; else pass; fi
 
+  # A floppy's tmpfs is mounted here, outside the mount namespace a Wine
+  # program may run in: natively only, as the terminal group's.
+  if [ "$windows" = 1 ]; then
+    echo "SKIP: the full-floppy cases of recovery_safety run natively only"
+    return
+  fi
   if ! mount_floppy "$work/probe"; then
     echo "SKIP: full-disk tests need 'mount -t tmpfs' (root): $(id -un)"
     return
