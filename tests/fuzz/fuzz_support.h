@@ -34,6 +34,10 @@ inline const std::string& Scratch() {
                                      ? std::filesystem::path("/dev/shm")
                                      : std::filesystem::temp_directory_path();
     std::filesystem::path p = base / ("kelvaros-fuzz-" + std::to_string(::getpid()));
+    // A folder of this name was left by a process that ended without its
+    // exit handler (a crash) and had this number before: not ours to read.
+    std::error_code ec;
+    std::filesystem::remove_all(p, ec);
     std::filesystem::create_directories(p);
     std::atexit([] {
       std::error_code ec;
