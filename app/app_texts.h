@@ -1,5 +1,5 @@
 // Texts that only the window program shows (UTF-8): button captions,
-// tooltips, dialog titles. The texts the engines share are in core/texts.h.
+// tooltips, dialog titles. The texts the engines share are in core/run/texts.h.
 #pragma once
 
 namespace kelvaros::app_texts {

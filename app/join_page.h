@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/run_page.h"
-#include "core/join_engine.h"
+#include "core/join/tool_join.h"
 
 namespace kelvaros::app {
 

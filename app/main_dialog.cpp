@@ -5,7 +5,7 @@
 
 #include "app/about_box.h"
 #include "app/resource.h"
-#include "core/texts.h"
+#include "core/run/texts.h"
 #include "winui/message_loop.h"
 
 namespace kelvaros::app {

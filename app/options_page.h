@@ -4,7 +4,7 @@
 // the two delete boxes when a run has succeeded) from their worker thread.
 #pragma once
 
-#include "core/options.h"
+#include "core/run/options.h"
 #include "winui/property_sheet.h"
 
 namespace kelvaros::app {

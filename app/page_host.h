@@ -47,7 +47,7 @@ struct PageHost {
 
 // A path without its last component, as the system's remove-file-spec
 // forms it (ANSI bytes in and out): a root keeps its separator ("C:\f"
-// gives "C:\"), a bare name gives "". (core/naming.h's FolderOrCurrent
+// gives "C:\"), a bare name gives "". (core/set/naming.h's FolderOrCurrent
 // gives "." for a bare name, for opening files.)
 std::string FolderKeepingRoot(const std::string& path);
 

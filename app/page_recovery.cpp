@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "app/app_texts.h"
-#include "core/naming.h"
-#include "core/set_recovery.h"
-#include "core/texts.h"
+#include "core/set/naming.h"
+#include "core/protect/set_recovery.h"
+#include "core/run/texts.h"
 
 namespace kelvaros::app {
 namespace {

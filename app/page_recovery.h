@@ -1,12 +1,12 @@
 // The recovery-file steps of the Split and Join pages: the files made after
 // a split, and the repair after a join that was given up or failed its
-// checksum. The work is core's (core/set_recovery.h); this is its texts,
+// checksum. The work is core's (core/protect/set_recovery.h); this is its texts,
 // status line and progress bar.
 #pragma once
 
 #include <string>
 
-#include "core/run_ui.h"
+#include "core/run/run_ui.h"
 
 namespace kelvaros::app {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "core/run_ui.h"
+#include "core/run/run_ui.h"
 
 namespace kelvaros::app {
 

@@ -2,8 +2,8 @@
 #include "app/password_dialog.h"
 
 #include "app/resource.h"
-#include "core/split_job.h"
-#include "core/texts.h"
+#include "core/split/split_job.h"
+#include "core/run/texts.h"
 
 namespace kelvaros::app {
 

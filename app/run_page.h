@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/page_host.h"
-#include "core/run_ui.h"
+#include "core/run/run_ui.h"
 #include "winui/property_sheet.h"
 #include "winui/worker.h"
 

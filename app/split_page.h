@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/run_page.h"
-#include "core/split_job.h"
+#include "core/split/split_job.h"
 #include "selfjoin/sfx_options.h"
 #include "sfx/builder.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/naming.h"
-#include "core/options.h"
+#include "core/set/naming.h"
+#include "core/run/options.h"
 
 namespace kelvaros::cli {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/join_engine.h"
-#include "core/split_job.h"
+#include "core/join/tool_join.h"
+#include "core/split/split_job.h"
 
 namespace kelvaros::cli {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "cli/terminal.h"
-#include "core/texts.h"
+#include "core/run/texts.h"
 
 namespace kelvaros::cli {
 namespace {

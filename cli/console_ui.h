@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/run_ui.h"
+#include "core/run/run_ui.h"
 
 namespace kelvaros::cli {
 

@@ -6,9 +6,9 @@
 
 #include "cli/terminal.h"
 #include "cli/text_escape.h"
-#include "core/folders.h"
-#include "core/naming.h"
-#include "core/set_summary.h"
+#include "core/run/folders.h"
+#include "core/set/naming.h"
+#include "core/set/summary.h"
 #include "platform/platform.h"
 
 namespace kelvaros::cli {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/text_escape.h"
-#include "core/naming.h"
+#include "core/set/naming.h"
 #include "platform/platform.h"
 
 namespace kelvaros::cli {

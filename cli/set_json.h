@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/set_summary.h"
+#include "core/set/summary.h"
 
 namespace kelvaros::cli {
 

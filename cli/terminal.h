@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/run_ui.h"
+#include "core/run/run_ui.h"
 
 namespace kelvaros::cli {
 

@@ -20,7 +20,7 @@ struct SfxOptions {
   std::string comment_title;
   std::string comment_text;
   uint32_t silent_flag = 0;
-  std::string extraction_path;  // at most kMaxSfxPath bytes (core/trailer.h)
+  std::string extraction_path;  // at most kMaxSfxPath bytes (core/set/trailer.h)
   uint8_t overwrite_flag = 0;
   uint32_t autorun_flag = 0;
   std::string autorun_command;

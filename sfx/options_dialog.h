@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/trailer.h"  // kMaxSfxPath
+#include "core/set/trailer.h"  // kMaxSfxPath
 #include "selfjoin/sfx_options.h"
 #include "winui/dialog.h"
 #include "winui/property_sheet.h"

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 namespace kelvaros {
-enum class SelfJoinCheck;  // core/self_join.h
+enum class SelfJoinCheck;  // core/join/self_join.h
 }  // namespace kelvaros
 
 namespace kelvaros::winui {

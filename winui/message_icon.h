@@ -1,10 +1,10 @@
-// The message box icon of the engines' message kinds (core/run_ui.h), for
+// The message box icon of the engines' message kinds (core/run/run_ui.h), for
 // every Windows program that shows their messages.
 #pragma once
 
 #include <windows.h>
 
-#include "core/run_ui.h"
+#include "core/run/run_ui.h"
 
 namespace kelvaros::winui {
 

@@ -1,10 +1,10 @@
 // Start-up and finishing of the joiner program around the join itself
-// (core/self_join.h), which runs on a worker thread.
+// (core/join/self_join.h), which runs on a worker thread.
 #include "sfx/stub/joiner_dialog.h"
 
 #include <shellapi.h>
 
-#include "core/texts.h"
+#include "core/run/texts.h"
 #include "sfx/stub/joiner_resource.h"
 #include "sfx/stub/prompts.h"
 #include "winui/message_icon.h"

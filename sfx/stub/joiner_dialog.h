@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/self_join.h"
+#include "core/join/self_join.h"
 #include "winui/dialog.h"
 #include "winui/worker.h"
 

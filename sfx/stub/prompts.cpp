@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "core/options.h"
-#include "core/texts.h"
+#include "core/run/options.h"
+#include "core/run/texts.h"
 #include "selfjoin/sfx_options.h"
 #include "sfx/stub/joiner_resource.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/run_ui.h"
-#include "core/set_recovery.h"
-#include "core/split_engine.h"
-#include "core/split_job.h"
+#include "core/run/run_ui.h"
+#include "core/protect/set_recovery.h"
+#include "core/split/split_engine.h"
+#include "core/split/split_job.h"
 
 namespace kelvaros::fuzz {
 

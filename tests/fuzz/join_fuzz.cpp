@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/join_engine.h"
+#include "core/join/tool_join.h"
 #include "fuzz_support.h"
 
 using namespace kelvaros;

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/join_engine.h"
+#include "core/join/tool_join.h"
 #include "selfjoin/pe_icon.h"
-#include "core/run_ui.h"
-#include "core/split_engine.h"
-#include "core/split_job.h"
-#include "core/trailer.h"
+#include "core/run/run_ui.h"
+#include "core/split/split_engine.h"
+#include "core/split/split_job.h"
+#include "core/set/trailer.h"
 #include "fuzz_support.h"
 
 using namespace kelvaros;

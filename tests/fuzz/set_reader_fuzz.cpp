@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
-#include "core/set_reader.h"
-#include "core/trailer.h"
+#include "core/join/set_reader.h"
+#include "core/set/trailer.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 

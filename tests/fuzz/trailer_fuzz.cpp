@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/trailer.h"
+#include "core/set/trailer.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 

@@ -6,12 +6,12 @@
 #include <functional>
 #include <thread>
 
-#include "core/join_engine.h"
-#include "core/naming.h"
-#include "core/set_verify.h"
-#include "core/split_engine.h"
-#include "core/texts.h"
-#include "core/trailer.h"
+#include "core/join/tool_join.h"
+#include "core/set/naming.h"
+#include "core/join/verify.h"
+#include "core/split/split_engine.h"
+#include "core/run/texts.h"
+#include "core/set/trailer.h"
 #include "test_support.h"
 
 namespace kelvaros {

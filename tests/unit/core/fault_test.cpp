@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/join_engine.h"
-#include "core/run_ui.h"
-#include "core/split_engine.h"
-#include "core/texts.h"
+#include "core/join/tool_join.h"
+#include "core/run/run_ui.h"
+#include "core/split/split_engine.h"
+#include "core/run/texts.h"
 #include "platform/fault.h"
 #include "test_support.h"
 

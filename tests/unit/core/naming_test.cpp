@@ -1,5 +1,5 @@
 // Piece names, written and derived, checked with Windows paths.
-#include "core/naming.h"
+#include "core/set/naming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Number parsing, the Options checks, pacing and the progress arithmetic.
 #include <gtest/gtest.h>
 
-#include "core/options.h"
-#include "core/progress.h"
-#include "core/texts.h"
+#include "core/run/options.h"
+#include "core/run/progress.h"
+#include "core/run/texts.h"
 #include "test_support.h"
 
 namespace kelvaros {

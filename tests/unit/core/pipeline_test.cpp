@@ -2,7 +2,7 @@
 // whatever order the workers finish them in; a consumer that stops ends the
 // run; a drain consumes everything produced so far; every unit produced is
 // transformed exactly once.
-#include "core/pipeline.h"
+#include "core/run/pipeline.h"
 
 #include <gtest/gtest.h>
 

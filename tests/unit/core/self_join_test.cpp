@@ -6,12 +6,12 @@
 #include <deque>
 #include <filesystem>
 
-#include "core/join_engine.h"
-#include "core/self_join.h"
-#include "core/set_summary.h"
-#include "core/split_engine.h"
-#include "core/texts.h"
-#include "core/trailer.h"
+#include "core/join/tool_join.h"
+#include "core/join/self_join.h"
+#include "core/set/summary.h"
+#include "core/split/split_engine.h"
+#include "core/run/texts.h"
+#include "core/set/trailer.h"
 #include "test_support.h"
 
 namespace kelvaros {

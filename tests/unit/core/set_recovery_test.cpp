@@ -2,17 +2,17 @@
 // checksums taken while the split writes the pieces, the percentage as
 // typed, and making the files and repairing with them as the window program
 // does.
-#include "core/set_recovery.h"
+#include "core/protect/set_recovery.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "core/naming.h"
-#include "core/split_engine.h"
-#include "core/split_job.h"
-#include "core/trailer.h"
+#include "core/set/naming.h"
+#include "core/split/split_engine.h"
+#include "core/split/split_job.h"
+#include "core/set/trailer.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

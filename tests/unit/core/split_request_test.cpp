@@ -1,9 +1,9 @@
 // The split request's checks, their order and their messages.
 #include <gtest/gtest.h>
 
-#include "core/space_check.h"
-#include "core/split_job.h"
-#include "core/texts.h"
+#include "core/split/space_check.h"
+#include "core/split/split_job.h"
+#include "core/run/texts.h"
 #include "test_support.h"
 
 namespace kelvaros {

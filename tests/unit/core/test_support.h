@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run_ui.h"
+#include "core/run/run_ui.h"
 #include "selfjoin/sfx_options.h"
 #include "platform/platform.h"
 #include "transforms/bytes.h"

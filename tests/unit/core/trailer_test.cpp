@@ -1,5 +1,5 @@
 // The trailer's byte layout and every way a read can refuse a record.
-#include "core/trailer.h"
+#include "core/set/trailer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,275 @@
+// The set join: pieces opened in order as the reader needs them, blocks
+// through the ordered pipeline, the output written up to the total size.
+#include "core/join/join_engine.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/set/naming.h"
+#include "core/run/pipeline.h"
+#include "transforms/crc32.h"
+
+namespace kelvaros {
+
+std::string SetLayout::PieceName(int index) const {
+  if (index == 0) return first_piece;
+  if (!self_joining) return PieceNameFromFirst(first_piece, index);
+  std::string name = base + "." + IndexText(index);
+  return folder.empty() ? name : JoinPath(folder, name);
+}
+
+bool ReadSetStart(const std::string& first_piece, platform::File& first, PieceTrailer* trailer,
+                  SetLayout* layout) {
+  *layout = SetLayout();
+  layout->first_piece = first_piece;
+  if (trailer->ReadFrom(first)) return true;
+  uint64_t size = platform::FileSize(first_piece);
+  if (!trailer->ReadFromEnd(first_piece) || trailer->data_offset == 0 ||
+      trailer->data_offset > size - trailer->Length() || !first.Seek(trailer->data_offset)) {
+    return false;
+  }
+  // Only the name of the recorded base is used: the pieces are read from
+  // the executable's folder, never from elsewhere.
+  layout->base = ContainedOutputName(platform::RecordedToNative(trailer->base_file_name));
+  if (layout->base.empty()) return false;
+  layout->self_joining = true;
+  layout->first_limit = size - trailer->Length() - trailer->data_offset;
+  layout->folder = ParentFolder(first_piece);
+  return true;
+}
+
+namespace {
+
+class SetJoiner {
+ public:
+  SetJoiner(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
+            platform::File& first, platform::File* output, const std::string& output_path,
+            SetJoinPolicy& policy)
+      : trailer_(trailer),
+        layout_(layout),
+        reader_(reader),
+        piece_(first),
+        output_(output),
+        output_path_(output_path),
+        policy_(policy) {}
+
+  SetJoinResult Run();
+
+ private:
+  bool ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain);
+  bool WriteBlock(const SetBlock& block);
+  // Reads the padding count byte in front of the last counted piece.
+  bool SkipPaddingCount();
+  // At the end of a piece: the piece found cut short, if any.
+  std::string ShortPiece();
+
+  const PieceTrailer& trailer_;
+  const SetLayout& layout_;
+  SetReader& reader_;
+  platform::File& piece_;   // piece 0 first; further pieces reopen it
+  platform::File* output_;  // nullptr: decode only
+  const std::string& output_path_;
+  SetJoinPolicy& policy_;
+
+  // The reading side's (the calling thread's) result; the writing side,
+  // which may run on a thread of its own, keeps its own until the end.
+  SetJoinResult result_;
+  int index_ = 0;
+  std::string piece_name_;
+  uint64_t read_ = 0;         // source bytes read, ahead of those written
+  bool ended_ = false;        // result_.end is set
+  bool read_failed_ = false;  // told once the writing side is done
+  uint64_t first_data_ = 0;   // bytes the first piece held: every piece's but the last
+
+  struct Writing {
+    uint64_t written = 0;
+    uint32_t crc = 0;
+    bool ended = false;
+    SetJoinEnd end = SetJoinEnd::kJoined;
+    std::string failed_piece;
+  } writing_;
+};
+
+bool SetJoiner::SkipPaddingCount() {
+  if (reader_.SkipPaddingCount()) return true;
+  result_.failed_piece = piece_name_;
+  if (piece_.LastError() != 0) {
+    policy_.PieceReadFailed(piece_name_);
+    result_.end = SetJoinEnd::kFailed;
+  } else {
+    result_.end = SetJoinEnd::kDamaged;
+  }
+  ended_ = true;
+  return false;
+}
+
+// Without compression every piece but the last holds as many bytes as the
+// first, and the last holds the rest: a piece cut short would otherwise
+// shift the set onto a piece after the last, which never existed. The
+// piece found short at the end of the current one, or empty.
+std::string SetJoiner::ShortPiece() {
+  if (trailer_.compressed) return std::string();
+  const int last = trailer_.piece_count - 1;
+  const uint64_t here = reader_.consumed();
+  if (index_ == 0 && last > 0) {
+    first_data_ = here;
+    return std::string();
+  }
+  if (index_ < last) {
+    if (here < first_data_) return piece_name_;
+    return here > first_data_ ? layout_.first_piece : std::string();
+  }
+  if (read_ >= trailer_.total_size) return std::string();
+  // The data end early in the last piece: the first piece is the short one
+  // when it holds less than the share of a piece.
+  const uint64_t count = static_cast<uint64_t>(trailer_.piece_count);
+  if (index_ > 0 && first_data_ < trailer_.total_size / count) return layout_.first_piece;
+  return piece_name_;
+}
+
+bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
+  const uint64_t total = trailer_.total_size;
+  for (;;) {
+    if (ended_ || read_ == total) return false;
+    if (policy_.stops_within_pieces() && policy_.StopAsked()) return false;
+    switch (reader_.Read(read_, &block)) {
+      case SetReader::Block::kData:
+        read_ += std::min<uint64_t>(block.n, total - read_);
+        block.piece = index_;
+        block.piece_consumed = reader_.consumed();
+        return true;
+      case SetReader::Block::kReadError:
+        read_failed_ = true;
+        result_.end = SetJoinEnd::kFailed;
+        result_.failed_piece = piece_name_;
+        ended_ = true;
+        return false;
+      case SetReader::Block::kDamaged:
+        result_.end = SetJoinEnd::kDamaged;
+        result_.failed_piece = piece_name_;
+        ended_ = true;
+        return false;
+      case SetReader::Block::kPieceEnd: {
+        std::string cut = ShortPiece();
+        if (!cut.empty()) {
+          result_.end = SetJoinEnd::kDamaged;
+          result_.failed_piece = cut;
+          result_.short_piece = true;
+          ended_ = true;
+          return false;
+        }
+        break;
+      }
+    }
+    piece_.Close();
+    // Everything read so far is written before the next piece is looked
+    // for: a prompt for it shows the progress made, and waits with nothing
+    // held back.
+    if (!drain()) return false;
+    if (policy_.StopAsked()) return false;
+    ++index_;
+    std::string name = layout_.PieceName(index_);
+    result_.failed_piece = name;
+    if (!policy_.AwaitPiece(name)) {
+      result_.end = SetJoinEnd::kAbandoned;
+      ended_ = true;
+      return false;
+    }
+    if (platform::SameFile(name, output_path_)) {
+      policy_.OutputIsPiece();
+      result_.end = SetJoinEnd::kFailed;
+      ended_ = true;
+      return false;
+    }
+    // A present piece that cannot be read must not end as a success.
+    if (!piece_.Open(name, platform::File::Mode::kRead)) {
+      policy_.PieceNotOpened(name);
+      result_.end = SetJoinEnd::kFailed;
+      ended_ = true;
+      return false;
+    }
+    piece_name_ = name;
+    result_.pieces_read.push_back(name);
+    reader_.BeginPiece(&piece_, SetReader::kToEnd);
+    if (index_ == trailer_.piece_count - 1 && !SkipPaddingCount()) return false;
+  }
+}
+
+bool SetJoiner::WriteBlock(const SetBlock& block) {
+  if (block.damaged) {
+    writing_.end = SetJoinEnd::kDamaged;
+    writing_.failed_piece = layout_.PieceName(block.piece);
+    writing_.ended = true;
+    return false;
+  }
+  size_t take =
+      static_cast<size_t>(std::min<uint64_t>(block.n, trailer_.total_size - writing_.written));
+  if (output_ != nullptr && !output_->Write(block.decoded(), take)) {
+    policy_.WriteFailed();
+    writing_.end = SetJoinEnd::kFailed;
+    writing_.ended = true;
+    return false;
+  }
+  writing_.crc = Crc32Combine(writing_.crc, block.crc, take);
+  writing_.written += take;
+  policy_.Written(block, writing_.written, block.piece_consumed);
+  return true;
+}
+
+SetJoinResult SetJoiner::Run() {
+  piece_name_ = layout_.first_piece;
+  result_.pieces_read.push_back(piece_name_);
+  reader_.BeginPiece(&piece_, layout_.first_limit);
+  // The padding count byte is skipped, not trusted: padding is dropped by
+  // never writing past the total size, which also holds for compressed sets
+  // with more or fewer pieces than their piece count.
+  if (trailer_.piece_count == 1 && !SkipPaddingCount()) return result_;
+  if (trailer_.total_size == 0) return result_;
+  if (policy_.StopAsked()) {
+    result_.end = SetJoinEnd::kStopped;
+    return result_;
+  }
+  try {
+    // Reading, decoding and writing overlap; a plain set's only work on the
+    // way is its checksum, which the reading thread takes itself (measured
+    // on a 1 GiB join with the pieces in the cache: a fifth faster than
+    // handing it to workers, whose hand-overs cost more than it does).
+    OrderedPipeline<SetBlock> pipeline(policy_.threads(), reader_.DecodesHeavily(),
+                                       [this](SetBlock& block) { reader_.MakeBlock(&block); });
+    pipeline.Run(
+        [this](SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
+          return ReadBlock(block, drain);
+        },
+        [this](SetBlock& block) { reader_.Decode(&block); },
+        [this](SetBlock& block) { return WriteBlock(block); });
+  } catch (const std::bad_alloc&) {
+    result_.end = SetJoinEnd::kNoMemory;
+    return result_;
+  }
+  piece_.Close();
+  // A read failure is told once nothing is written any more, unless the
+  // blocks read before it already failed to be written (one failure told).
+  if (read_failed_ && !writing_.ended) policy_.PieceReadFailed(result_.failed_piece);
+  result_.written = writing_.written;
+  result_.crc = writing_.crc;
+  // What the writing side met concerns earlier bytes than what the reading
+  // side met after it.
+  if (writing_.ended) {
+    result_.end = writing_.end;
+    result_.failed_piece = writing_.failed_piece;
+  } else if (!ended_ && result_.written != trailer_.total_size) {
+    result_.end = SetJoinEnd::kStopped;
+  }
+  return result_;
+}
+
+}  // namespace
+
+SetJoinResult JoinSet(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
+                      platform::File& first, platform::File* output, const std::string& output_path,
+                      SetJoinPolicy& policy) {
+  SetJoiner joiner(trailer, layout, reader, first, output, output_path, policy);
+  return joiner.Run();
+}
+
+}  // namespace kelvaros

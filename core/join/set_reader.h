@@ -1,0 +1,87 @@
+// The data stream of a piece set, read piece by piece and block by block:
+// plain blocks or expanded compressed records, deciphered. Shared by the
+// tool's join and the joiner program, which differ only in how they find,
+// open, pace and report the pieces.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/set/trailer.h"
+#include "platform/platform.h"
+#include "transforms/blowfish.h"
+
+namespace kelvaros {
+
+// One block of a set on its way through a pipeline: read as stored (the
+// run's thread), then decoded (any thread).
+struct SetBlock {
+  std::vector<uint8_t> stored;  // as read: plain bytes, or a record's compressed bytes
+  std::vector<uint8_t> data;    // decoded (compressed sets; plain ones decode in place)
+  size_t stored_n = 0;          // bytes in `stored`, the cipher tail excluded
+  size_t tail = 0;              // cipher tail bytes read behind the last record
+  size_t n = 0;                 // source bytes the block stands for
+  uint64_t offset = 0;          // of its first byte in the source
+  int piece = 0;                // index of the piece it was read from
+  uint64_t piece_consumed = 0;  // bytes read from its piece up to its end
+  bool damaged = false;         // set by Decode
+  uint32_t crc = 0;             // of its first `take` bytes, set by Decode
+  const uint8_t* decoded() const { return data.empty() ? stored.data() : data.data(); }
+};
+
+class SetReader {
+ public:
+  enum class Block {
+    kData,       // a block of the current piece
+    kPieceEnd,   // the piece holds no more data
+    kDamaged,    // a compressed record the writer cannot have made
+    kReadError,  // the piece could not be read (its LastError() says why)
+  };
+
+  // Data bytes of a piece when it is read to its end.
+  static constexpr uint64_t kToEnd = UINT64_MAX;
+
+  // block_size: bytes of an uncompressed piece read at a time.
+  SetReader(const PieceTrailer& trailer, const std::string& password, size_t block_size);
+
+  // Reads `piece` from its position on, at most `limit` bytes (the data
+  // that stand before a self-joining executable's trailer). The piece stays
+  // owned by the caller and open until the next BeginPiece.
+  void BeginPiece(platform::File* piece, uint64_t limit);
+  // Reads and skips the padding count byte that stands in front of the
+  // last piece's data; false when it is not there (or cannot be read: the
+  // piece's LastError() is then nonzero).
+  bool SkipPaddingCount();
+
+  // A block's work in two halves, for a pipeline. MakeBlock sizes a block's
+  // buffers once. Read (the run's thread, in order) fills `block` with the
+  // next block of the current piece, stored as it is, and its place in the
+  // source (`written`: source bytes before it). Decode (any thread) expands
+  // and deciphers it, checks it, and takes the CRC-32 of the bytes up to
+  // the total size. Read returns kData, kPieceEnd, kDamaged or kReadError.
+  void MakeBlock(SetBlock* block) const;
+  Block Read(uint64_t written, SetBlock* block);
+  void Decode(SetBlock* block) const;
+
+  // Whether Decode does more than take a checksum (expands or deciphers
+  // with Blowfish): work worth handing to other cores.
+  bool DecodesHeavily() const;
+
+  // Bytes read from the current piece since BeginPiece.
+  uint64_t consumed() const { return consumed_; }
+
+ private:
+  size_t ReadPiece(uint8_t* to, size_t n);
+
+  const PieceTrailer& trailer_;
+  std::string password_;
+  size_t block_size_;
+  std::unique_ptr<BlowfishCipher> blowfish_;
+  platform::File* piece_ = nullptr;
+  uint64_t limit_ = 0;
+  uint64_t consumed_ = 0;
+};
+
+}  // namespace kelvaros

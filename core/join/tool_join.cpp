@@ -1,0 +1,300 @@
+// The join engine: reads the trailer of the first piece (or from the end of a
+// self-joining executable), then the pieces in order, expanding and
+// deciphering block by block, writes the source file back under an
+// incomplete name while computing its checksum, compares it with the
+// recorded one and only then puts the file in place.
+#include "core/join/tool_join.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/set/naming.h"
+#include "core/run/options.h"
+#include "core/run/pipeline.h"
+#include "core/run/progress.h"
+#include "core/join/join_engine.h"
+#include "core/join/set_reader.h"
+#include "core/run/staged_output.h"
+#include "core/run/texts.h"
+#include "core/set/trailer.h"
+#include "platform/platform.h"
+#include "transforms/bytes.h"
+#include "transforms/crc32.h"
+
+namespace kelvaros {
+namespace {
+
+// Pieces looked at when making sure the output does not replace one of
+// them; a set has far fewer in practice.
+constexpr int kPiecesCheckedAgainstOutput = 100000;
+
+class Joiner {
+ public:
+  Joiner(const JoinRequest& request, const RunContext& ctx)
+      : request_(request), ctx_(ctx), ui_(ctx.ui), progress_(ctx.ui) {}
+
+  JoinOutcome Run(std::string* kept);
+
+ private:
+  void Show(const std::string& text, const char* caption, MessageIcon icon) {
+    ui_.ShowMessage(text, caption, icon, MessageButtons::kOk);
+  }
+  void Error(const std::string& text) { Show(text, texts::kCaptionError, MessageIcon::kError); }
+  void ShowFailure() {
+    Show(trailer_.encrypted ? texts::kJoinFailedEncrypted : texts::kJoinFailed,
+         texts::kCaptionFailed, MessageIcon::kError);
+  }
+  bool OutputIsAPiece();
+  JoinOutcome Check();
+  JoinOutcome Transfer();
+  JoinOutcome Finish(bool damaged);
+  JoinOutcome ReadFailed(const std::string& piece) {
+    Error(WithPaths(texts::kPieceReadFailed, piece));
+    return JoinOutcome::kFailed;
+  }
+
+  const JoinRequest& request_;
+  const RunContext& ctx_;
+  RunUi& ui_;
+  ProgressReporter progress_;
+
+  ProgramOptions options_;
+  PieceTrailer trailer_;
+  platform::File piece_;
+  StagedOutput output_;
+  std::string output_path_;
+  // The pieces read, in order: the only ones the delete option removes.
+  std::vector<std::string> read_pieces_;
+  uint32_t crc_ = 0;
+  bool verified_ = false;
+  std::string password_;
+  std::unique_ptr<SetReader> reader_;
+  // A self-joining executable: its data end where its trailer begins, and
+  // its further pieces are named from the trailer's base file name.
+  SetLayout layout_;
+  uint64_t written_ = 0;
+};
+
+bool Joiner::OutputIsAPiece() {
+  if (platform::FileSize(output_path_) == 0 && !platform::SameFile(output_path_, output_path_)) {
+    return false;  // no such file yet: nothing to replace
+  }
+  int count = std::min(trailer_.piece_count, kPiecesCheckedAgainstOutput);
+  for (int i = 0; i < count; ++i) {
+    if (platform::SameFile(output_path_, layout_.PieceName(i))) return true;
+  }
+  return false;
+}
+
+JoinOutcome Joiner::Check() {
+  if (request_.first_piece.empty() || request_.destination_folder.empty()) {
+    Error(texts::kFieldsMissing);
+    return JoinOutcome::kRefused;
+  }
+  if (request_.first_piece.size() > kMaxPath || request_.destination_folder.size() > kMaxPath) {
+    Error(texts::kPathTooLong);
+    return JoinOutcome::kRefused;
+  }
+  const char* message = nullptr;
+  if (!CheckOptions(request_.options, &options_, &message)) {
+    Error(message);
+    return JoinOutcome::kRefused;
+  }
+  if (!WaitForPiece(request_.first_piece, ui_)) {
+    Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
+    return JoinOutcome::kAbandoned;
+  }
+  if (!piece_.Open(request_.first_piece, platform::File::Mode::kRead)) {
+    Error(texts::kSourceNotFound);
+    return JoinOutcome::kFailed;
+  }
+  if (!ReadSetStart(request_.first_piece, piece_, &trailer_, &layout_)) {
+    if (piece_.LastError() != 0) return ReadFailed(request_.first_piece);
+    Error(texts::kBadInputFile);
+    return JoinOutcome::kRefused;
+  }
+  // The recorded name may hold a full path (a self-joining set's extraction
+  // path) or worse; only its last component is joined to the folder, under
+  // the name the system gives it.
+  std::string name = ContainedOutputName(platform::RecordedToNative(trailer_.output_file_name));
+  if (name.empty()) {
+    Error(texts::kBadInputFile);
+    return JoinOutcome::kRefused;
+  }
+  output_path_ = JoinPath(request_.destination_folder, name);
+  if (output_path_.size() > kMaxPath) {
+    Error(texts::kPathTooLong);
+    return JoinOutcome::kRefused;
+  }
+  if (OutputIsAPiece()) {
+    Error(texts::kOutputIsPiece);
+    return JoinOutcome::kFailed;
+  }
+  if (trailer_.encrypted) {
+    password_ = ui_.AskPassword();
+    if (password_.empty()) return JoinOutcome::kCancelled;
+  }
+  try {
+    reader_ = std::make_unique<SetReader>(trailer_, password_, options_.buffer_size);
+  } catch (const std::bad_alloc&) {
+    Error(texts::kOutOfMemory);
+    return JoinOutcome::kFailed;
+  }
+  // Only now, with everything known, is a file made: beside the output,
+  // never over it.
+  uint32_t error = 0;
+  if (!output_.Create(output_path_, &error)) {
+    Error(texts::kOutputNotCreated);
+    return JoinOutcome::kFailed;
+  }
+  return JoinOutcome::kCompleted;
+}
+
+// The tool's side of the set join: its texts and prompts, pacing by the
+// transfer rate, the pause after Blowfish blocks, progress by bytes.
+class ToolJoinPolicy : public SetJoinPolicy {
+ public:
+  ToolJoinPolicy(const JoinRequest& request, const RunContext& ctx, const PieceTrailer& trailer,
+                 const ProgramOptions& options, ProgressReporter& progress)
+      : request_(request), ctx_(ctx), ui_(ctx.ui), trailer_(trailer), progress_(progress),
+        pacer_(options.buffer_size, options.transfer_rate, [&ctx](uint32_t ms) { ctx.Pause(ms); }) {}
+
+  bool AwaitPiece(const std::string& name) override {
+    if (WaitForPiece(name, ui_)) return true;
+    Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
+    return false;
+  }
+  void PieceNotOpened(const std::string& name) override {
+    Error(WithPaths(texts::kPieceNotOpened, name));
+  }
+  void PieceReadFailed(const std::string& name) override {
+    Error(WithPaths(texts::kPieceReadFailed, name));
+  }
+  void OutputIsPiece() override { Error(texts::kOutputIsPiece); }
+  void WriteFailed() override { Error(texts::kWriteFailed); }
+  void Written(const SetBlock& block, uint64_t written, uint64_t) override {
+    pacer_.Add(block.n);
+    progress_.Update(written, trailer_.total_size);
+    if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish) &&
+        ctx_.blowfish_pauses) {
+      ctx_.Pause(10);
+    }
+  }
+  bool StopAsked() override { return !ctx_.running.load(); }
+  bool stops_within_pieces() const override { return request_.stop_within_piece; }
+  unsigned threads() const override { return ctx_.threads; }
+
+ private:
+  void Show(const std::string& text, const char* caption, MessageIcon icon) {
+    ui_.ShowMessage(text, caption, icon, MessageButtons::kOk);
+  }
+  void Error(const std::string& text) { Show(text, texts::kCaptionError, MessageIcon::kError); }
+
+  const JoinRequest& request_;
+  const RunContext& ctx_;
+  RunUi& ui_;
+  const PieceTrailer& trailer_;
+  ProgressReporter& progress_;
+  Pacer pacer_;
+};
+
+JoinOutcome Joiner::Transfer() {
+  progress_.Begin(trailer_.total_size);
+  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_);
+  SetJoinResult result =
+      JoinSet(trailer_, layout_, *reader_, piece_, &output_.file(), output_path_, policy);
+  read_pieces_ = result.pieces_read;
+  crc_ = result.crc;
+  written_ = result.written;
+  switch (result.end) {
+    case SetJoinEnd::kJoined:
+    case SetJoinEnd::kStopped:
+      return Finish(false);
+    case SetJoinEnd::kDamaged:
+      return Finish(true);
+    case SetJoinEnd::kAbandoned:
+      return JoinOutcome::kAbandoned;
+    case SetJoinEnd::kNoMemory:
+      Error(texts::kOutOfMemory);
+      return JoinOutcome::kFailed;
+    case SetJoinEnd::kFailed:
+      break;
+  }
+  return JoinOutcome::kFailed;
+}
+
+JoinOutcome Joiner::Finish(bool damaged) {
+  piece_.Close();
+  reader_.reset();
+  if (damaged) {
+    ShowFailure();
+    return JoinOutcome::kChecksumFailed;
+  }
+  if (!ctx_.running.load()) return JoinOutcome::kStopped;
+  progress_.Update(trailer_.total_size, trailer_.total_size);
+  if (trailer_.checksum) {
+    // The checksum was taken as the bytes were written; only the comparison
+    // is left.
+    ui_.SetStatus(texts::kVerifying);
+    if (crc_ != trailer_.crc32) {
+      ShowFailure();
+      return JoinOutcome::kChecksumFailed;
+    }
+  }
+  // An encrypted set without a checksum joins garbage under a wrong
+  // password and nothing can tell: its pieces are the only good copy.
+  bool deleting = ctx_.delete_when_done && ctx_.delete_when_done();
+  bool unverifiable = deleting && trailer_.encrypted && !trailer_.checksum;
+  if (unverifiable) deleting = false;
+  uint32_t error = 0;
+  verified_ = true;  // complete: kept even when it cannot be put in place
+  if (!output_.Commit(request_.replace_existing, deleting, &error)) {
+    if (error == platform::kErrorFileExists) {
+      Error(WithPaths(texts::kOutputExists, output_path_, output_.path()));
+    } else {
+      Error(texts::kWriteFailed);
+    }
+    return JoinOutcome::kFailed;
+  }
+  if (unverifiable) Show(texts::kPiecesKeptUnverified, texts::kCaptionWarning, MessageIcon::kWarning);
+  if (deleting) {
+    for (const std::string& piece : read_pieces_) platform::RemoveFile(piece);
+  }
+  Show(texts::kJoined, texts::kCaptionSuccess, MessageIcon::kInformation);
+  return JoinOutcome::kCompleted;
+}
+
+JoinOutcome Joiner::Run(std::string* kept) {
+  JoinOutcome outcome = Check();
+  if (outcome == JoinOutcome::kCompleted) outcome = Transfer();
+  piece_.Close();
+  // What a stopped or given-up join, or one that failed its checksum, has
+  // written stays under its incomplete name; other failures leave nothing.
+  bool keep = written_ > 0 && (outcome == JoinOutcome::kStopped ||
+                               outcome == JoinOutcome::kAbandoned ||
+                               outcome == JoinOutcome::kChecksumFailed);
+  if (kept != nullptr) *kept = keep && !verified_ ? output_.path() : std::string();
+  output_.Abandon(keep || verified_);
+  return outcome;
+}
+
+}  // namespace
+
+bool WaitForPiece(const std::string& path, RunUi& ui) {
+  while (platform::FileSize(path) == 0) {
+    MessageAnswer answer =
+        ui.ShowMessage(WithPaths(texts::kMissingPiece, path), texts::kCaptionError,
+                       MessageIcon::kNone, MessageButtons::kYesNo);
+    if (answer != MessageAnswer::kYes) return false;
+  }
+  return true;
+}
+
+JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx, std::string* kept) {
+  Joiner joiner(request, ctx);
+  return joiner.Run(kept);
+}
+
+}  // namespace kelvaros

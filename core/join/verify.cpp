@@ -1,0 +1,101 @@
+// A piece set decoded to its checksum, the join's reading without its output.
+#include "core/join/verify.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "core/set/naming.h"
+#include "core/run/pipeline.h"
+#include "core/join/join_engine.h"
+#include "core/join/set_reader.h"
+#include "core/set/trailer.h"
+#include "platform/platform.h"
+#include "transforms/crc32.h"
+
+namespace kelvaros {
+namespace {
+
+constexpr size_t kBlock = 512 * 1024;
+
+// A verify's side of the set join: no prompts (a missing piece is the
+// answer), no messages, progress by bytes, a stop within a block.
+class VerifyPolicy : public SetJoinPolicy {
+ public:
+  VerifyPolicy(const RunningFlag& running,
+               const std::function<void(uint64_t, uint64_t)>& progress, uint64_t total)
+      : running_(running), progress_(progress), total_(total) {}
+  bool AwaitPiece(const std::string& name) override { return platform::FileSize(name) > 0; }
+  void PieceNotOpened(const std::string&) override {}
+  void PieceReadFailed(const std::string&) override {}
+  void OutputIsPiece() override {}
+  void WriteFailed() override {}
+  void Written(const SetBlock&, uint64_t written, uint64_t) override {
+    if (progress_) progress_(written, total_);
+  }
+  bool StopAsked() override { return !running_.load(); }
+  bool stops_within_pieces() const override { return true; }
+  unsigned threads() const override { return DefaultThreads(); }
+
+ private:
+  const RunningFlag& running_;
+  const std::function<void(uint64_t, uint64_t)>& progress_;
+  uint64_t total_;
+};
+
+}  // namespace
+
+DecodeCheck CheckSetByDecoding(const std::string& first_piece,
+                               const std::function<std::string()>& password,
+                               const RunningFlag& running,
+                               const std::function<void(uint64_t, uint64_t)>& progress) {
+  DecodeCheck check;
+  auto fail = [&check](DecodeResult result, const std::string& piece) {
+    check.result = result;
+    check.piece = piece;
+    return check;
+  };
+  if (platform::FileSize(first_piece) == 0) return fail(DecodeResult::kMissingPiece, first_piece);
+  platform::File piece;
+  if (!piece.Open(first_piece, platform::File::Mode::kRead)) {
+    return fail(DecodeResult::kUnreadable, first_piece);
+  }
+  PieceTrailer trailer;
+  SetLayout layout;
+  if (!ReadSetStart(first_piece, piece, &trailer, &layout)) {
+    if (piece.LastError() != 0) return fail(DecodeResult::kUnreadable, first_piece);
+    return fail(DecodeResult::kNoSet, first_piece);
+  }
+  std::string key;
+  if (trailer.encrypted) {
+    key = password();
+    if (key.empty()) return fail(DecodeResult::kCancelled, std::string());
+  }
+  std::unique_ptr<SetReader> reader;
+  try {
+    reader = std::make_unique<SetReader>(trailer, key, kBlock);
+  } catch (const std::bad_alloc&) {
+    return fail(DecodeResult::kUnreadable, first_piece);
+  }
+  VerifyPolicy policy(running, progress, trailer.total_size);
+  SetJoinResult joined = JoinSet(trailer, layout, *reader, piece, nullptr, std::string(), policy);
+  switch (joined.end) {
+    case SetJoinEnd::kJoined:
+      break;
+    case SetJoinEnd::kDamaged:
+      return fail(joined.short_piece ? DecodeResult::kShortPiece : DecodeResult::kDamagedRecord,
+                  joined.failed_piece);
+    case SetJoinEnd::kAbandoned:
+      return fail(DecodeResult::kMissingPiece, joined.failed_piece);
+    case SetJoinEnd::kStopped:
+      return fail(DecodeResult::kStopped, std::string());
+    case SetJoinEnd::kFailed:
+    case SetJoinEnd::kNoMemory:
+      return fail(DecodeResult::kUnreadable, joined.failed_piece);
+  }
+  if (!trailer.checksum) return fail(DecodeResult::kUnchecked, std::string());
+  return fail(joined.crc == trailer.crc32 ? DecodeResult::kIntact : DecodeResult::kChecksumFailed,
+              std::string());
+}
+
+}  // namespace kelvaros

@@ -1,0 +1,430 @@
+// Recovery files of a piece set: the choices that make them fit the set.
+#include "core/protect/set_recovery.h"
+
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <memory>
+
+#include "core/set/naming.h"
+#include "core/join/join_engine.h"
+#include "core/run/texts.h"
+#include "core/set/trailer.h"
+#include "platform/platform.h"
+#include "transforms/md5_lanes.h"
+
+namespace kelvaros {
+namespace {
+
+uint64_t RoundUpToFour(uint64_t n) { return (n + 3) & ~static_cast<uint64_t>(3); }
+
+uint64_t BlocksFor(const std::vector<uint64_t>& sizes, uint64_t block) {
+  uint64_t total = 0;
+  for (uint64_t size : sizes) total += (size + block - 1) / block;
+  return total;
+}
+
+// The trailer a file carries (at the start of a plain first piece, at the
+// end of a self-joining executable); false when it carries none.
+bool CarriedTrailer(const std::string& path, PieceTrailer* trailer) {
+  platform::File file;
+  SetLayout layout;
+  return file.Open(path, platform::File::Mode::kRead) && ReadSetStart(path, file, trailer, &layout);
+}
+
+// Whether a recorded name names one of the set's pieces: by the first
+// piece's name, and for a self-joining executable also by the base its
+// trailer records (its pieces keep that name when it is renamed).
+class SetPieceNames {
+ public:
+  explicit SetPieceNames(const std::string& first_piece) : first_(first_piece) {
+    PieceTrailer trailer;
+    SetLayout layout;
+    platform::File file;
+    if (file.Open(first_piece, platform::File::Mode::kRead) &&
+        ReadSetStart(first_piece, file, &trailer, &layout) && layout.self_joining) {
+      recorded_first_ = JoinPath(FolderOrCurrent(first_piece), layout.base + ".exe");
+    }
+  }
+  bool Has(const std::string& name) const { return Index(name) >= 0; }
+  // The piece's index (0: the first piece), -1 when the name is no piece's.
+  int Index(const std::string& name) const {
+    const int index = PieceIndexOf(first_, name);
+    if (index >= 0 || recorded_first_.empty() || name == FileNamePart(recorded_first_)) return index;
+    return PieceIndexOf(recorded_first_, name);
+  }
+
+ private:
+  std::string first_;
+  std::string recorded_first_;
+};
+
+}  // namespace
+
+uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes) {
+  if (piece_sizes.empty() || piece_sizes.size() > recovery::kMaxInputSlices) return 0;
+  const uint64_t largest = std::max<uint64_t>(4, *std::max_element(piece_sizes.begin(), piece_sizes.end()));
+  // Blocks per largest piece: as few as the size limit allows, then fewer
+  // while the set has too many blocks (one per piece is always possible).
+  uint64_t per_piece = (largest + kMaxChosenBlock - 1) / kMaxChosenBlock;
+  for (;;) {
+    uint64_t block = RoundUpToFour((largest + per_piece - 1) / per_piece);
+    if (BlocksFor(piece_sizes, block) <= recovery::kMaxInputSlices || per_piece == 1) return block;
+    per_piece = std::max<uint64_t>(1, per_piece * recovery::kMaxInputSlices /
+                                          (BlocksFor(piece_sizes, block) + 1));
+  }
+}
+
+int PiecesRebuildable(const std::vector<uint64_t>& piece_sizes, uint64_t block_size,
+                      uint64_t recovery_blocks) {
+  if (block_size == 0) return 0;
+  std::vector<uint64_t> blocks;
+  for (uint64_t size : piece_sizes) blocks.push_back(BlocksFor({size}, block_size));
+  std::sort(blocks.begin(), blocks.end(), std::greater<uint64_t>());
+  int pieces = 0;
+  for (uint64_t n : blocks) {
+    if (n > recovery_blocks) break;
+    recovery_blocks -= n;
+    ++pieces;
+  }
+  return pieces;
+}
+
+uint64_t ChooseRebuildingBlockSize(const std::vector<uint64_t>& piece_sizes, int percent,
+                                   uint64_t chosen) {
+  auto rebuilds = [&](uint64_t block) {
+    const uint64_t blocks = BlocksFor(piece_sizes, block);
+    return blocks <= recovery::kMaxInputSlices &&
+           PiecesRebuildable(piece_sizes, block, RecoveryBlockCount(blocks, percent)) > 0;
+  };
+  if (chosen == 0 || rebuilds(chosen)) return chosen;
+  // Fewer, larger blocks per piece: the recovery blocks, rounded up, come
+  // nearer to a piece's blocks (one block a piece always does).
+  const uint64_t largest = *std::max_element(piece_sizes.begin(), piece_sizes.end());
+  for (uint64_t per_piece = BlocksFor({largest}, chosen); per_piece > 1; --per_piece) {
+    const uint64_t block = RoundUpToFour((largest + per_piece - 2) / (per_piece - 1));
+    if (block > kMaxRebuildingBlock) break;
+    if (rebuilds(block)) return block;
+  }
+  return chosen;
+}
+
+uint32_t RecoveryBlockCount(uint64_t source_blocks, int percent) {
+  uint64_t count = (source_blocks * static_cast<uint64_t>(percent) + 99) / 100;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(count, 1, 65535));
+}
+
+bool ListSetPieces(const std::string& first_piece, int piece_count,
+                   std::vector<recovery::InputFile>* pieces) {
+  pieces->clear();
+  if (piece_count <= 0) return false;
+  PieceTrailer trailer;
+  platform::File file;
+  if (!file.Open(first_piece, platform::File::Mode::kRead)) return false;
+  bool plain = trailer.ReadFrom(file);
+  file.Close();
+  std::string base;
+  if (!plain) {
+    if (!trailer.ReadFromEnd(first_piece) || trailer.data_offset == 0) return false;
+    base = ContainedOutputName(platform::RecordedToNative(trailer.base_file_name));
+    if (base.empty()) return false;
+  }
+  const std::string folder = ParentFolder(first_piece);
+  for (int i = 0; i < piece_count; ++i) {
+    std::string path;
+    if (i == 0) {
+      path = first_piece;
+    } else if (plain) {
+      path = PieceNameFromFirst(first_piece, i);
+    } else {
+      path = folder.empty() ? base + "." + IndexText(i) : JoinPath(folder, base + "." + IndexText(i));
+    }
+    if (platform::FileSize(path) == 0) return false;
+    pieces->push_back({path, FileNamePart(path), nullptr});
+  }
+  return true;
+}
+
+PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int percent,
+                           uint64_t block_size, SetRecoveryPlan* plan) {
+  *plan = SetRecoveryPlan();
+  if (!ListSetPieces(first_piece, piece_count, &plan->pieces)) return PlanResult::kNoSet;
+  std::vector<uint64_t> sizes;
+  for (const recovery::InputFile& piece : plan->pieces) sizes.push_back(platform::FileSize(piece.path));
+  if (block_size == 0) {
+    block_size = ChooseBlockSize(sizes);
+    if (block_size == 0) return PlanResult::kTooManyBlocks;
+    block_size = ChooseRebuildingBlockSize(sizes, percent, block_size);
+  } else if (block_size % 4 != 0) {
+    return PlanResult::kBadBlockSize;
+  } else if (block_size > RoundUpToFour(*std::max_element(sizes.begin(), sizes.end()))) {
+    return PlanResult::kBlockTooLarge;
+  }
+  plan->block_size = block_size;
+  plan->source_blocks = BlocksFor(sizes, block_size);
+  if (plan->source_blocks > recovery::kMaxInputSlices) return PlanResult::kTooManyBlocks;
+  plan->recovery_blocks = RecoveryBlockCount(plan->source_blocks, percent);
+  plan->rebuildable_pieces = PiecesRebuildable(sizes, block_size, plan->recovery_blocks);
+  plan->largest_piece_blocks =
+      BlocksFor({*std::max_element(sizes.begin(), sizes.end())}, block_size);
+  plan->prefix = JoinPath(FolderOrCurrent(first_piece), RecoveryBaseFromFirst(first_piece));
+  return PlanResult::kReady;
+}
+
+std::string RecoverySummary(const std::string& first_piece) {
+  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  if (files.empty()) return std::string();
+  recovery::RecoverySet set;
+  // A summary counts the recovery slices by their headers: reading all of
+  // their data would make it as slow as a verify.
+  if (recovery::LoadRecoverySet(files, &set, false) != recovery::LoadResult::kLoaded) {
+    return texts::kSummaryRecoveryUnusable;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, texts::kSummaryRecovery,
+                static_cast<unsigned long long>(set.recovery.size()),
+                static_cast<unsigned long long>(set.SourceSliceCount()),
+                static_cast<unsigned long long>(set.slice_size));
+  return line;
+}
+
+std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piece) {
+  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  if (files.empty()) return std::nullopt;
+  recovery::RecoverySet set;
+  if (recovery::LoadRecoverySet(files, &set, false) != recovery::LoadResult::kLoaded) {
+    return std::nullopt;
+  }
+  RecoveryFiles found;
+  for (const std::string& file : files) found.names.push_back(FileNamePart(file));
+  found.blocks = set.recovery.size();
+  return found;
+}
+
+bool HashPiecesWhileSplitting(uint64_t source_size) {
+  // Read back in step, many pieces' MD5s run side by side in vector lanes
+  // (here 4.8 GB/s a core against 0.74 GB/s for one digest alone): 1 GiB
+  // split into 100M pieces with --recovery 10 took 1.0 s that way, beside
+  // the recovery data, against 3.4 s hashing each piece alone as it was
+  // written. Reading back is cheap
+  // only while the pieces are still in memory; a set too large for that
+  // would be read from the disk once more, which hashing as it is written
+  // avoids.
+  if (Md5LaneWidth() == 1) return true;
+  const uint64_t memory = platform::PhysicalMemory();
+  return memory == 0 || source_size > memory / 2;
+}
+
+PieceHashesWhileSplitting::PieceHashesWhileSplitting(uint64_t block_size, unsigned threads)
+    : block_size_(block_size), hasher_(std::max(1u, threads), 16u << 20) {}
+
+// The block size is settled after the split; pieces are hashed for the one
+// the first piece's size gives (the largest piece, as a rule). A piece of
+// one block needs no more; a longer one hashed for another size is read
+// again when the recovery files are made.
+void PieceHashesWhileSplitting::PieceOpened(int index, const std::string& path) {
+  current_ = kNone;
+  if (index == 0) {
+    first_path_ = path;
+    return;
+  }
+  uint64_t expected = block_size_;
+  if (expected == 0) {
+    const uint64_t first = first_path_.empty() ? 0 : platform::FileSize(first_path_);
+    expected = first == 0 ? 0 : ChooseBlockSize({first});
+  }
+  current_ = hasher_.Add(expected);
+  streams_[path] = current_;
+}
+
+void PieceHashesWhileSplitting::PieceWritten(const uint8_t* data, size_t n) {
+  if (current_ != kNone) hasher_.Absorb(current_, data, n);
+}
+
+void PieceHashesWhileSplitting::PieceClosed() { current_ = kNone; }
+
+size_t PieceHashesWhileSplitting::AttachTo(SetRecoveryPlan* plan) {
+  size_t given = 0;
+  for (recovery::InputFile& piece : plan->pieces) {
+    auto found = streams_.find(piece.path);
+    if (found == streams_.end()) continue;
+    auto hashes = std::make_shared<recovery::FileHashes>();
+    if (!hasher_.Result(found->second).Finish(plan->block_size, hashes.get()) ||
+        hashes->length != platform::FileSize(piece.path)) {
+      continue;
+    }
+    piece.hashes = std::move(hashes);
+    ++given;
+  }
+  return given;
+}
+
+std::string RecoveryCreator() { return "Kelvaros file splitter (PAR 2.0 recovery files)"; }
+
+bool ParseRecoveryPercent(const std::string& text, int* percent) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  int value = std::stoi(text);
+  if (value < 1 || value > 100) return false;
+  *percent = value;
+  return true;
+}
+
+MadeSetRecovery WriteSetRecoveryFiles(const std::string& first_piece, int piece_count, int percent,
+                                      uint64_t block_size, unsigned threads,
+                                      const recovery::Progress& progress,
+                                      PieceHashesWhileSplitting* hashes) {
+  MadeSetRecovery made;
+  made.plan_result = PlanSetRecovery(first_piece, piece_count, percent, block_size, &made.plan);
+  if (made.plan_result != PlanResult::kReady) return made;
+  if (hashes != nullptr) hashes->AttachTo(&made.plan);
+  recovery::CreateRequest request;
+  request.files = made.plan.pieces;
+  request.slice_size = made.plan.block_size;
+  request.recovery_count = made.plan.recovery_blocks;
+  request.output_prefix = made.plan.prefix;
+  request.creator = RecoveryCreator();
+  request.threads = std::max(2u, threads);
+  made.created = recovery::CreateRecoveryFiles(request, progress);
+  return made;
+}
+
+bool RemoveSourceAfterRecovery(const std::string& source, const std::string& first_piece,
+                               int piece_count) {
+  std::vector<recovery::InputFile> pieces;
+  const std::vector<std::string> recovery_files = FindRecoveryFiles(first_piece);
+  if (recovery_files.empty() || !ListSetPieces(first_piece, piece_count, &pieces)) return false;
+  for (const recovery::InputFile& piece : pieces) {
+    if (!platform::SyncFile(piece.path)) return false;
+  }
+  for (const std::string& file : recovery_files) {
+    if (!platform::SyncFile(file)) return false;
+  }
+  if (!platform::SyncFolder(FolderOrCurrent(first_piece))) return false;
+  return platform::RemoveFile(source);
+}
+
+SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
+                          const recovery::Progress& progress,
+                          const std::function<void(RepairStep)>& step) {
+  SetRepair repair;
+  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  if (files.empty()) return repair;
+  recovery::RecoverySet set;
+  recovery::LoadResult loaded = recovery::LoadRecoverySet(files, &set);
+  if (loaded != recovery::LoadResult::kLoaded) {
+    repair.notes = set.notes;
+    repair.result = SetRepairResult::kUnusable;
+    return repair;
+  }
+  repair = RepairLoadedSet(set, first_piece, threads, progress, step);
+  repair.notes.insert(repair.notes.begin(), set.notes.begin(), set.notes.end());
+  return repair;
+}
+
+std::vector<std::string> DescribedOutsideSet(const recovery::RecoverySet& set,
+                                             const std::string& first_piece) {
+  const SetPieceNames pieces(first_piece);
+  std::vector<std::string> outside;
+  for (const Md5Value& id : set.file_ids) {
+    auto found = set.files.find(id);
+    if (found != set.files.end() && !pieces.Has(found->second.name)) {
+      outside.push_back(found->second.name);
+    }
+  }
+  std::sort(outside.begin(), outside.end());
+  return outside;
+}
+
+SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& first_piece,
+                          unsigned threads, const recovery::Progress& progress,
+                          const std::function<void(RepairStep)>& step,
+                          const std::function<void(const recovery::VerifyReport&)>& found) {
+  SetRepair repair;
+  const std::string folder = FolderOrCurrent(first_piece);
+  const SetPieceNames pieces(first_piece);
+  // Files the recovery files describe beside the pieces are checked (their
+  // data takes part in the recovery data) but never written.
+  for (const std::string& name : DescribedOutsideSet(set, first_piece)) {
+    char note[600];
+    std::snprintf(note, sizeof note, texts::kRecoveryNotAPiece, name.c_str());
+    repair.notes.push_back(note);
+  }
+  threads = std::max(2u, threads);
+  if (step) step(RepairStep::kVerifying);
+  repair.status = recovery::VerifyFiles(set, folder, progress, &repair.report, &repair.path, threads);
+  if (repair.status != recovery::Status::kDone) {
+    repair.result = repair.status == recovery::Status::kStopped ? SetRepairResult::kStopped
+                                                                : SetRepairResult::kFailed;
+    return repair;
+  }
+  const recovery::VerifyReport& report = repair.report;
+  size_t pieces_described = 0, pieces_bad = 0;
+  for (const recovery::FileCheck& check : report.files) {
+    if (!pieces.Has(check.name)) continue;
+    ++pieces_described;
+    if (check.state != recovery::FileState::kIntact) ++pieces_bad;
+  }
+  if (pieces_bad == 0) {
+    repair.result = SetRepairResult::kIntact;
+    return repair;
+  }
+  if (found) found(report);
+  if (pieces_described > 1 && pieces_bad == pieces_described) {
+    repair.result = SetRepairResult::kForeign;
+    return repair;
+  }
+  if (!report.Repairable()) {
+    repair.result = SetRepairResult::kNotEnough;
+    return repair;
+  }
+  if (step) step(RepairStep::kRepairing);
+  // What a repair that was stopped or killed left under the temporary names
+  // of this set's pieces goes; this one makes its own.
+  for (const recovery::FileCheck& check : report.files) {
+    if (check.state == recovery::FileState::kIntact || !pieces.Has(check.name)) continue;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      platform::RemoveFile(JoinPath(folder, check.name + recovery::kTemporarySuffix +
+                                                (attempt == 0 ? "" : std::to_string(attempt))));
+    }
+  }
+  recovery::RepairLimits limits;
+  limits.may_write = [&pieces](const std::string& name) { return pieces.Has(name); };
+  // A file that carries a set's trailer is replaced only by one that
+  // carries the same: recovery files left from an earlier set of the same
+  // name would otherwise turn this set's pieces back into that one's.
+  // And a set whose pieces are not compressed has exactly as many as its
+  // trailer counts: a rebuilt piece past them belongs to no such set.
+  limits.accept = [&folder, &pieces, &first_piece](
+                      const std::vector<std::pair<std::string, std::string>>& rebuilt) {
+    PieceTrailer set_trailer;
+    bool counted = CarriedTrailer(first_piece, &set_trailer);
+    for (const auto& [name, temporary] : rebuilt) {
+      PieceTrailer present, made;
+      if (!counted && pieces.Index(name) == 0) counted = CarriedTrailer(temporary, &set_trailer);
+      if (!CarriedTrailer(JoinPath(folder, name), &present)) continue;
+      if (!CarriedTrailer(temporary, &made) || made.Serialize() != present.Serialize()) return false;
+    }
+    if (counted && set_trailer.compressed == 0) {
+      for (const auto& rebuilt_piece : rebuilt) {
+        if (pieces.Index(rebuilt_piece.first) >= set_trailer.piece_count) return false;
+      }
+    }
+    return true;
+  };
+  repair.status = recovery::RepairFiles(set, folder, report, progress, &repair.rebuilt, &repair.path,
+                                        recovery::kDefaultMemoryBudget, threads, limits);
+  switch (repair.status) {
+    case recovery::Status::kDone:
+      repair.result = SetRepairResult::kRepaired;
+      std::sort(repair.rebuilt.begin(), repair.rebuilt.end());
+      break;
+    case recovery::Status::kRefused: repair.result = SetRepairResult::kForeign; break;
+    case recovery::Status::kStopped: repair.result = SetRepairResult::kStopped; break;
+    default: repair.result = SetRepairResult::kFailed; break;
+  }
+  return repair;
+}
+
+}  // namespace kelvaros

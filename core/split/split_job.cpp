@@ -1,0 +1,157 @@
+// The checks a split request passes, in their fixed order, and the piece
+// size and count rule.
+#include "core/split/split_job.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/set/naming.h"
+#include "core/run/texts.h"
+#include "platform/platform.h"
+
+namespace kelvaros {
+
+void WorkOutPieces(SplitMode mode, int64_t value, uint64_t unit, uint64_t total_size,
+                   uint64_t* piece_size, int32_t* piece_count) {
+  if (mode == SplitMode::kBySize) {
+    // A negative value wraps to a piece size larger than any file.
+    uint64_t size = static_cast<uint64_t>(value) * unit;
+    *piece_size = size;
+    uint64_t count = size == 0 ? 0 : total_size / size + (total_size % size != 0);
+    *piece_count = static_cast<int32_t>(count);
+    return;
+  }
+  *piece_count = static_cast<int32_t>(value);
+  // Negative counts divide by a huge unsigned number: piece size 8.
+  uint64_t size = total_size / static_cast<uint64_t>(value) + 1;
+  if (size % 8 != 0) size += 8 - size % 8;
+  *piece_size = size;
+}
+
+std::string FirstPieceOf(const SplitJob& job) {
+  std::string prefix = JoinPath(job.destination_folder, job.base_name);
+  if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
+  return PieceName(prefix, 0, job.self_joining);
+}
+
+bool RecordSplitTexts(const SplitJob& job, PieceTrailer* trailer, RecordedText* unfit) {
+  std::string base;
+  std::string output;
+  SfxOptions sfx;
+  // An extraction path takes the place of the source's name.
+  const bool extraction_path = job.self_joining && !job.sfx.extraction_path.empty();
+  if (!extraction_path && !platform::NativeToRecorded(FileNamePart(job.source_path), &output)) {
+    *unfit = RecordedText::kOutputName;
+    return false;
+  }
+  if (!platform::NativeToRecorded(FileNamePart(JoinPath(job.destination_folder, job.base_name)),
+                                  &base)) {
+    *unfit = RecordedText::kBaseName;
+    return false;
+  }
+  if (job.self_joining && !RecordSfxTexts(job.sfx, &sfx, unfit)) return false;
+  trailer->base_file_name = base;
+  trailer->output_file_name = output;
+  if (job.self_joining) CopySfxOptions(sfx, trailer);
+  return true;
+}
+
+namespace {
+
+SplitCheck Fail(const char* message, bool clear_value_field = false) {
+  SplitCheck check;
+  check.message = message;
+  check.clear_value_field = clear_value_field;
+  return check;
+}
+
+// The longest name the split will form; paths are held in 260-byte buffers.
+size_t LongestPieceName(const SplitJob& job) {
+  std::string prefix = JoinPath(job.destination_folder, job.base_name);
+  if (job.keep_extension) prefix += KeptExtension(job.source_path);
+  int last = job.piece_count > 0 ? job.piece_count - 1 : 0;
+  size_t longest = PieceName(prefix, last, job.self_joining).size();
+  if (job.self_joining) longest = std::max(longest, PieceName(prefix, 0, true).size());
+  return longest;
+}
+
+}  // namespace
+
+SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
+                             PasswordCheck password) {
+  SplitJob out;
+  out.mode = request.mode;
+  const bool in_bytes = request.mode == SplitMode::kBySize && request.piece_bytes != 0;
+  int64_t value = in_bytes ? static_cast<int64_t>(std::min<uint64_t>(request.piece_bytes, INT64_MAX))
+                           : ParseNumber(request.value_text);
+  if (value == 0) {
+    return Fail(request.mode == SplitMode::kByCount ? texts::kBadCountValue : texts::kBadSizeValue,
+                true);
+  }
+  if (request.encrypt) {
+    if (password == PasswordCheck::kNow) {
+      if (request.password.empty()) return Fail(texts::kBadPassword);
+      if (request.password.size() > kMaxPassword) return Fail(texts::kPasswordTooLong);
+    }
+    out.encrypt = true;
+    out.password = request.password;
+  }
+  uint64_t unit = in_bytes ? 1 : request.unit_kb ? kKiB : kMiB;
+  if (request.source_path.empty() || request.destination_folder.empty() ||
+      request.base_name.empty()) {
+    return Fail(texts::kFieldsMissing);
+  }
+  if (request.source_path.size() > kMaxPath || request.destination_folder.size() > kMaxPath ||
+      request.base_name.size() > kMaxPath) {
+    return Fail(texts::kPathTooLong);
+  }
+  out.source_path = request.source_path;
+  out.destination_folder = request.destination_folder;
+  out.base_name = request.base_name;
+  out.total_size = platform::FileSize(request.source_path);
+  // An empty file has nothing to cut: refused before anything is written
+  // (a missing one is told when the split opens it).
+  platform::FileStamp stamp;
+  if (out.total_size == 0 && platform::StampOf(request.source_path, &stamp)) {
+    return Fail(texts::kEmptySource);
+  }
+  out.compress = request.compress;
+  out.self_joining = request.self_joining;
+  out.keep_extension = request.keep_extension && !request.self_joining;
+  WorkOutPieces(request.mode, value, unit, out.total_size, &out.piece_size, &out.piece_count);
+  if (out.self_joining && out.piece_size > kMaxSfxPiece) {
+    return Fail(request.mode == SplitMode::kByCount ? texts::kSfxTooLargeByCount
+                                                    : texts::kSfxTooLargeBySize);
+  }
+  ProgramOptions options;
+  const char* message = nullptr;
+  if (!CheckOptions(request.options, &options, &message)) return Fail(message);
+  if (options.buffer_size >= out.piece_size) {
+    SplitCheck check = Fail(texts::kBufferLargerThanPiece);
+    check.piece_size = out.piece_size;
+    check.buffer_size = options.buffer_size;
+    return check;
+  }
+  if (LongestPieceName(out) > kMaxPath) return Fail(texts::kPathTooLong);
+  out.buffer_size = options.buffer_size;
+  out.transfer_rate = options.transfer_rate;
+  out.skip_checksum = options.skip_checksum;
+  out.cipher = options.cipher;
+  if (out.self_joining) out.sfx = request.sfx;
+  *job = std::move(out);
+  SplitCheck check;
+  check.ok = true;
+  return check;
+}
+
+bool ReadSplitJob(const SplitRequest& request, RunUi& ui, SplitJob* job, SplitCheck* check,
+                  PasswordCheck password) {
+  SplitCheck result = CheckSplitRequest(request, job, password);
+  if (!result.ok) {
+    ui.ShowMessage(result.message, texts::kCaptionError, MessageIcon::kError, MessageButtons::kOk);
+  }
+  if (check) *check = result;
+  return result.ok;
+}
+
+}  // namespace kelvaros

@@ -1,0 +1,100 @@
+// What a split is asked to do: the raw request as a page or the command line
+// holds it, the checked SplitJob, and the checks in their fixed order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/run/options.h"
+#include "core/run/run_ui.h"
+#include "core/set/trailer.h"
+#include "selfjoin/sfx_options.h"
+
+namespace kelvaros {
+
+enum class SplitMode { kBySize, kByCount };
+
+inline constexpr uint64_t kKiB = 1024;
+inline constexpr uint64_t kMiB = 1048576;
+inline constexpr uint64_t kMaxSfxPiece = 4000 * kMiB;
+
+// The request exactly as entered: texts and boxes.
+struct SplitRequest {
+  SplitMode mode = SplitMode::kBySize;
+  std::string value_text = "1350";  // piece size or number of pieces
+  bool unit_kb = true;              // by size: KB, else MB
+  // By size: the piece size in bytes when not 0 (the command line's sizes,
+  // which may have decimals); value_text and unit_kb are then unused.
+  uint64_t piece_bytes = 0;
+  bool encrypt = false;
+  std::string password;  // 8-bit system code page bytes
+  std::string source_path;
+  std::string destination_folder;
+  std::string base_name;
+  bool compress = false;
+  bool self_joining = false;
+  bool keep_extension = false;
+  SfxOptions sfx;
+  OptionsInput options;
+};
+
+struct SplitJob {
+  std::string source_path;
+  std::string destination_folder;
+  std::string base_name;
+  SplitMode mode = SplitMode::kBySize;
+  uint64_t total_size = 0;
+  uint64_t piece_size = 0;
+  int32_t piece_count = 0;
+  bool encrypt = false;
+  std::string password;
+  CipherKind cipher = CipherKind::kSimple;
+  bool compress = false;
+  bool self_joining = false;
+  SfxOptions sfx;
+  bool keep_extension = false;
+  uint32_t buffer_size = 500 * 1024;
+  int32_t transfer_rate = 25;
+  bool skip_checksum = false;
+};
+
+// Piece size and count from the mode and value (value is the parsed number;
+// negative values behave as the unsigned arithmetic of the format gives).
+void WorkOutPieces(SplitMode mode, int64_t value, uint64_t unit, uint64_t total_size,
+                   uint64_t* piece_size, int32_t* piece_count);
+
+// Result of the checks: which message failed, and whether the value field is
+// to be emptied and focused.
+struct SplitCheck {
+  bool ok = false;
+  const char* message = nullptr;  // UTF-8, caption "错误", error icon
+  bool clear_value_field = false;
+  // Refused for kBufferLargerThanPiece: the sizes compared, in bytes.
+  uint64_t piece_size = 0;
+  uint32_t buffer_size = 0;
+};
+
+// The path of the first piece a job writes (BASE.000, BASE-000.ext or
+// BASE.exe in its folder).
+std::string FirstPieceOf(const SplitJob& job);
+
+// The texts a split of `job` records, set in *trailer as the record holds
+// them: the base name, the source's name (or the extraction path) and the
+// self-joining options. False when the recorded code page cannot hold one,
+// *unfit naming it; nothing is set then.
+bool RecordSplitTexts(const SplitJob& job, PieceTrailer* trailer, RecordedText* unfit);
+
+// Whether the password's checks run: kLater leaves them out for a program
+// that asks for the password only when everything else has passed (the
+// job then holds none).
+enum class PasswordCheck { kNow, kLater };
+
+// Runs the checks in order; fills *job when all pass.
+SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
+                             PasswordCheck password = PasswordCheck::kNow);
+
+// CheckSplitRequest, showing the failure on ui. True when the job is ready.
+bool ReadSplitJob(const SplitRequest& request, RunUi& ui, SplitJob* job,
+                  SplitCheck* check = nullptr, PasswordCheck password = PasswordCheck::kNow);
+
+}  // namespace kelvaros
