@@ -83,12 +83,10 @@ fi
 # LZO 2.10 for the two mingw triplets (cached under build/deps).
 bash "$repo/scripts/build-lzo-mingw.sh"
 
-# The sid chroot with a Wine that runs the i686 programs (/opt/kelvaros-sid;
-# kept when present and working). Not on a kernel that cannot run 32-bit
-# x86 code at all: no Wine runs them there (scripts/sid-chroot.sh explains).
-if [ "${KELVAROS_SID_CHROOT:-0}" = 1 ] || bash "$repo/scripts/sid-chroot.sh" probe; then
+# The sid chroot (/opt/kelvaros-sid; kept when present and working): its
+# Wine runs the win64 suites beside Debian 12's wine64 on every machine, and
+# the shipped i686 programs where the kernel runs 32-bit x86 code
+# (scripts/sid-chroot.sh explains). KELVAROS_SID_CHROOT=0 skips it.
+if [ "${KELVAROS_SID_CHROOT:-1}" != 0 ]; then
   bash "$repo/scripts/sid-chroot.sh" install
-else
-  echo "install-deps.sh: this kernel cannot run 32-bit x86 code (int 0x80 faults);" \
-    "no sid chroot, the i686 programs cannot run here (KELVAROS_SID_CHROOT=1 makes it anyway)" >&2
 fi

@@ -28,5 +28,5 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 # The program keeps its own Wine prefix (build/wineprefix).
 export KELVAROS_KEEP_WINEPREFIX=1
-. scripts/wine-env.sh
+. scripts/wine-env.sh && kelvaros_wine_setup || exit 1
 kelvaros_wine build/win64/kelvaros.exe "$@"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A Debian sid chroot whose Wine runs the shipped 32-bit (i686) programs.
+# A Debian sid chroot whose Wine runs the shipped 32-bit (i686) programs
+# and, on every machine, the 64-bit ones beside Debian 12's wine64.
 #
 #   scripts/sid-chroot.sh install    make it, when missing or not working
 #                                    (root; run by scripts/install-deps.sh)
@@ -17,9 +18,11 @@
 # 32-bit system call gate (int 0x80). Where the kernel has no such gate
 # (some virtual machines turn it off; int 0x80 then faults), every PE32
 # program dies at start-up, under any Wine. `probe` tells: it runs
-# `int 0x80` (getpid) in a child process. install-deps.sh makes no chroot
-# on such a machine (KELVAROS_SID_CHROOT=1 makes it anyway) and
-# scripts/test.sh reports the i686 suites as not run, saying why.
+# `int 0x80` (getpid) in a child process; KELVAROS_NO_I686=1 makes it
+# answer no on any machine (to try the other path). On such a machine the
+# chroot is made all the same: its Wine runs the x86_64 flavour everywhere,
+# so the win64 suites run under both Wines on every machine, and
+# scripts/test.sh reports only the i686 suites as not run, saying why.
 #
 # The chroot lives in a fixed folder, /opt/kelvaros-sid ($KELVAROS_SID_ROOT),
 # not under build/: it takes about 3 GB and a minute or two to make, so
@@ -67,6 +70,7 @@ in_chroot() {
 # 32-bit system calls from a 64-bit process: mov eax, 20 (getpid); int 0x80;
 # ret. A kernel without IA-32 emulation kills the child with SIGSEGV.
 probe() {
+  [ "${KELVAROS_NO_I686:-0}" != 1 ] || return 1
   { python3 -c '
 import ctypes, mmap, os
 code = mmap.mmap(-1, 4096, prot=mmap.PROT_READ | mmap.PROT_WRITE | mmap.PROT_EXEC)

@@ -4,40 +4,43 @@
 # Exits non-zero when anything failed, a build included.
 #
 #   1. scripts/install-deps.sh (as root; KELVAROS_SKIP_DEPS=1 skips it)
-#   2. scripts/build.sh for native, win32 and win64 (win32 with
-#      KELVAROS_WIN32_TESTS=ON); a flavour that fails to build counts as
-#      one failed suite, and whatever of it did build is still tested.
-#      The asan lane (below) starts once win32 is built.
+#   2. scripts/build.sh for native, win32 and win64; win32 with its test
+#      programs (KELVAROS_WIN32_TESTS=ON) only where this kernel runs
+#      32-bit x86 code (scripts/sid-chroot.sh probe, asked first); a
+#      flavour that fails to build counts as one failed suite, and whatever
+#      of it did build is still tested. The asan lane (below) starts once
+#      win32 is built.
 #   3. the Wine prefixes, once per run: build/wineprefix for wine64 (on an
-#      Xvfb display that scripts/wine-env.sh starts) and, where this kernel
-#      runs 32-bit x86 code (scripts/sid-chroot.sh probe) and the sid
-#      chroot works, build/wineprefix-sid for the sid chroot's Wine
-#      (scripts/wine-sid); each is copied for the window tests
-#      (build/wineprefix-ui-1 and -2, build/wineprefix-sid-ui), which
-#      change the prefix's registry (the DPI) while the other suites run,
-#      and which get an Xvfb display each. KELVAROS_KEEP_WINEPREFIX=1
-#      reuses them.
+#      Xvfb display that scripts/wine-env.sh starts) and build/wineprefix-sid
+#      for the sid chroot's Wine (scripts/wine-sid), on every machine; each
+#      is copied for the window tests (build/wineprefix-ui-1 and -2,
+#      build/wineprefix-sid-ui-32 and -64), which change the prefix's
+#      registry (the DPI) while the other suites run, and which get an Xvfb
+#      display each. KELVAROS_KEEP_WINEPREFIX=1 reuses them.
 #   4. the suites, in lanes that run side by side, each lane's suites one
 #      after another:
 #        windows-wine64-1, windows-wine64-2
 #                        tests/ui/run.sh on build/win64/kelvaros.exe, half
 #                        of the tests each (KELVAROS_UI_SHARD), both passes
 #                        (96 and 144 DPI)
-#        windows-sid     tests/ui/run.sh on build/win32/kelvaros.exe under
-#                        the sid Wine
+#        windows-sid-win32  tests/ui/run.sh on build/win32/kelvaros.exe under
+#                        the sid Wine (where 32-bit code runs)
+#        windows-sid-win64  tests/ui/run.sh on build/win64/kelvaros.exe under
+#                        the sid Wine, on every machine
 #        wine64          the environment check (code page 936, CJK font,
 #                        LZO under Wine), the win64 unit tests
 #                        (build/win64/tests/unit/<layer>_tests.exe),
 #                        tests/cli/run.sh on build/win64/kelvaros-cli.exe
 #                        and sets with Chinese names carried between it and
 #                        the Linux program (KELVAROS_CROSS_CLI)
-#        wine-sid        the sid Wine: its environment check, the win32 unit
-#                        tests, tests/cli on build/win32/kelvaros-cli.exe,
-#                        the Linux program's self-joining sets joined by the
-#                        i686 joiner program (tests/cli's sfx group), sets
+#        wine-sid        the sid Wine: where 32-bit code runs, its
+#                        environment check, the win32 unit tests, tests/cli
+#                        on build/win32/kelvaros-cli.exe, the Linux
+#                        program's self-joining sets joined by the i686
+#                        joiner program (tests/cli's sfx group), sets
 #                        carried between the Linux program and
-#                        build/win32/kelvaros-cli.exe, then the win64 unit
-#                        tests under this Wine too
+#                        build/win32/kelvaros-cli.exe; then, on every
+#                        machine, the win64 unit tests under this Wine
 #        native          the native unit tests (ctest, one suite a binary),
 #                        tests/cli/run.sh on build/native/kelvaros,
 #                        tests/packages/run.sh (completion, cmake --install,
@@ -54,9 +57,12 @@
 #      Each lane writes build/lanes/<lane>.log; a line per finished suite
 #      is printed as it finishes, and the lanes' logs one after another
 #      when all are done, then each suite's time and the summary.
-#      On a kernel that cannot run 32-bit x86 code the i686 suites are
-#      named as not run, and count as one failed suite only with
-#      KELVAROS_REQUIRE_I686=1.
+#      On a kernel that cannot run 32-bit x86 code (or with
+#      KELVAROS_NO_I686=1, to try that path) the i686 suites are named as
+#      not run, and count as one failed suite only with
+#      KELVAROS_REQUIRE_I686=1. The window tests' screenshots go to
+#      build/screenshots/ (scripts/refresh-screenshots.sh copies them into
+#      docs/); nothing is written into the checkout outside build/.
 #   A test program that Wine itself failed to start (no test output, only
 #   Wine's own error) is run once more (scripts/wine-test); the summary
 #   names the suite as retried. A failed suite whose output holds Wine's
@@ -268,6 +274,13 @@ lane_asan() {
 # not hide the other suites' results; the test binaries and programs are
 # relinked first, so nothing left from an earlier build is run.
 declare -A built
+# Whether this kernel runs 32-bit x86 code is known before anything is
+# configured: the win32 test programs are built only where they can run.
+i686_runs=0
+bash scripts/sid-chroot.sh probe && i686_runs=1
+win32_tests=OFF
+[ "$i686_runs" = 0 ] || win32_tests=ON
+i686_why="the i686 suites (win32 unit tests, tests/cli and tests/ui on build/win32, the Linux program's self-joining sets): this kernel cannot run 32-bit x86 code (int 0x80 faults), so no Wine can run them here; the win32 test programs were not built"
 # Standard output of this script, for the lanes' one-line progress (the
 # suites' programs do not get it: none may hold it open).
 exec 3>&1
@@ -278,7 +291,7 @@ for flavour in native win32 win64; do
     start=$(date +%s)
     rm -f build/$flavour/tests/unit/*_tests build/$flavour/tests/unit/*_tests.exe \
           build/$flavour/kelvaros build/$flavour/*.exe
-    if KELVAROS_SKIP_DEPS=1 KELVAROS_KEEP_GOING=1 KELVAROS_WIN32_TESTS=ON \
+    if KELVAROS_SKIP_DEPS=1 KELVAROS_KEEP_GOING=1 KELVAROS_WIN32_TESTS=$win32_tests \
        bash scripts/build.sh "$flavour" 3>&-; then
       echo "==== build $flavour done in $(( $(date +%s) - start ))s"
     else
@@ -310,10 +323,10 @@ sid_env() {
     WINEPREFIX="$repo/build/wineprefix-sid" "$@"
 }
 sid_prefix() {
-  sid_env bash -c '. scripts/wine-env.sh && kelvaros_wine_prefix'
+  sid_env bash -c '. scripts/wine-env.sh && kelvaros_wine_env && kelvaros_wine_prefix'
 }
 sid_check() {
-  sid_env bash -c '. scripts/wine-env.sh && kelvaros_wine_check'
+  sid_env bash -c '. scripts/wine-env.sh && kelvaros_wine_env && kelvaros_wine_check'
 }
 
 # copy_prefix FROM TO: the window tests' own copy of a new prefix (kept with
@@ -333,7 +346,7 @@ if [ -n "${built[win64]:-}" ]; then
     rm -rf "$repo/build/wineprefix"
   fi
   # shellcheck source=wine-env.sh
-  if . scripts/wine-env.sh 3>&-; then
+  if . scripts/wine-env.sh && kelvaros_wine_setup 3>&-; then
     wine_ready=1
   else
     fail_suite "wine prefix"
@@ -342,20 +355,21 @@ if [ -n "${built[win64]:-}" ]; then
 fi
 
 
-# The i686 suites need this kernel to run 32-bit code and the sid chroot.
+# The sid chroot's Wine runs the win64 suites on every machine, and the
+# shipped i686 programs where this kernel runs 32-bit code.
 sid_ready=
 sid_pid=
-if [ -n "${built[win32]:-}" ]; then
+if [ -n "${built[win32]:-}" ] && [ "$i686_runs" = 0 ]; then
+  if [ "${KELVAROS_REQUIRE_I686:-0}" = 1 ]; then
+    fail_suite "$i686_why"
+  else
+    not_run "$i686_why"
+  fi
+fi
+if [ -n "${built[win64]:-}" ] || { [ -n "${built[win32]:-}" ] && [ "$i686_runs" = 1 ]; }; then
   echo
   echo "==== sid Wine prefix"
-  if ! bash scripts/sid-chroot.sh probe; then
-    i686_why="the i686 suites (win32 unit tests, tests/cli and tests/ui on build/win32, the Linux program's self-joining sets): this kernel cannot run 32-bit x86 code (int 0x80 faults), so no Wine can run them here"
-    if [ "${KELVAROS_REQUIRE_I686:-0}" = 1 ]; then
-      fail_suite "$i686_why"
-    else
-      not_run "$i686_why"
-    fi
-  elif [ "$(id -u)" -ne 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
     fail_suite "sid Wine (scripts/wine-sid needs root)"
   elif ! bash scripts/sid-chroot.sh check; then
     fail_suite "sid chroot missing or broken (scripts/sid-chroot.sh install)"
@@ -381,7 +395,8 @@ if [ -n "$wine_ready" ]; then
   done
 fi
 if [ -n "$sid_pid" ]; then
-  if wait "$sid_pid" && copy_prefix "$repo/build/wineprefix-sid" "$repo/build/wineprefix-sid-ui"; then
+  if wait "$sid_pid" && copy_prefix "$repo/build/wineprefix-sid" "$repo/build/wineprefix-sid-ui-32" &&
+     copy_prefix "$repo/build/wineprefix-sid" "$repo/build/wineprefix-sid-ui-64"; then
     sid_ready=1
   else
     cat "$lanes_dir/sid-prefix.log"
@@ -423,22 +438,31 @@ lane_windows_wine64() {
   run_suite "tests/ui (wine64, part $1 of $(wc -w <<< "$ui_parts"))" windows_wine64 "$1"
 }
 
-# The shipped i686 programs' windows. Their screenshots stay in build/win32;
-# docs/screenshots come from win64.
+# The window tests under the sid chroot's Wine: the shipped i686 programs
+# where this kernel runs them, and the win64 ones on every machine.
+# windows_sid BITS: build/win32 (32) or build/win64 (64), each in its own
+# prefix on its own display.
 windows_sid() {
+  local flavour=win$1 display
+  [ "$1" = 32 ] && display=$sid_ui_display_32 || display=$sid_ui_display_64
   env -u KELVAROS_WINE_OWNER -u DISPLAY -u KELVAROS_XVFB_PID \
-    ${sid_ui_display:+DISPLAY=$sid_ui_display} KELVAROS_WINE_SID=1 \
-    KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid-ui" \
-    KELVAROS_UI_TESTS="$repo/build/win32/tests/ui/ui_tests.exe" \
-    KELVAROS_APP="$repo/build/win32/kelvaros.exe" \
-    KELVAROS_CLI_EXE="$repo/build/win32/kelvaros-cli.exe" \
-    KELVAROS_UI_PNG="$repo/build/win32/tests/ui/screenshots" \
+    ${display:+DISPLAY=$display} KELVAROS_WINE_SID=1 \
+    KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid-ui-$1" \
+    KELVAROS_UI_TESTS="$repo/build/$flavour/tests/ui/ui_tests.exe" \
+    KELVAROS_APP="$repo/build/$flavour/kelvaros.exe" \
+    KELVAROS_CLI_EXE="$repo/build/$flavour/kelvaros-cli.exe" \
     bash tests/ui/run.sh
 }
 lane_windows_sid() {
   [ -f tests/ui/run.sh ] && [ -n "$sid_ready" ] || return 0
-  i686=1
-  run_suite "tests/ui win32 (sid Wine)" windows_sid
+  if [ "$1" = 32 ]; then
+    [ -n "${built[win32]:-}" ] && [ "$i686_runs" = 1 ] || return 0
+    i686=1
+    run_suite "tests/ui win32 (sid Wine)" windows_sid 32
+  else
+    [ -n "${built[win64]:-}" ] || return 0
+    run_suite "tests/ui win64 (sid Wine)" windows_sid 64
+  fi
 }
 
 # A layer whose tests are not written yet has no binary to run.
@@ -484,6 +508,18 @@ lane_wine_sid() {
   local layer
   [ -n "$sid_ready" ] || return 0
   export KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid"
+  if [ -n "${built[win32]:-}" ] && [ "$i686_runs" = 1 ]; then
+    lane_wine_sid_i686
+  fi
+  i686=0
+  if [ -n "${built[win64]:-}" ]; then
+    for layer in $(unit_layers); do
+      run_suite "win64 ${layer}_tests (sid Wine)" wine_unit_test win64 "$layer" "$repo/scripts/wine-sid"
+    done
+  fi
+}
+lane_wine_sid_i686() {
+  local layer
   i686=1
   run_suite "sid Wine environment (i686)" sid_check
   for layer in $(unit_layers); do
@@ -500,12 +536,6 @@ lane_wine_sid() {
         sid_env KELVAROS_CROSS_CLI=build/win32/kelvaros-cli.exe KELVAROS_CLI_GROUPS=names \
         bash tests/cli/run.sh
     fi
-  fi
-  i686=0
-  if [ -n "${built[win64]:-}" ]; then
-    for layer in $(unit_layers); do
-      run_suite "win64 ${layer}_tests (sid Wine)" wine_unit_test win64 "$layer" "$repo/scripts/wine-sid"
-    done
   fi
 }
 
@@ -573,20 +603,25 @@ lane_native() {
 }
 
 
-sid_ui_display=
+sid_ui_display_32=
+sid_ui_display_64=
 if [ -f tests/ui/run.sh ]; then
   if [ -n "$wine_ready" ]; then
     for part in $ui_parts; do
       new_display "ui_display[$part]"
     done
   fi
-  [ -z "$sid_ready" ] || new_display sid_ui_display
+  if [ -n "$sid_ready" ]; then
+    [ -z "${built[win32]:-}" ] || [ "$i686_runs" = 0 ] || new_display sid_ui_display_32
+    [ -z "${built[win64]:-}" ] || new_display sid_ui_display_64
+  fi
 fi
 echo
 for part in $ui_parts; do
   start_lane "windows-wine64-$part" lane_windows_wine64 "$part"
 done
-start_lane windows-sid lane_windows_sid
+[ "$i686_runs" = 0 ] || start_lane windows-sid-win32 lane_windows_sid 32
+start_lane windows-sid-win64 lane_windows_sid 64
 start_lane wine64 lane_wine64
 start_lane wine-sid lane_wine_sid
 start_lane native lane_native

@@ -1,7 +1,11 @@
-# Sourced by the test scripts: sets up Wine to run the win64 flavour.
+# Sourced by the test scripts: functions that set up Wine to run the win64
+# flavour. Sourcing it only defines them; nothing runs until one is called.
 #
-#   . scripts/wine-env.sh     # exports the environment, starts Xvfb when
-#                             # DISPLAY is unset, creates the prefix if new
+#   . scripts/wine-env.sh
+#   kelvaros_wine_setup              # exports the environment, starts Xvfb
+#                                    # when DISPLAY is unset, creates the
+#                                    # prefix if new
+#   kelvaros_wine_env                # only exports the environment
 #   kelvaros_wine prog.exe args...   # runs a Windows program (wine64),
 #                                    # as does "$KELVAROS_WINE" prog.exe
 #   kelvaros_wine_check              # code page 936, CJK font, LZO under Wine
@@ -15,35 +19,38 @@
 # own prefix build/wineprefix-sid ($KELVAROS_SID_WINEPREFIX). zh_CN.UTF-8
 # makes Wine's ANSI and OEM code pages 936, as on a Chinese Windows system.
 #
-# The shell that first sources this file owns Xvfb and the wineserver and
-# cleans them up at its exit (an EXIT trap; a caller with its own EXIT trap
+# The shell that first calls kelvaros_wine_setup owns Xvfb and the
+# wineserver and cleans them up at its exit (an EXIT trap; a caller with its own EXIT trap
 # calls kelvaros_wine_cleanup from it). Scripts run from that shell inherit
 # the environment and reuse both.
 
 kelvaros_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-if [ "${KELVAROS_WINE_SID:-0}" = 1 ]; then
-  export KELVAROS_SID_WINEPREFIX=${KELVAROS_SID_WINEPREFIX:-$kelvaros_repo/build/wineprefix-sid}
-  export WINEPREFIX=$KELVAROS_SID_WINEPREFIX
-else
-  export WINEPREFIX=${KELVAROS_WINEPREFIX:-$kelvaros_repo/build/wineprefix}
-fi
-export WINEARCH=win64
-export WINEDEBUG=-all
-# No prompts to install Mono or Gecko in a new prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=zh_CN.UTF-8
-export LC_ALL=zh_CN.UTF-8
-# $KELVAROS_WINE is scripts/wine64: /usr/lib/wine/wine64 with the locale
-# above, also for a caller that restored its own locale after sourcing this.
-# For the sid chroot: scripts/wine-sid and its wineserver.
-if [ "${KELVAROS_WINE_SID:-0}" = 1 ]; then
-  export KELVAROS_WINE=$kelvaros_repo/scripts/wine-sid
-  export KELVAROS_WINESERVER=$kelvaros_repo/scripts/wineserver-sid
-else
-  export KELVAROS_WINE=$kelvaros_repo/scripts/wine64
-  export KELVAROS_WINESERVER=/usr/lib/wine/wineserver64
-fi
+# The environment every Wine run of the tests gets (exported).
+kelvaros_wine_env() {
+  if [ "${KELVAROS_WINE_SID:-0}" = 1 ]; then
+    export KELVAROS_SID_WINEPREFIX=${KELVAROS_SID_WINEPREFIX:-$kelvaros_repo/build/wineprefix-sid}
+    export WINEPREFIX=$KELVAROS_SID_WINEPREFIX
+  else
+    export WINEPREFIX=${KELVAROS_WINEPREFIX:-$kelvaros_repo/build/wineprefix}
+  fi
+  export WINEARCH=win64
+  export WINEDEBUG=-all
+  # No prompts to install Mono or Gecko in a new prefix.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export LANG=zh_CN.UTF-8
+  export LC_ALL=zh_CN.UTF-8
+  # $KELVAROS_WINE is scripts/wine64: /usr/lib/wine/wine64 with the locale
+  # above, also for a caller that restored its own locale after sourcing this.
+  # For the sid chroot: scripts/wine-sid and its wineserver.
+  if [ "${KELVAROS_WINE_SID:-0}" = 1 ]; then
+    export KELVAROS_WINE=$kelvaros_repo/scripts/wine-sid
+    export KELVAROS_WINESERVER=$kelvaros_repo/scripts/wineserver-sid
+  else
+    export KELVAROS_WINE=$kelvaros_repo/scripts/wine64
+    export KELVAROS_WINESERVER=/usr/lib/wine/wineserver64
+  fi
+}
 
 kelvaros_wine() {
   "$KELVAROS_WINE" "$@"
@@ -139,7 +146,13 @@ kelvaros_wine_cleanup() {
   KELVAROS_WINE_OWNER=
 }
 
-if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
+# Everything a test script needs before its first Wine run: the environment,
+# then, in the first shell to call it (the owner), the Wine installation
+# checked, an Xvfb display when there is none, the clean-up at exit and the
+# prefix. A shell whose parent owns Wine only gets the environment.
+kelvaros_wine_setup() {
+  kelvaros_wine_env
+  [ -z "${KELVAROS_WINE_OWNER:-}" ] || return 0
   if [ "${KELVAROS_WINE_SID:-0}" = 1 ]; then
     if ! bash "$kelvaros_repo/scripts/sid-chroot.sh" check; then
       kelvaros_wine_log "the sid chroot is missing or broken: run scripts/install-deps.sh"
@@ -155,4 +168,4 @@ if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
   fi
   trap kelvaros_wine_cleanup EXIT
   kelvaros_wine_prefix || return 1
-fi
+}

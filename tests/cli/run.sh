@@ -19,6 +19,13 @@
 #       some groups only (usage roundtrips layouts destination empty_source
 #       info names refused passwords pieces sfx recovery recovery_safety interrupt terminal
 #       boundaries durability)
+#   KELVAROS_CLI_CASES=REGEX tests/cli/run.sh
+#       only the cases whose names match (grep -E): the others' program
+#       runs are skipped and their checks not counted (with
+#       KELVAROS_CLI_GROUPS, only their groups are gone through at all)
+#   KELVAROS_CLI_JOBS=N tests/cli/run.sh
+#       N groups at a time, each in a folder of its own; the groups' output
+#       is printed in their order once all are done
 #
 # Ctrl-C, full disks (a tmpfs of a floppy's size, mounted as root) and the
 # terminal questions (answered through a pseudo-terminal) run natively only.
@@ -36,7 +43,7 @@ if [[ $program == *.exe ]]; then
   windows=1
   if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
     # shellcheck source=../../scripts/wine-env.sh
-    . "$repo/scripts/wine-env.sh" || { echo "cannot set up Wine"; exit 1; }
+    . "$repo/scripts/wine-env.sh" && kelvaros_wine_setup || { echo "cannot set up Wine"; exit 1; }
   fi
   [ "${#CLI[@]}" -eq 1 ] && CLI=("$KELVAROS_WINE" "${CLI[@]}")
 fi
@@ -63,7 +70,7 @@ if [ "$windows" = 0 ] && [ -n "${KELVAROS_CROSS_CLI:-}" ]; then
   fi
   if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
     # shellcheck source=../../scripts/wine-env.sh
-    . "$repo/scripts/wine-env.sh" || { echo "cannot set up Wine"; exit 1; }
+    . "$repo/scripts/wine-env.sh" && kelvaros_wine_setup || { echo "cannot set up Wine"; exit 1; }
   fi
   cross=("$KELVAROS_WINE" "$cross_program")
 fi
@@ -84,6 +91,8 @@ passed=0
 failed=0
 case_name=
 case_number=0
+# The cases' folders (a group run in parallel has its own).
+case_root=$work
 out_file=$work/stdout
 err_file=$work/stderr
 rc=0
@@ -91,17 +100,25 @@ rc=0
 # ---------------------------------------------------------------- helpers
 
 # begin NAME: a new case in a fresh, empty folder (the current folder).
+# With KELVAROS_CLI_CASES a case whose name does not match is gone through
+# without running the program or counting its checks.
+skipping=0
 begin() {
   case_name=$1
+  skipping=0
+  if [ -n "${KELVAROS_CLI_CASES:-}" ] && ! grep -qE -- "$KELVAROS_CLI_CASES" <<< "$1"; then
+    skipping=1
+  fi
   case_number=$((case_number + 1))
-  mkdir -p "$work/c$case_number"
-  cd "$work/c$case_number" || exit 1
+  mkdir -p "$case_root/c$case_number"
+  cd "$case_root/c$case_number" || exit 1
   : > "$out_file"
   : > "$err_file"
 }
 
-pass() { passed=$((passed + 1)); }
+pass() { [ "$skipping" = 1 ] || passed=$((passed + 1)); }
 fail() {
+  [ "$skipping" = 0 ] || return 0
   failed=$((failed + 1))
   echo "FAIL [$case_name] $*"
   if [ -s "$err_file" ]; then sed -n '1,6s/^/    stderr| /p' "$err_file"; fi
@@ -109,6 +126,12 @@ fail() {
 
 # run ARGS...: the program in the current folder, without a terminal.
 run() {
+  if [ "$skipping" = 1 ]; then
+    : > "$out_file"
+    : > "$err_file"
+    rc=0
+    return 0
+  fi
   "${CLI[@]}" "$@" > "$out_file" 2> "$err_file" < /dev/null
   rc=$?
   # The program says something whenever it fails; a run under Wine that
@@ -2624,17 +2647,59 @@ test_recovery_safety() {
 }
 
 groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety interrupt terminal boundaries durability}
-for group in $groups; do
-  case $group in
+run_group() {
+  case $1 in
     interrupt | terminal | durability)
       if [ "$windows" = 1 ]; then
-        echo "SKIP: $group runs natively only"
-        continue
+        echo "SKIP: $1 runs natively only"
+        return 0
       fi
       ;;
   esac
-  "test_$group"
-done
+  "test_$1"
+}
+
+jobs=${KELVAROS_CLI_JOBS:-1}
+if [ "$jobs" -le 1 ]; then
+  for group in $groups; do
+    run_group "$group"
+  done
+else
+  # Each group in a subshell of its own, with its own folder, counts and
+  # mounts; at most $jobs at a time.
+  for group in $groups; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+      wait -n
+    done
+    (
+      case_root=$work/g-$group
+      mkdir -p "$case_root"
+      # The cases name the password files as ../pw*, beside their folders.
+      cp "$work"/pw* "$case_root"/
+      out_file=$case_root/stdout
+      err_file=$case_root/stderr
+      passed=0
+      failed=0
+      case_number=0
+      mounted=()
+      run_group "$group" > "$case_root.log" 2>&1
+      echo "$passed $failed" > "$case_root.count"
+      cd /
+      for m in "${mounted[@]}"; do umount "$m" 2> /dev/null; done
+    ) &
+  done
+  wait
+  for group in $groups; do
+    cat "$work/g-$group.log" 2> /dev/null
+    if read -r p f < "$work/g-$group.count" 2> /dev/null; then
+      passed=$((passed + p))
+      failed=$((failed + f))
+    else
+      failed=$((failed + 1))
+      echo "FAIL [group $group] ended without its counts"
+    fi
+  done
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

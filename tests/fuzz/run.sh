@@ -6,8 +6,10 @@
 # executable, a small set's index file behind damage plans for the repair
 # target), packet_seeds (recovery files) and lzo_seeds (compressed records)
 # plus the corpus kept in build/fuzz/corpus/<target>/.
-# A new crash is saved under tests/fuzz/regressions/<target>/ (commit it:
-# it is replayed on every run from then on). Exits non-zero on any crash.
+# A new crash is saved under build/fuzz/crashes/<target>/ (the run writes
+# nothing into the checkout); copy it into tests/fuzz/regressions/<target>/
+# and commit it, and it is replayed on every run from then on. Exits
+# non-zero on any crash.
 #
 # Environment:
 #   KELVAROS_FUZZ_BUILD=DIR       the build folder (default build/fuzz)
@@ -51,7 +53,7 @@ for t in $targets; do
     failed=1
     continue
   fi
-  mkdir -p "$regressions/$t" "$build/corpus/$t"
+  mkdir -p "$build/crashes/$t" "$build/corpus/$t"
   dict=()
   case $t in trailer|join|set_reader) dict=(-dict="$repo/tests/fuzz/sets.dict") ;; esac
   max_len=16384
@@ -60,7 +62,7 @@ for t in $targets; do
   # Saved crashes: each must now run clean.
   saved=()
   while IFS= read -r -d '' f; do saved+=("$f"); done \
-    < <(find "$regressions/$t" -type f ! -name '.*' -print0 | sort -z)
+    < <(find "$regressions/$t" -type f ! -name '.*' -print0 2> /dev/null | sort -z)
   if [ ${#saved[@]} -gt 0 ]; then
     echo "== fuzz $t: ${#saved[@]} saved inputs"
     if ! "$exe" -rss_limit_mb=2048 -timeout=20 "${saved[@]}" > "$build/$t.replay.log" 2>&1; then
@@ -73,10 +75,10 @@ for t in $targets; do
   echo "== fuzz $t: ${seconds}s"
   if ! "$exe" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
        -max_len=$max_len -print_final_stats=1 \
-       -artifact_prefix="$regressions/$t/" \
+       -artifact_prefix="$build/crashes/$t/" \
        "$build/corpus/$t" "$seeds/$t" > "$build/$t.log" 2>&1; then
     tail -n 60 "$build/$t.log"
-    echo "fuzz: $t crashed; the input is saved in tests/fuzz/regressions/$t/"
+    echo "fuzz: $t crashed; the input is saved in $build/crashes/$t/ (copy it into tests/fuzz/regressions/$t/ and commit it)"
     failed=1
   else
     grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "$build/$t.log" | tail -n 2

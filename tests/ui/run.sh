@@ -13,7 +13,9 @@
 #   KELVAROS_UI_KEEP=1  keep every test's scratch folder under /tmp (failed
 #                       tests keep theirs anyway)
 #   KELVAROS_UI_PNG     where the screenshots go as PNG files (default
-#                       docs/screenshots)
+#                       build/screenshots/FLAVOUR, FLAVOUR-sid under the sid
+#                       Wine; scripts/refresh-screenshots.sh copies the
+#                       win64 ones into docs/screenshots)
 #   KELVAROS_WINE_SID=1 run under the sid chroot's Wine (scripts/wine-sid),
 #                       e.g. build/win32's programs and tests
 #   KELVAROS_PAR2       par2 as the Linux side of Wine finds it (default
@@ -40,7 +42,7 @@ repo=$(cd "$here/../.." && pwd)
 
 if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
   # shellcheck source=../../scripts/wine-env.sh
-  . "$repo/scripts/wine-env.sh" || { echo "tests/ui: cannot set up Wine"; exit 1; }
+  . "$repo/scripts/wine-env.sh" && kelvaros_wine_setup || { echo "tests/ui: cannot set up Wine"; exit 1; }
 fi
 
 tests=${KELVAROS_UI_TESTS:-$repo/build/win64/tests/ui/ui_tests.exe}
@@ -93,7 +95,10 @@ if [ "${KELVAROS_WINE_SID:-0}" = 1 ] && [ -z "${KELVAROS_PAR2:-}" ] && [ -x /usr
   mkdir -p "$(dirname "$par2_copy")" && cp /usr/bin/par2 "$par2_copy" && export KELVAROS_PAR2=$par2_copy
 fi
 
+# The bitmaps the tests take, a folder per Wine and part: two runs of the
+# same build side by side (wine64 and the sid Wine) never share one.
 shots=$(dirname "$tests")/shots
+[ "${KELVAROS_WINE_SID:-0}" = 1 ] && shots=$shots-sid
 if [ -n "${KELVAROS_UI_SHARD:-}" ]; then
   export GTEST_SHARD_INDEX=$(( ${KELVAROS_UI_SHARD%/*} - 1 ))
   export GTEST_TOTAL_SHARDS=${KELVAROS_UI_SHARD#*/}
@@ -125,7 +130,9 @@ fi
 [ $manifest_rc -eq 0 ] || { echo "tests/ui: a program's manifest is wrong (above)"; [ $rc -ne 0 ] || rc=1; }
 
 if compgen -G "$shots/*.bmp" > /dev/null; then
-  png=${KELVAROS_UI_PNG:-$repo/docs/screenshots}
+  flavour=$(basename "$(dirname "$(dirname "$(dirname "$tests")")")")
+  [ "${KELVAROS_WINE_SID:-0}" = 1 ] && flavour=$flavour-sid
+  png=${KELVAROS_UI_PNG:-$repo/build/screenshots/$flavour}
   mkdir -p "$png"
   if ! python3 "$here/bmp2png.py" "$png" "$shots"/*.bmp; then
     echo "tests/ui: the screenshots could not be converted"
