@@ -25,7 +25,7 @@
 # scripts/test.sh reports only the i686 suites as not run, saying why.
 #
 # The chroot lives in a fixed folder, /opt/kelvaros-sid ($KELVAROS_SID_ROOT),
-# not under build/: it takes about 3 GB and a minute or two to make, so
+# not under build/: it takes about 1.7 GB and a few minutes to make, so
 # every clone and worktree on the machine shares one, and `rm -rf build`
 # (or scripts/test.sh's clean-up) never touches it. scripts/wine-sid mounts
 # into it only inside a private mount namespace, so no mount outlives a run

@@ -484,59 +484,56 @@ wine_unit_test() {
   (cd "$dir" && "$repo/scripts/wine-test" timeout 1800 "$3" "./$exe")
 }
 
-lane_wine64() {
+# wine_unit_suites FLAVOUR LABEL WINE: build/FLAVOUR's unit tests under WINE.
+wine_unit_suites() {
   local layer
-  [ -n "$wine_ready" ] || return 0
-  run_suite "wine environment" kelvaros_wine_check
   for layer in $(unit_layers); do
-    run_suite "win64 ${layer}_tests (wine64)" wine_unit_test win64 "$layer" "$KELVAROS_WINE"
+    run_suite "$1 ${layer}_tests ($2)" wine_unit_test "$1" "$layer" "$3"
   done
-  if [ -f tests/cli/run.sh ]; then
-    run_suite "tests/cli win64 (wine64)" \
-      env KELVAROS_CLI=build/win64/kelvaros-cli.exe bash tests/cli/run.sh
-    if [ -n "${built[native]:-}" ]; then
-      run_suite "tests/cli names between Linux and win64 (wine64)" \
-        env KELVAROS_CROSS_CLI=build/win64/kelvaros-cli.exe KELVAROS_CLI_GROUPS=names \
-        bash tests/cli/run.sh
-    fi
-  fi
 }
 
-# The sid chroot's Wine: the shipped i686 programs, then the win64 unit
-# tests, so that a difference between the two Wines shows here too.
+# wine_cli_suites FLAVOUR LABEL [WRAPPER...]: tests/cli on
+# build/FLAVOUR/kelvaros-cli.exe, and sets with Chinese names carried
+# between it and the Linux program, with the Wine that WRAPPER's
+# environment names (wine64 without one).
+wine_cli_suites() {
+  local flavour=$1 label=$2
+  shift 2
+  [ -f tests/cli/run.sh ] || return 0
+  run_suite "tests/cli $flavour ($label)" \
+    "$@" env KELVAROS_CLI="build/$flavour/kelvaros-cli.exe" bash tests/cli/run.sh
+  [ -n "${built[native]:-}" ] || return 0
+  run_suite "tests/cli names between Linux and $flavour ($label)" \
+    "$@" env KELVAROS_CROSS_CLI="build/$flavour/kelvaros-cli.exe" KELVAROS_CLI_GROUPS=names \
+    bash tests/cli/run.sh
+}
+
+lane_wine64() {
+  [ -n "$wine_ready" ] || return 0
+  run_suite "wine environment" kelvaros_wine_check
+  wine_unit_suites win64 wine64 "$KELVAROS_WINE"
+  wine_cli_suites win64 wine64
+}
+
+# The sid chroot's Wine: the shipped i686 programs where they run, then, on
+# every machine, the win64 unit tests, so that a difference between the
+# two Wines shows.
 lane_wine_sid() {
-  local layer
   [ -n "$sid_ready" ] || return 0
   export KELVAROS_SID_WINEPREFIX="$repo/build/wineprefix-sid"
   if [ -n "${built[win32]:-}" ] && [ "$i686_runs" = 1 ]; then
-    lane_wine_sid_i686
-  fi
-  i686=0
-  if [ -n "${built[win64]:-}" ]; then
-    for layer in $(unit_layers); do
-      run_suite "win64 ${layer}_tests (sid Wine)" wine_unit_test win64 "$layer" "$repo/scripts/wine-sid"
-    done
-  fi
-}
-lane_wine_sid_i686() {
-  local layer
-  i686=1
-  run_suite "sid Wine environment (i686)" sid_check
-  for layer in $(unit_layers); do
-    run_suite "win32 ${layer}_tests (sid Wine)" wine_unit_test win32 "$layer" "$repo/scripts/wine-sid"
-  done
-  if [ -f tests/cli/run.sh ]; then
-    run_suite "tests/cli win32 (sid Wine)" \
-      sid_env KELVAROS_CLI=build/win32/kelvaros-cli.exe bash tests/cli/run.sh
-    if [ -n "${built[native]:-}" ]; then
+    i686=1
+    run_suite "sid Wine environment (i686)" sid_check
+    wine_unit_suites win32 "sid Wine" "$repo/scripts/wine-sid"
+    wine_cli_suites win32 "sid Wine" sid_env
+    if [ -f tests/cli/run.sh ] && [ -n "${built[native]:-}" ]; then
       run_suite "tests/cli native sets joined by the i686 joiner (sid Wine)" \
         env KELVAROS_SFX_WINE="$repo/scripts/wine-sid" KELVAROS_CLI_GROUPS=sfx \
         bash tests/cli/run.sh
-      run_suite "tests/cli names between Linux and win32 (sid Wine)" \
-        sid_env KELVAROS_CROSS_CLI=build/win32/kelvaros-cli.exe KELVAROS_CLI_GROUPS=names \
-        bash tests/cli/run.sh
     fi
+    i686=0
   fi
+  [ -z "${built[win64]:-}" ] || wine_unit_suites win64 "sid Wine" "$repo/scripts/wine-sid"
 }
 
 # The native unit tests: one suite per ctest test (one binary per layer).
