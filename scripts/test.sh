@@ -280,7 +280,9 @@ i686_runs=0
 bash scripts/sid-chroot.sh probe && i686_runs=1
 win32_tests=OFF
 [ "$i686_runs" = 0 ] || win32_tests=ON
-i686_why="the i686 suites (win32 unit tests, tests/cli and tests/ui on build/win32, the Linux program's self-joining sets): this kernel cannot run 32-bit x86 code (int 0x80 faults), so no Wine can run them here; the win32 test programs were not built"
+i686_cause="this kernel cannot run 32-bit x86 code (int 0x80 faults), so no Wine can run them here"
+[ "${KELVAROS_NO_I686:-0}" != 1 ] || i686_cause="KELVAROS_NO_I686=1 says this kernel cannot run 32-bit x86 code"
+i686_why="the i686 suites (win32 unit tests, tests/cli and tests/ui on build/win32, the Linux program's self-joining sets): $i686_cause; the win32 test programs were not built"
 # Standard output of this script, for the lanes' one-line progress (the
 # suites' programs do not get it: none may hold it open).
 exec 3>&1
