@@ -1,7 +1,8 @@
 // Screenshots of the program's windows for the documentation: the three
 // pages, the Join page with a set's summary, a join that rebuilt a piece
-// from the recovery files, the password prompt and the about box
-// (docs/screenshots/*.png, made by run.sh from the BMP files).
+// from the recovery files, a destination that cannot be made, the password
+// prompt and the about box (build/screenshots/*.png, made by run.sh from
+// the BMP files; scripts/refresh-screenshots.sh copies them into docs/).
 #include "tests/ui/layout.h"
 #include "tests/ui/ui_test.h"
 
@@ -52,6 +53,23 @@ TEST_F(Screenshots, JoinRebuiltAMissingPiece) {
   ASSERT_NE(box.text.find("S_holiday.001"), std::string::npos) << box.text;
   Shoot(box.window, "join-rebuilt", false);
   app.Answer(box.window, IDOK);
+}
+
+TEST_F(Screenshots, AFolderThatCannotBeMadeNamesTheCause) {
+  // The destination lies under a file, so it cannot be made: the box names
+  // the folder and, on a line of its own, the system's reason.
+  std::string blocker = Source("notes.txt", "a file, not a folder");
+  app.Start();
+  FillSplit(Source("holiday.2004.avi", NoiseBytes(100000, 65)), blocker + "\\pieces",
+            "S_holiday");
+  app.Press(app.split(), splitpage::kSplit);
+  MessageBoxInfo box = app.WaitForMessageBox();
+  ASSERT_NE(box.text.find(says::kFolderNotMade), std::string::npos) << box.text;
+  ASSERT_NE(box.text.find(blocker + "\\pieces"), std::string::npos) << box.text;
+  ASSERT_NE(box.text.find('\n'), std::string::npos) << "no reason line: " << box.text;
+  Shoot(box.window, "split-folder-not-made", false);
+  app.Answer(box.window, IDOK);
+  EXPECT_FALSE(Exists(blocker + "\\pieces"));
 }
 
 TEST_F(Screenshots, PasswordPrompt) {
