@@ -3,7 +3,6 @@
 
 #include <sodium.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -39,9 +38,10 @@ bool SealInit() {
   return ready;
 }
 
-void SealRandomBytes(uint8_t* out, size_t n) {
-  if (!SealInit()) std::abort();  // no secure random source: nothing to seal with
+bool SealRandomBytes(uint8_t* out, size_t n) {
+  if (!SealInit()) return false;
   randombytes_buf(out, n);
+  return true;
 }
 
 void WipeBytes(void* at, size_t n) { sodium_memzero(at, n); }

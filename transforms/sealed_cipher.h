@@ -50,8 +50,9 @@ bool SealCostAcceptable(const SealCost& cost);
 // cannot run (every other function here calls it first).
 bool SealInit();
 
-// Fills out[0..n) with bytes from the system's secure random source.
-void SealRandomBytes(uint8_t* out, size_t n);
+// Fills out[0..n) with bytes from the system's secure random source (the
+// salt and the nonce prefix of a new set); false when there is none.
+bool SealRandomBytes(uint8_t* out, size_t n);
 
 // Overwrites n bytes with zeros in a way the compiler keeps.
 void WipeBytes(void* at, size_t n);

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvaros {
@@ -255,6 +257,25 @@ TEST(SealedChunksTest, AnIndexBeyondTheNonceIsRefused) {
   EXPECT_FALSE(chunks.Seal(kSealMaxChunks, true, nullptr, 0, out));
   // The index's top byte would otherwise land on the kind byte.
   EXPECT_FALSE(chunks.Open(kSealMaxChunks, true, out, sizeof out, nullptr));
+}
+
+// sodium_init runs once whichever thread comes first; the random source
+// then gives a new salt each time.
+TEST(SealInitTest, FromSeveralThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<Bytes> salts(4, Bytes(kSealSaltBytes));
+  std::atomic<int> ready{0};
+  for (Bytes& salt : salts) {
+    threads.emplace_back([&] {
+      if (SealInit() && SealRandomBytes(salt.data(), salt.size())) ++ready;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(ready.load(), 4);
+  for (size_t i = 0; i < salts.size(); ++i) {
+    EXPECT_NE(salts[i], Bytes(kSealSaltBytes, 0));
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(salts[i], salts[j]);
+  }
 }
 
 TEST(WipeTest, WipeStringEmptiesIt) {
