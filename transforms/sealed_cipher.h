@@ -36,9 +36,10 @@ struct SealCost {
   uint32_t passes = 0;
   uint32_t memory_kib = 0;
 };
-// The cost new sets get: about half a second and 64 MiB for one derivation
-// on the build machine (bench/sealed_kdf_bench.cpp; docs/sealed-sets.md).
-inline constexpr SealCost kSealDefaultCost{2, 64 * 1024};
+// The cost new sets get: about half a second of one core and 64 MiB for
+// one derivation on the build machine (bench/sealed_kdf_bench.cpp, figures
+// in docs/sealed-sets.md).
+inline constexpr SealCost kSealDefaultCost{14, 64 * 1024};
 // What a reader accepts: a damaged or hostile set must not make a join
 // allocate gigabytes or run for minutes before it can say anything.
 inline constexpr uint32_t kSealMaxPasses = 32;
