@@ -12,6 +12,9 @@
 #   compressed join      kelvaros join             lzop -d
 #   Blowfish split       kelvaros split -e --cipher blowfish
 #                                                  openssl enc -bf-ecb
+#   sealed split, join   kelvaros split/join -e --cipher sealed
+#                                                  age -e -p / age -d, and
+#                                                  kelvaros without a cipher
 #   recovery files       kelvaros split --recovery 10, less the split
 #                                                  par2 create (same block
 #                                                  size and block counts)
@@ -205,6 +208,29 @@ if [ "$lost_blocks" -le "$rec_blocks" ]; then
 else
   echo "repair of one lost piece: not measured ($lost needs $lost_blocks blocks, the" \
     "recovery files hold $rec_blocks; give a larger size or BENCH_PIECE)"
+fi
+
+# The sealed cipher against age's passphrase mode (Debian's age: scrypt,
+# work factor 2^18, r 8, p 1), and against the same split and join without
+# a cipher (the key derivation included). age takes a passphrase only from
+# a terminal: bench/age_pty.py types it. Measured once the program names
+# the cipher "sealed" in its help.
+age_pty=$repo/bench/age_pty.py
+if command -v age > /dev/null && "$k" --help 2>&1 | grep -qw sealed; then
+  mkdir sealed-set
+  "$k" split source.bin -d sealed-set -s "$piece" -e --cipher sealed --password-file "$pw" -q
+  "$age_pty" benchmark-password -- age -e -p -o source.age source.bin
+  sealed_split=$(measure kelvaros-sealed "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher sealed --password-file '$pw' -q")
+  sealed_join=$(measure kelvaros-unseal "$fresh" "'$k' join sealed-set/S_source.000 -d out --password-file '$pw' -q")
+  row "sealed split vs age -e -p" "$sealed_split" \
+    "$(measure age-e "$fresh" "'$age_pty' benchmark-password -- age -e -p -o out/source.age source.bin")"
+  row "sealed join vs age -d" "$sealed_join" \
+    "$(measure age-d "$fresh" "'$age_pty' benchmark-password -- age -d -o out/source.bin source.age")"
+  row "sealed split vs split (no cipher)" "$sealed_split" "$split_crc"
+  row "sealed join vs join (no cipher)" "$sealed_join" \
+    "$(measure kelvaros-join-plain "$fresh" "'$k' join kelvaros-set/S_source.000 -d out -q")"
+else
+  echo "sealed cipher vs age: not measured (no age, or the program has no sealed cipher yet)"
 fi
 
 echo

@@ -7,7 +7,9 @@
 #include <lzo/lzo1x.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "transforms/crc32.h"
 #include "transforms/lzo_glue.h"
 #include "transforms/md5.h"
+#include "transforms/sealed_cipher.h"
 #include "transforms/simple_cipher.h"
 
 namespace {
@@ -236,6 +239,65 @@ void BM_LzoDecompressReference(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_LzoDecompressReference)->Apply(LzoSizes);
+
+// The sealed cipher over 256 MiB in memory, in chunks of the default
+// buffer (500 KB) as a split seals them: seal each chunk into a second
+// area, open it back; and a plain copy of the same chunks as the
+// yardstick. Bytes counted once per pass (the plain data).
+constexpr size_t kSealArea = size_t{256} << 20;
+constexpr size_t kSealChunk = 500 * 1024;
+
+void BM_SealedChunkCopy(benchmark::State& state) {
+  std::vector<uint8_t> plain = RandomBytes(kSealArea);
+  std::vector<uint8_t> other(kSealArea);
+  for (auto _ : state) {
+    for (size_t at = 0; at < kSealArea; at += kSealChunk) {
+      const size_t n = std::min(kSealChunk, kSealArea - at);
+      std::memcpy(other.data() + at, plain.data() + at, n);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSealArea);
+}
+BENCHMARK(BM_SealedChunkCopy)->Unit(benchmark::kMillisecond);
+
+// arg 0: seal only; 1: open only (of chunks sealed before); 2: both.
+void BM_SealedChunks(benchmark::State& state) {
+  std::vector<uint8_t> plain = RandomBytes(kSealArea);
+  const size_t chunks = (kSealArea + kSealChunk - 1) / kSealChunk;
+  std::vector<uint8_t> sealed(kSealArea + chunks * kelvaros::kSealTagBytes);
+  kelvaros::SealKey key;  // all zero: the speed does not depend on it
+  const uint8_t prefix[kelvaros::kSealNoncePrefixBytes] = {7};
+  const kelvaros::SealedChunks cipher(key, prefix, std::string(724, 'h'));
+  auto seal_all = [&] {
+    for (size_t i = 0; i < chunks; ++i) {
+      const size_t n = std::min(kSealChunk, kSealArea - i * kSealChunk);
+      cipher.Seal(i, i + 1 == chunks, plain.data() + i * kSealChunk, n,
+                  sealed.data() + i * (kSealChunk + kelvaros::kSealTagBytes));
+    }
+  };
+  auto open_all = [&] {
+    for (size_t i = 0; i < chunks; ++i) {
+      const size_t n = std::min(kSealChunk, kSealArea - i * kSealChunk);
+      if (!cipher.Open(i, i + 1 == chunks, sealed.data() + i * (kSealChunk + kelvaros::kSealTagBytes),
+                       n + kelvaros::kSealTagBytes, plain.data() + i * kSealChunk)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  seal_all();
+  for (auto _ : state) {
+    if (state.range(0) != 1) seal_all();
+    if (state.range(0) != 0 && !open_all()) {
+      state.SkipWithError("a chunk did not open");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSealArea);
+}
+BENCHMARK(BM_SealedChunks)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

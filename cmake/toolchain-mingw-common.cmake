@@ -15,3 +15,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # LZO built by scripts/build-lzo-mingw.sh, unless -DKELVAROS_LZO_ROOT says otherwise.
 set(KELVAROS_LZO_DEFAULT_ROOT ${CMAKE_CURRENT_LIST_DIR}/../build/deps/lzo-${KELVAROS_MINGW_TRIPLET})
+# libsodium built by scripts/build-sodium-mingw.sh, unless -DKELVAROS_SODIUM_ROOT says otherwise.
+set(KELVAROS_SODIUM_DEFAULT_ROOT ${CMAKE_CURRENT_LIST_DIR}/../build/deps/libsodium-${KELVAROS_MINGW_TRIPLET})

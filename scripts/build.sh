@@ -50,6 +50,9 @@ win32_joiner() {
     if [ ! -f "$repo/build/deps/lzo-i686-w64-mingw32/lib/liblzo2.a" ]; then
       bash "$repo/scripts/build-lzo-mingw.sh" i686-w64-mingw32 || return 0
     fi
+    if [ ! -f "$repo/build/deps/libsodium-i686-w64-mingw32/lib/libsodium.a" ]; then
+      bash "$repo/scripts/build-sodium-mingw.sh" i686-w64-mingw32 || return 0
+    fi
     # shellcheck disable=SC2046
     cmake -S "$repo" -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" $(win32_args) &&
       cmake --build "$dir" -j "$jobs" --target kelvaros-joiner
@@ -86,6 +89,9 @@ for flavour in "${flavours[@]}"; do
   esac
   if [ -n "$triplet" ] && [ ! -f "$repo/build/deps/lzo-$triplet/lib/liblzo2.a" ]; then
     bash "$repo/scripts/build-lzo-mingw.sh" "$triplet"
+  fi
+  if [ -n "$triplet" ] && [ ! -f "$repo/build/deps/libsodium-$triplet/lib/libsodium.a" ]; then
+    bash "$repo/scripts/build-sodium-mingw.sh" "$triplet"
   fi
   start=$(date +%s)
   echo "== build.sh: $flavour: configure"

@@ -31,12 +31,17 @@ apt-get update -q
 # python3 drives the terminal and Ctrl-C tests; strace checks the order of
 # flushes and deletes. clang with its runtime (libFuzzer, the sanitizers)
 # builds the fuzz targets; g++ builds the ASan/UBSan flavour.
+# libsodium-dev is the authenticated cipher's library natively; for the
+# mingw flavours it is built from Debian's source package, which needs
+# autoconf, automake and libtool (its configure is generated). python3-nacl
+# checks the sealed cipher's known answers; age is the benchmark's yardstick
+# for file encryption.
 # dpkg-dev provides dpkg-source for `apt-get source`. debootstrap makes the
 # sid chroot whose Wine runs the i686 programs (scripts/sid-chroot.sh).
 packages=(
   ca-certificates
   cmake g++ gcc make pkg-config
-  liblzo2-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  liblzo2-dev libsodium-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 fonts-wine
@@ -49,6 +54,7 @@ packages=(
   lzop openssl hyperfine time par2
   coreutils util-linux mount procps psmisc file python3
   strace clang libclang-rt-dev
+  autoconf automake libtool python3-nacl age
 )
 
 missing=()
@@ -80,8 +86,9 @@ if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   locale-gen
 fi
 
-# LZO 2.10 for the two mingw triplets (cached under build/deps).
+# LZO 2.10 and libsodium 1.0.18 for the two mingw triplets (cached under build/deps).
 bash "$repo/scripts/build-lzo-mingw.sh"
+bash "$repo/scripts/build-sodium-mingw.sh"
 
 # The sid chroot (/opt/kelvaros-sid; kept when present and working): its
 # Wine runs the win64 suites beside Debian 12's wine64 on every machine, and

@@ -107,7 +107,7 @@ kelvaros_wine_prefix() {
 
 # The environment checks, as a test suite of its own: ANSI/OEM code page 936
 # and GBK decoding, the CJK font (fontconfig and GDI), and the mingw LZO
-# build running a round trip.
+# and libsodium builds each running a round trip.
 # Under the sid chroot's Wine the checks are i686 programs, as shipped.
 kelvaros_wine_check() {
   local out="$kelvaros_repo/build/checks" triplet=x86_64-w64-mingw32
@@ -127,6 +127,13 @@ kelvaros_wine_check() {
     "$kelvaros_repo/scripts/wine-test" "$KELVAROS_WINE" "$smoke" || ok=1
   else
     kelvaros_wine_log "$smoke missing (scripts/build-lzo-mingw.sh)"
+    ok=1
+  fi
+  smoke="$kelvaros_repo/build/deps/libsodium-$triplet/sodium_smoke.exe"
+  if [ -x "$smoke" ]; then
+    "$kelvaros_repo/scripts/wine-test" "$KELVAROS_WINE" "$smoke" || ok=1
+  else
+    kelvaros_wine_log "$smoke missing (scripts/build-sodium-mingw.sh)"
     ok=1
   fi
   return $ok
