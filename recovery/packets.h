@@ -55,8 +55,8 @@ std::string FileDescriptionBody(const FileDescription& file);
 std::string SliceChecksumBody(const FileDescription& file);
 std::string CreatorBody(const std::string& creator);
 // Header and exponent of a recovery slice packet whose data (slice_size
-// bytes) follow; `data_md5` is the MD5 context over set id, type, exponent
-// and data, finished by the caller.
+// bytes) follow; `packet_md5` is the packet's MD5 (over set id, type,
+// exponent and data), which the caller works out as the data are made.
 std::string RecoverySliceHeader(const Md5Value& set_id, uint32_t exponent, uint64_t slice_size,
                                 const Md5Value& packet_md5);
 

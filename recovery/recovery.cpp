@@ -16,6 +16,8 @@
 
 #include "platform/platform.h"
 #include "recovery/gf16.h"
+#include "recovery/read_in_step.h"
+#include "recovery/solve.h"
 #include "transforms/crc32.h"
 #include "transforms/md5_lanes.h"
 
@@ -148,9 +150,8 @@ size_t WindowFor(uint64_t slice_size, size_t outputs, size_t budget) {
 
 // How many threads share `chains` MD5 chains worked on side by side: where
 // MD5 has vector lanes, a thread for each group of lanes (eight chains or
-// more in one group on one core outrun two cores taking a chain at a time:
-// 8 chains in 16 lanes about 2.4 GB/s, one chain alone 0.74); elsewhere
-// every thread, a chain at a time.
+// more in one group on one core outrun two cores taking a chain at a time;
+// figures in bench/NOTES.md); elsewhere every thread, a chain at a time.
 unsigned ChainShares(size_t chains, unsigned threads) {
   const size_t lanes = Md5LaneWidth();
   const size_t shares = lanes >= 8 && chains >= 8 ? (chains + lanes - 1) / lanes : chains;
@@ -204,37 +205,6 @@ bool HashFile(platform::File& file, uint64_t length, Md5Value* md5, const Progre
   return true;
 }
 
-// Files read in step: a round reads the next kStepRead bytes (from `at`)
-// of every live file that has some left into its own buffer. A file that
-// cannot be read stops being live. `round` lists what was read.
-constexpr size_t kStepRead = 256u << 10;
-constexpr size_t kStepFiles = 32;  // read in step at most: 8 MiB of buffers
-
-struct StepRound {
-  std::vector<size_t> files;  // indices of the files read
-  std::vector<const uint8_t*> data;
-  std::vector<size_t> sizes;
-  uint64_t bytes = 0;
-};
-
-void ReadStepRound(std::vector<platform::File>& files, const std::vector<uint64_t>& lengths,
-                   std::vector<bool>* live, uint64_t at, uint8_t* buffers, StepRound* round) {
-  *round = StepRound();
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!(*live)[i] || at >= lengths[i]) continue;
-    const size_t size = static_cast<size_t>(std::min<uint64_t>(kStepRead, lengths[i] - at));
-    uint8_t* buffer = buffers + i * kStepRead;
-    if (files[i].Read(buffer, size) != size) {
-      (*live)[i] = false;
-      continue;
-    }
-    round->files.push_back(i);
-    round->data.push_back(buffer);
-    round->sizes.push_back(size);
-    round->bytes += size;
-  }
-}
-
 // Files read in step, a round of kStepRead bytes of each at a time, hashed
 // together (FileHasher::AbsorbMany); the whole-file MD5s and the slice
 // checksums at slice_size. `advanced` hears of every round; false when
@@ -244,7 +214,7 @@ bool HashFilesInStep(const std::vector<std::string>& paths, const std::vector<ui
                      const std::function<bool()>& stopped,
                      const std::function<void(uint64_t)>& advanced, std::string* failed) {
   out->assign(paths.size(), FileHashes());
-  std::vector<uint8_t> buffers(kStepRead * std::min(kStepFiles, paths.size()));
+  StepReader reader(paths.size());
   for (size_t first = 0; first < paths.size(); first += kStepFiles) {
     const size_t n = std::min(kStepFiles, paths.size() - first);
     std::vector<platform::File> inputs(n);
@@ -259,21 +229,22 @@ bool HashFilesInStep(const std::vector<std::string>& paths, const std::vector<ui
     const std::vector<uint64_t> group_lengths(lengths.begin() + first, lengths.begin() + first + n);
     std::vector<bool> live(n, true);
     std::vector<FileHasher*> group;
-    StepRound round;
-    for (uint64_t at = 0;; at += kStepRead) {
-      ReadStepRound(inputs, group_lengths, &live, at, buffers.data(), &round);
-      for (size_t i = 0; i < n; ++i) {
-        if (live[i]) continue;
-        *failed = paths[first + i];
-        return false;
-      }
-      if (round.files.empty()) break;
+    bool stopped_now = false;
+    reader.Read(inputs, group_lengths, &live, [&](const StepRound& round) {
+      if (std::find(live.begin(), live.end(), false) != live.end()) return false;
       group.clear();
       for (size_t i : round.files) group.push_back(&hashers[i]);
       FileHasher::AbsorbMany(group.data(), round.data.data(), round.sizes.data(), group.size());
       if (advanced) advanced(round.bytes);
-      if (stopped()) return false;
+      stopped_now = stopped();
+      return !stopped_now;
+    });
+    for (size_t i = 0; i < n; ++i) {
+      if (live[i]) continue;
+      *failed = paths[first + i];
+      return false;
     }
+    if (stopped_now) return false;
     for (size_t i = 0; i < n; ++i) hashers[i].Finish(slice_size, &(*out)[first + i]);
   }
   return true;
@@ -289,73 +260,834 @@ struct MadeFiles {
   }
 };
 
-// Solves for the missing slices: the inverse of the matrix of the chosen
-// recovery slices' coefficients over the missing slices' constants. Picks
-// m independent rows among `exponents` (*rows, ascending): kUnsolvable when
-// there are not m, kStopped when the running flag is cleared (looked at
-// every column). One Gauss-Jordan pass over all candidate rows, each beside
-// its row of the identity: a pivot row is only ever reduced by other pivot
-// rows, so its identity part ends as its row of the inverse over the
-// chosen rows alone. Rows are little-endian 16-bit words worked on by
-// MulAdd, the kernel of the slices themselves; the work still grows with
-// m^3 (RepairFiles bounds m).
+// Solves for the missing slices (recovery/solve.h): m independent rows
+// among `exponents` (*rows, ascending) and the inverse of their
+// coefficients over the missing slices' constants.
 Status InvertCoefficients(const std::vector<uint32_t>& exponents,
                           const std::vector<uint16_t>& constants, const Progress& progress,
                           std::vector<size_t>* rows, std::vector<uint16_t>* inverse) {
-  const size_t m = constants.size();
-  const size_t r = exponents.size();
-  const size_t width = m + r;
-  const size_t row_bytes = 2 * width;
-  std::vector<uint8_t> a(r * row_bytes, 0);
-  auto at = [&](size_t j, size_t c) -> uint16_t {
-    const uint8_t* p = &a[j * row_bytes + 2 * c];
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-  };
-  auto put = [&](size_t j, size_t c, uint16_t v) {
-    uint8_t* p = &a[j * row_bytes + 2 * c];
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-  };
-  for (size_t j = 0; j < r; ++j) {
-    for (size_t k = 0; k < m; ++k) put(j, k, GfPower(constants[k], exponents[j]));
-    put(j, m + j, 1);
+  switch (ChooseAndInvert(RecoveryCoefficients(exponents, constants), exponents.size(),
+                          constants.size(), progress.running, rows, inverse)) {
+    case SolveResult::kSolved:
+      return Status::kDone;
+    case SolveResult::kStopped:
+      return Status::kStopped;
+    case SolveResult::kSingular:
+      break;
   }
-  std::vector<bool> used(r, false);
-  std::vector<size_t> pivots(m, 0);
-  std::vector<uint8_t> scaled(row_bytes);
-  for (size_t k = 0; k < m; ++k) {
-    if (progress.Stopped()) return Status::kStopped;
-    size_t p = r;
-    for (size_t j = 0; j < r; ++j) {
-      if (!used[j] && at(j, k) != 0) {
-        p = j;
-        break;
+  return Status::kUnsolvable;
+}
+
+// Making the recovery files of a request, as a list of stages; each stage
+// returns false when the run ends there, with result_ set.
+class Creator {
+ public:
+  Creator(const CreateRequest& request, const Progress& progress)
+      : request_(request), progress_(progress), slice_size_(request.slice_size),
+        rc_(request.recovery_count) {}
+  ~Creator() { StopHashing(); }
+
+  CreateResult Process() {
+    // The request and its files: sizes, first 16 KiB, checksums taken as
+    // they were written; the slice count and the main packet's order.
+    if (!Accepted() || !DescribeFiles() || !OrderFiles()) return result_;
+    // Room for every recovery file, then the buffers and the files open.
+    if (!CheckRoom() || !MakeBuffers() || !OpenOutputs() || !OpenInputs()) return result_;
+    // The longer files hashed beside the recovery data; the data made a
+    // column pass at a time; the description completed with the hashes.
+    StartHashing();
+    for (uint64_t pass = 0; pass < passes_; ++pass) {
+      if (!MakePass(pass)) return result_;
+    }
+    if (!CollectHashes()) return result_;
+    // The packets written, then the files take their names.
+    if (WriteVolumes() && WriteIndex()) Publish();
+    return result_;
+  }
+
+ private:
+  bool Fail(Status status, const std::string& path) {
+    if (acc_) acc_->Wait();
+    result_.status = status;
+    result_.path = path;
+    return false;
+  }
+
+  bool Accepted() {
+    if (slice_size_ == 0 || slice_size_ % 4 != 0 || rc_ == 0 || rc_ > 65535 ||
+        request_.files.empty()) {
+      return Fail(Status::kRefused, std::string());
+    }
+    return true;
+  }
+
+  // The description of every file; the checksums of a file hashed as it
+  // was written are taken over while its size still matches.
+  bool DescribeFiles() {
+    files_.resize(request_.files.size());
+    paths_.resize(request_.files.size());
+    known_.assign(request_.files.size(), false);
+    for (size_t f = 0; f < request_.files.size(); ++f) {
+      platform::File file;
+      FileDescription& d = files_[f];
+      paths_[f] = request_.files[f].path;
+      d.name = request_.files[f].name;
+      if (!file.Open(paths_[f], platform::File::Mode::kRead) || !file.Size(&d.length)) {
+        return Fail(Status::kReadFailed, paths_[f]);
+      }
+      const FileHashes* hashes = request_.files[f].hashes.get();
+      if (hashes != nullptr && hashes->length == d.length &&
+          hashes->slices.size() == (d.length + slice_size_ - 1) / slice_size_) {
+        known_[f] = true;
+        d.md5 = hashes->md5;
+        d.md5_16k = hashes->md5_16k;
+        d.slices = hashes->slices;
+        d.id = FileId(d.md5_16k, d.length, d.name);
+        lengths_.push_back(d.length);
+        continue;
+      }
+      std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(d.length, k16kLength)));
+      if (file.Read(head.data(), head.size()) != head.size()) {
+        return Fail(Status::kReadFailed, paths_[f]);
+      }
+      Md5Digest digest;
+      digest.Absorb(head.data(), head.size());
+      digest.Finish(d.md5_16k.data());
+      d.id = FileId(d.md5_16k, d.length, d.name);
+      lengths_.push_back(d.length);
+    }
+    return true;
+  }
+
+  // The slice count, the main packet's order of the files and the set id.
+  bool OrderFiles() {
+    total_slices_ = CountSlices(lengths_, slice_size_);
+    if (total_slices_ == 0 || total_slices_ > kMaxInputSlices) {
+      return Fail(Status::kRefused, std::string());
+    }
+    order_.resize(files_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(),
+              [&](size_t a, size_t b) { return IdLess(files_[a].id, files_[b].id); });
+    std::vector<Md5Value> ids;
+    for (size_t i : order_) ids.push_back(files_[i].id);
+    main_body_ = MainBody(slice_size_, ids);
+    set_id_ = Md5Digest::DigestOfText(main_body_);
+    return true;
+  }
+
+  // Room for every recovery file, known before any is made: the slices and
+  // the description packets, whose size does not depend on the checksums.
+  bool CheckRoom() {
+    for (FileDescription& d : files_) {
+      d.slices.resize(static_cast<size_t>((d.length + slice_size_ - 1) / slice_size_));
+    }
+    volumes_ = VolumeFiles(request_.output_prefix, rc_);
+    packet_length_ = kHeaderLength + 4 + slice_size_;
+    result_.needed = rc_ * packet_length_ + (volumes_.size() + 1) *
+                     DescriptionPackets(set_id_, main_body_, files_, request_.creator).size();
+    const size_t cut = request_.output_prefix.rfind(platform::kPathSeparator);
+    const std::string folder = cut == std::string::npos ? std::string(".")
+                               : cut == 0 ? request_.output_prefix.substr(0, 1)
+                                          : request_.output_prefix.substr(0, cut);
+    uint64_t free = 0;
+    const bool known_free = request_.free_space ? request_.free_space(folder, &free)
+                                                : platform::FreeSpace(folder, &free);
+    if (known_free && free < result_.needed) return Fail(Status::kNoSpace, folder);
+    return true;
+  }
+
+  // The column width and passes, which files are hashed how, and the
+  // accumulator and the two batches.
+  bool MakeBuffers() {
+    uint64_t total_bytes = 0;
+    for (uint64_t length : lengths_) total_bytes += length;
+    window_ = WindowFor(slice_size_, rc_, request_.memory_budget);
+    passes_ = (slice_size_ + window_ - 1) / window_;
+    // Files not hashed yet: one of a single slice is hashed as its columns
+    // go by (in order, by a worker beside the others); a longer one is
+    // hashed before, its slices' columns not being in the file's order.
+    hashers_.resize(files_.size());
+    inline_hash_.assign(files_.size(), false);
+    uint64_t prehashed_bytes = 0;
+    for (size_t f = 0; f < files_.size(); ++f) {
+      if (known_[f]) continue;
+      inline_hash_[f] = files_[f].length <= slice_size_;
+      if (!inline_hash_[f]) prehashed_bytes += files_[f].length;
+    }
+    work_ = total_bytes + prehashed_bytes;
+    try {
+      acc_ = std::make_unique<Accumulator>(rc_, window_, request_.threads);
+      for (Batch& batch : batches_) {
+        // Two slices at least, so that both threads hash a file each.
+        batch.capacity = std::max<size_t>(2, kBatchBytes / window_);
+        batch.capacity = static_cast<size_t>(std::min<uint64_t>(batch.capacity, total_slices_));
+        batch.data.reset(new uint8_t[batch.capacity * window_]);
+      }
+    } catch (const std::bad_alloc&) {
+      acc_.reset();
+      return Fail(Status::kNoMemory, std::string());
+    }
+    return true;
+  }
+
+  // The recovery files, each opened before the first byte is computed so
+  // that a folder that cannot take them fails early. Each is written under
+  // a temporary name and takes its own only when all of them are complete
+  // and on the disk: a run that ends early leaves no partial recovery file
+  // under a name that verify would read.
+  bool OpenOutputs() {
+    outputs_.resize(volumes_.size());
+    for (size_t v = 0; v < volumes_.size(); ++v) {
+      const std::string temporary = volumes_[v].path + kTemporarySuffix;
+      if (!outputs_[v].Open(temporary, platform::File::Mode::kWrite)) {
+        return Fail(Status::kWriteFailed, volumes_[v].path);
+      }
+      made_.paths.push_back(temporary);
+    }
+    slice_digests_.resize(rc_);
+    for (uint32_t e = 0; e < rc_; ++e) {
+      slice_digests_[e].Absorb(set_id_.data(), set_id_.size());
+      slice_digests_[e].Absorb(kTypeRecoverySlice, 16);
+      uint8_t exponent[4] = {static_cast<uint8_t>(e), static_cast<uint8_t>(e >> 8), 0, 0};
+      slice_digests_[e].Absorb(exponent, 4);
+    }
+    return true;
+  }
+
+  bool OpenInputs() {
+    inputs_.resize(files_.size());
+    for (size_t f = 0; f < files_.size(); ++f) {
+      if (!inputs_[f].Open(paths_[f], platform::File::Mode::kReadSequential)) {
+        return Fail(Status::kReadFailed, paths_[f]);
       }
     }
-    if (p == r) return Status::kUnsolvable;
-    used[p] = true;
-    pivots[k] = p;
-    // Columns before k are zero in the pivot row: only the rest is worked.
-    uint8_t* pivot = &a[p * row_bytes + 2 * k];
-    const size_t tail = row_bytes - 2 * k;
-    std::memset(scaled.data(), 0, tail);
-    MulAdd(scaled.data(), pivot, tail, GfDivide(1, at(p, k)));
-    std::memcpy(pivot, scaled.data(), tail);
-    for (size_t j = 0; j < r; ++j) {
-      const uint16_t f = at(j, k);
-      if (j == p || f == 0) continue;
-      MulAdd(&a[j * row_bytes + 2 * k], pivot, tail, f);
+    return true;
+  }
+
+  // Longer files not hashed yet: read in step by threads of their own
+  // while the recovery data are made (their checksums are needed only for
+  // the description at the end). Where MD5 has vector lanes one thread
+  // takes them all, its lanes the fuller; else each thread a share.
+  void StartHashing() {
+    for (size_t f = 0; f < files_.size(); ++f) {
+      if (!known_[f] && !inline_hash_[f]) todo_.push_back(f);
+    }
+    prehashed_.resize(files_.size());
+    const unsigned threads = static_cast<unsigned>(std::min<size_t>(
+        Md5LaneWidth() >= 8 ? 1 : std::max(1u, request_.threads), todo_.size()));
+    for (unsigned t = 0; t < threads; ++t) {
+      hashing_.emplace_back([this, t, threads] { HashShare(t, threads); });
     }
   }
-  std::vector<size_t> chosen(pivots);
-  std::sort(chosen.begin(), chosen.end());
-  inverse->assign(m * m, 0);
-  for (size_t k = 0; k < m; ++k) {
-    for (size_t j = 0; j < m; ++j) (*inverse)[k * m + j] = at(pivots[k], m + chosen[j]);
+
+  void HashShare(unsigned t, unsigned threads) {
+    std::vector<std::string> share_paths;
+    std::vector<uint64_t> share_lengths;
+    std::vector<size_t> share;
+    for (size_t i = t; i < todo_.size(); i += threads) {
+      share.push_back(todo_[i]);
+      share_paths.push_back(paths_[todo_[i]]);
+      share_lengths.push_back(files_[todo_[i]].length);
+    }
+    std::vector<FileHashes> hashes;
+    std::string failed;
+    if (!HashFilesInStep(
+            share_paths, share_lengths, slice_size_, &hashes,
+            [&] { return progress_.Stopped() || abandon_; },
+            [&](uint64_t n) { hashed_ += n; }, &failed)) {
+      std::lock_guard<std::mutex> lock(failure_mutex_);
+      if (failed_path_.empty()) failed_path_ = failed;
+      return;
+    }
+    for (size_t i = 0; i < share.size(); ++i) prehashed_[share[i]] = std::move(hashes[i]);
   }
-  *rows = chosen;
-  return Status::kDone;
-}
+
+  // A run that ends early leaves the hashing threads no work.
+  void StopHashing() {
+    abandon_ = true;
+    for (std::thread& thread : hashing_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+  // The columns [w0, w0 + length) of every recovery slice: each input
+  // slice's column read into a batch, the batches added up by the
+  // accumulator's threads, then the columns digested and written.
+  bool MakePass(uint64_t pass) {
+    const uint64_t w0 = pass * window_;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(window_, slice_size_ - w0));
+    acc_->Clear();
+    Batch* filling = &batches_[0];
+    Batch* spare = &batches_[1];
+    filling->Empty();
+    uint32_t global = 0;
+    for (size_t f : order_) {
+      FileDescription& d = files_[f];
+      for (uint64_t s = 0; s < d.slices.size(); ++s, ++global) {
+        uint8_t* slot = filling->slot(filling->count, window_);
+        const uint64_t offset = s * slice_size_ + w0;
+        if (!ReadPadded(inputs_[f], d.length, offset, slot, length)) {
+          return Fail(Status::kReadFailed, paths_[f]);
+        }
+        const uint64_t have =
+            offset >= d.length ? 0 : std::min<uint64_t>(length, d.length - offset);
+        if (inline_hash_[f] && have > 0) {
+          filling->hashers.push_back(&hashers_[f]);
+          filling->hashed.push_back(slot);
+          filling->hashed_lengths.push_back(static_cast<size_t>(have));
+        }
+        done_ += have;
+        if (progress_.report) progress_.report(done_ + hashed_, work_);
+        if (progress_.Stopped()) return Fail(Status::kStopped, std::string());
+        filling->slices.push_back(global);
+        if (++filling->count == filling->capacity) {
+          StartBatch(*filling, length);
+          std::swap(filling, spare);  // Start waited for the spare's work
+          filling->Empty();
+        }
+      }
+    }
+    if (filling->count > 0) StartBatch(*filling, length);
+    acc_->Wait();
+    DigestColumns(length);
+    return WriteColumns(w0, length);
+  }
+
+  // Hands a full batch to the accumulator, with the hashing of the files
+  // hashed as their columns go by, in step, a share per thread.
+  void StartBatch(Batch& batch, size_t length) {
+    const size_t shares =
+        batch.hashers.empty() ? 0 : ChainShares(batch.hashers.size(), request_.threads);
+    for (size_t t = 0; t < shares; ++t) {
+      batch.jobs.push_back([&batch, t, shares] {
+        std::vector<FileHasher*> hashers;
+        std::vector<const uint8_t*> data;
+        std::vector<size_t> lengths;
+        for (size_t i = t; i < batch.hashers.size(); i += shares) {
+          hashers.push_back(batch.hashers[i]);
+          data.push_back(batch.hashed[i]);
+          lengths.push_back(batch.hashed_lengths[i]);
+        }
+        FileHasher::AbsorbMany(hashers.data(), data.data(), lengths.data(), hashers.size());
+      });
+    }
+    batch.inputs.resize(batch.count);
+    batch.factors.resize(static_cast<size_t>(rc_) * batch.count);
+    for (size_t i = 0; i < batch.count; ++i) {
+      batch.inputs[i] = batch.slot(i, window_);
+      const uint16_t c = InputSliceConstant(batch.slices[i]);
+      uint16_t f = 1;  // c^e for exponent e
+      for (uint32_t e = 0; e < rc_; ++e) {
+        batch.factors[e * batch.count + i] = f;
+        f = GfMultiply(f, c);
+      }
+    }
+    acc_->Start(&batch.inputs, &batch.factors, length, &batch.jobs);
+  }
+
+  // The recovery packets' digests, the outputs shared among the threads
+  // (when the columns are long enough to be worth a thread).
+  void DigestColumns(size_t length) {
+    const unsigned threads = length < (256u << 10) ? 1u : ChainShares(rc_, request_.threads);
+    std::vector<std::thread> helpers;
+    auto digest = [&](unsigned t) {
+      std::vector<Md5Digest*> digests;
+      std::vector<const uint8_t*> columns;
+      for (uint32_t e = t; e < rc_; e += threads) {
+        digests.push_back(&slice_digests_[e]);
+        columns.push_back(acc_->output(e));
+      }
+      const std::vector<size_t> lengths(digests.size(), length);
+      Md5Digest::AbsorbMany(digests.data(), columns.data(), lengths.data(), digests.size());
+    };
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(digest, t);
+    digest(0);
+    for (std::thread& helper : helpers) helper.join();
+  }
+
+  bool WriteColumns(uint64_t w0, size_t length) {
+    for (size_t v = 0; v < volumes_.size(); ++v) {
+      for (uint32_t i = 0; i < volumes_[v].count; ++i) {
+        const uint32_t e = volumes_[v].first_exponent + i;
+        if (!outputs_[v].Seek(i * packet_length_ + kHeaderLength + 4 + w0) ||
+            !outputs_[v].Write(acc_->output(e), length)) {
+          return Fail(Status::kWriteFailed, volumes_[v].path);
+        }
+      }
+    }
+    return true;
+  }
+
+  // Every file's checksums into its description, once the hashing
+  // threads are done.
+  bool CollectHashes() {
+    for (std::thread& thread : hashing_) thread.join();
+    if (!failed_path_.empty() || progress_.Stopped()) {
+      return Fail(progress_.Stopped() ? Status::kStopped : Status::kReadFailed, failed_path_);
+    }
+    if (progress_.report) progress_.report(work_, work_);
+    for (size_t f : todo_) {
+      files_[f].md5 = prehashed_[f].md5;
+      files_[f].slices = prehashed_[f].slices;
+    }
+    for (size_t f = 0; f < files_.size(); ++f) {
+      if (!inline_hash_[f]) continue;
+      FileHashes hashes;
+      hashers_[f].Finish(slice_size_, &hashes);
+      files_[f].md5 = hashes.md5;
+      files_[f].slices = hashes.slices;
+    }
+    std::vector<FileDescription> sorted;
+    for (size_t f : order_) sorted.push_back(files_[f]);
+    described_ = DescriptionPackets(set_id_, main_body_, sorted, request_.creator);
+    return true;
+  }
+
+  // Each volume's recovery packet headers, then its description packets.
+  bool WriteVolumes() {
+    for (size_t v = 0; v < volumes_.size(); ++v) {
+      for (uint32_t i = 0; i < volumes_[v].count; ++i) {
+        const uint32_t e = volumes_[v].first_exponent + i;
+        Md5Value packet_md5;
+        slice_digests_[e].Finish(packet_md5.data());
+        std::string header = RecoverySliceHeader(set_id_, e, slice_size_, packet_md5);
+        if (!outputs_[v].Seek(i * packet_length_) ||
+            !outputs_[v].Write(header.data(), header.size())) {
+          return Fail(Status::kWriteFailed, volumes_[v].path);
+        }
+      }
+      if (!outputs_[v].Seek(volumes_[v].count * packet_length_) ||
+          !outputs_[v].Write(described_.data(), described_.size()) || !outputs_[v].Flush() ||
+          !outputs_[v].Close()) {
+        return Fail(Status::kWriteFailed, volumes_[v].path);
+      }
+    }
+    return true;
+  }
+
+  bool WriteIndex() {
+    index_path_ = request_.output_prefix + ".par2";
+    platform::File index;
+    if (!index.Open(index_path_ + kTemporarySuffix, platform::File::Mode::kWrite)) {
+      return Fail(Status::kWriteFailed, index_path_);
+    }
+    made_.paths.push_back(index_path_ + kTemporarySuffix);
+    if (!index.Write(described_.data(), described_.size()) || !index.Flush() || !index.Close()) {
+      return Fail(Status::kWriteFailed, index_path_);
+    }
+    return true;
+  }
+
+  // The volumes first, the index last: a stop between two renames leaves
+  // complete files only.
+  bool Publish() {
+    std::vector<std::string> finals;
+    for (const VolumeFile& volume : volumes_) finals.push_back(volume.path);
+    finals.push_back(index_path_);
+    for (size_t i = 0; i < finals.size(); ++i) {
+      uint32_t error = 0;
+      if (!platform::RenameFile(made_.paths[i], finals[i], true, &error)) {
+        for (size_t j = 0; j < i; ++j) platform::RemoveFile(finals[j]);
+        return Fail(Status::kWriteFailed, finals[i]);
+      }
+    }
+    const size_t separator = index_path_.rfind(platform::kPathSeparator);
+    if (!platform::SyncFolder(separator == std::string::npos ? std::string(".")
+                                                             : index_path_.substr(0, separator))) {
+      return Fail(Status::kWriteFailed, index_path_);
+    }
+    made_.keep = true;
+    result_.written.push_back(index_path_);
+    for (const VolumeFile& volume : volumes_) result_.written.push_back(volume.path);
+    return true;
+  }
+
+  const CreateRequest& request_;
+  const Progress& progress_;
+  const uint64_t slice_size_;
+  const uint32_t rc_;
+  CreateResult result_;
+  // The files: descriptions, paths, lengths, hashed as written (known_),
+  // and the main packet's order.
+  std::vector<FileDescription> files_;
+  std::vector<std::string> paths_;
+  std::vector<uint64_t> lengths_;
+  std::vector<bool> known_;
+  uint64_t total_slices_ = 0;
+  std::vector<size_t> order_;
+  std::string main_body_;
+  Md5Value set_id_{};
+  std::vector<VolumeFile> volumes_;
+  uint64_t packet_length_ = 0;
+  // The column passes, the progress's bytes, and the files hashed as their
+  // columns go by.
+  size_t window_ = 0;
+  uint64_t passes_ = 0;
+  uint64_t work_ = 0;
+  uint64_t done_ = 0;
+  std::vector<FileHasher> hashers_;
+  std::vector<bool> inline_hash_;
+  std::unique_ptr<Accumulator> acc_;
+  Batch batches_[2];
+  // Declared after the buffers and before the files: on the way out the
+  // files are closed first, then the unfinished ones removed.
+  MadeFiles made_;
+  std::vector<platform::File> outputs_;
+  std::vector<Md5Digest> slice_digests_;
+  std::vector<platform::File> inputs_;
+  // The longer files, hashed by threads of their own.
+  std::vector<size_t> todo_;
+  std::vector<FileHashes> prehashed_;
+  std::atomic<uint64_t> hashed_{0};
+  std::atomic<bool> abandon_{false};
+  std::mutex failure_mutex_;
+  std::string failed_path_;
+  std::vector<std::thread> hashing_;
+  std::string described_;
+  std::string index_path_;
+};
+
+// Rebuilding the damaged and missing files of a verified folder, as a list
+// of stages; each returns kDone to go on, else the repair's outcome (*path_
+// set where a file is concerned).
+class Repairer {
+ public:
+  Repairer(const RecoverySet& set, const std::string& folder, const VerifyReport& report,
+           const Progress& progress, std::vector<std::string>* rebuilt, std::string* path,
+           size_t memory_budget, unsigned threads, const RepairLimits& limits)
+      : set_(set), folder_(folder), report_(report), progress_(progress), rebuilt_(rebuilt),
+        path_(path), memory_budget_(memory_budget), threads_(threads), limits_(limits),
+        slice_size_(set.slice_size) {}
+
+  Status Process() {
+    rebuilt_->clear();
+    ListSlices();
+    bool any_file = false;
+    for (const FileCheck& check : report_.files) any_file |= Writes(check);
+    if (!any_file) return Status::kDone;
+    if (missing_.size() > set_.recovery.size()) return Status::kNotEnough;
+    if (missing_.size() > kMaxRebuiltSlices) return Status::kTooManyMissing;
+    using Stage = Status (Repairer::*)();
+    static constexpr Stage kStages[] = {
+        &Repairer::Solve,              // which recovery slices, and the inverse
+        &Repairer::MakeBuffers,        // the two accumulators and two batches
+        &Repairer::OpenSources,        // the files with good slices
+        &Repairer::StartTargets,       // temporary files: good slices, zeros
+        &Repairer::OpenRecoveryFiles,  // the chosen recovery slices' files
+        &Repairer::Rebuild,            // the missing slices, a column pass at a time
+        &Repairer::CheckRebuilt,       // each rebuilt file against its MD5
+        &Repairer::Publish,            // the caller's last look; the renames
+    };
+    for (Stage stage : kStages) {
+      const Status status = (this->*stage)();
+      if (status != Status::kDone) return status;
+    }
+    made_.keep = true;
+    return Status::kDone;
+  }
+
+ private:
+  // Every slice: its file, its place, its constant.
+  struct SliceRef {
+    size_t file;
+    uint64_t index;
+    uint32_t global;
+  };
+
+  bool Writes(const FileCheck& check) const {
+    return check.state != FileState::kIntact &&
+           (!limits_.may_write || limits_.may_write(check.name));
+  }
+
+  void ListSlices() {
+    uint32_t global = 0;
+    for (size_t f = 0; f < report_.files.size(); ++f) {
+      const FileCheck& check = report_.files[f];
+      for (uint64_t s = 0; s < check.slice_count; ++s, ++global) {
+        (check.good[s] ? present_ : missing_).push_back({f, s, global});
+      }
+    }
+  }
+
+  Status Solve() {
+    if (missing_.empty()) return Status::kDone;
+    std::vector<uint32_t> exponents;
+    for (size_t j = 0; j < std::min(set_.recovery.size(), missing_.size() + 8); ++j) {
+      exponents.push_back(set_.recovery[j].exponent);
+    }
+    std::vector<uint16_t> constants;
+    for (const SliceRef& ref : missing_) constants.push_back(InputSliceConstant(ref.global));
+    return InvertCoefficients(exponents, constants, progress_, &rows_, &inverse_);
+  }
+
+  Status MakeBuffers() {
+    const size_t m = missing_.size();
+    window_ = m == 0 ? 64 : WindowFor(slice_size_, 2 * m, memory_budget_);
+    passes_ = m == 0 ? 0 : (slice_size_ + window_ - 1) / window_;
+    if (m == 0) return Status::kDone;
+    try {
+      sums_ = std::make_unique<Accumulator>(m, window_, threads_);
+      solved_ = std::make_unique<Accumulator>(m, window_, threads_);
+      for (Batch& batch : batches_) {
+        batch.capacity = std::max<size_t>(1, kBatchBytes / window_);
+        batch.capacity = std::min(batch.capacity, std::max<size_t>(1, present_.size()));
+        batch.data.reset(new uint8_t[batch.capacity * window_]);
+      }
+    } catch (const std::bad_alloc&) {
+      return Status::kNoMemory;
+    }
+    return Status::kDone;
+  }
+
+  // Intact and damaged files, to read their good slices.
+  Status OpenSources() {
+    sources_.resize(report_.files.size());
+    lengths_.resize(report_.files.size());
+    for (size_t f = 0; f < report_.files.size(); ++f) {
+      lengths_[f] = set_.files.at(set_.file_ids[f]).length;
+      if (report_.files[f].good_count == 0) continue;
+      const std::string source = InFolder(folder_, report_.files[f].name);
+      if (!sources_[f].Open(source, platform::File::Mode::kRead)) {
+        *path_ = source;
+        return Status::kReadFailed;
+      }
+    }
+    return Status::kDone;
+  }
+
+  // The rebuilt files, first with their good slices and zeros, under
+  // temporary names.
+  Status StartTargets() {
+    targets_.resize(report_.files.size());
+    temporary_.resize(report_.files.size());
+    for (size_t f = 0; f < report_.files.size(); ++f) {
+      const FileCheck& check = report_.files[f];
+      if (!Writes(check)) continue;
+      // A new file of its own beside the piece (created exclusively:
+      // nothing existing is truncated or followed), a free name among a few.
+      for (int attempt = 0; attempt < 10 && temporary_[f].empty(); ++attempt) {
+        std::string candidate = InFolder(folder_, check.name + kTemporarySuffix +
+                                                      (attempt == 0 ? "" : std::to_string(attempt)));
+        if (targets_[f].Open(candidate, platform::File::Mode::kCreateNew)) {
+          temporary_[f] = candidate;
+        } else if (targets_[f].LastError() != platform::kErrorFileExists) {
+          break;
+        }
+      }
+      if (temporary_[f].empty()) {
+        *path_ = InFolder(folder_, check.name + kTemporarySuffix);
+        return Status::kWriteFailed;
+      }
+      made_.paths.push_back(temporary_[f]);
+      const Status copied = CopyGoodSlices(f);
+      if (copied != Status::kDone) return copied;
+    }
+    return Status::kDone;
+  }
+
+  Status CopyGoodSlices(size_t f) {
+    const FileCheck& check = report_.files[f];
+    std::vector<uint8_t> copy(static_cast<size_t>(std::min<uint64_t>(slice_size_, kReadBlock)));
+    for (uint64_t s = 0; s < check.slice_count; ++s) {
+      const uint64_t offset = s * slice_size_;
+      const uint64_t want = std::min<uint64_t>(slice_size_, lengths_[f] - offset);
+      for (uint64_t at = 0; at < want; at += copy.size()) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(copy.size(), want - at));
+        if (check.good[s]) {
+          if (!ReadPadded(sources_[f], lengths_[f], offset + at, copy.data(), n)) {
+            *path_ = InFolder(folder_, check.name);
+            return Status::kReadFailed;
+          }
+        } else {
+          std::memset(copy.data(), 0, n);
+        }
+        if (!targets_[f].Write(copy.data(), n)) {
+          *path_ = temporary_[f];
+          return Status::kWriteFailed;
+        }
+      }
+    }
+    return Status::kDone;
+  }
+
+  Status OpenRecoveryFiles() {
+    recovery_files_.resize(rows_.size());
+    for (size_t j = 0; j < rows_.size(); ++j) {
+      if (!recovery_files_[j].Open(set_.recovery[rows_[j]].path, platform::File::Mode::kRead)) {
+        *path_ = set_.recovery[rows_[j]].path;
+        return Status::kReadFailed;
+      }
+    }
+    return Status::kDone;
+  }
+
+  Status Rebuild() {
+    work_ = passes_ * (present_.size() + missing_.size()) * slice_size_;
+    for (uint64_t pass = 0; pass < passes_; ++pass) {
+      const uint64_t w0 = pass * window_;
+      const size_t length = static_cast<size_t>(std::min<uint64_t>(window_, slice_size_ - w0));
+      Status status = SumMissing(w0, length);
+      if (status == Status::kDone) status = SolveAndWrite(w0, length);
+      if (status != Status::kDone) return status;
+    }
+    return Status::kDone;
+  }
+
+  // Each chosen recovery slice plus the contributions of the slices at hand
+  // leaves the sum over the missing slices alone.
+  Status SumMissing(uint64_t w0, size_t length) {
+    const size_t m = missing_.size();
+    for (size_t j = 0; j < m; ++j) {
+      const RecoverySliceLocation& at = set_.recovery[rows_[j]];
+      if (!ReadPadded(recovery_files_[j], at.offset + slice_size_, at.offset + w0,
+                      sums_->output(j), length)) {
+        *path_ = at.path;
+        sums_->Wait();
+        return Status::kReadFailed;
+      }
+    }
+    Batch* filling = &batches_[0];
+    Batch* spare = &batches_[1];
+    filling->count = 0;
+    filling->slices.clear();
+    for (const SliceRef& ref : present_) {
+      uint8_t* slot = filling->slot(filling->count, window_);
+      if (!ReadPadded(sources_[ref.file], lengths_[ref.file], ref.index * slice_size_ + w0, slot,
+                      length)) {
+        sums_->Wait();
+        *path_ = InFolder(folder_, report_.files[ref.file].name);
+        return Status::kReadFailed;
+      }
+      done_ += length;
+      if (progress_.report) progress_.report(done_, work_);
+      if (progress_.Stopped()) {
+        sums_->Wait();
+        return Status::kStopped;
+      }
+      filling->slices.push_back(ref.global);
+      if (++filling->count == filling->capacity) {
+        StartBatch(*filling, length);
+        std::swap(filling, spare);
+        filling->count = 0;
+        filling->slices.clear();
+      }
+    }
+    if (filling->count > 0) StartBatch(*filling, length);
+    sums_->Wait();
+    return Status::kDone;
+  }
+
+  void StartBatch(Batch& batch, size_t length) {
+    const size_t m = missing_.size();
+    batch.inputs.resize(batch.count);
+    batch.factors.resize(m * batch.count);
+    for (size_t i = 0; i < batch.count; ++i) {
+      batch.inputs[i] = batch.slot(i, window_);
+      const uint16_t c = InputSliceConstant(batch.slices[i]);
+      for (size_t j = 0; j < m; ++j) {
+        batch.factors[j * batch.count + i] = GfPower(c, set_.recovery[rows_[j]].exponent);
+      }
+    }
+    sums_->Start(&batch.inputs, &batch.factors, length);
+  }
+
+  // The inverse matrix turns those sums into the missing slices, whose
+  // columns go to their places in the temporary files.
+  Status SolveAndWrite(uint64_t w0, size_t length) {
+    const size_t m = missing_.size();
+    std::vector<const uint8_t*> sum_inputs(m);
+    for (size_t j = 0; j < m; ++j) sum_inputs[j] = sums_->output(j);
+    solved_->Clear();
+    solved_->Start(&sum_inputs, &inverse_, length);
+    solved_->Wait();
+    done_ += m * length;
+    for (size_t k = 0; k < m; ++k) {
+      const SliceRef& ref = missing_[k];
+      const uint64_t offset = ref.index * slice_size_ + w0;
+      if (temporary_[ref.file].empty() || offset >= lengths_[ref.file]) continue;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(length, lengths_[ref.file] - offset));
+      if (!targets_[ref.file].Seek(offset) || !targets_[ref.file].Write(solved_->output(k), n)) {
+        *path_ = temporary_[ref.file];
+        return Status::kWriteFailed;
+      }
+    }
+    return Status::kDone;
+  }
+
+  // Each rebuilt file must match its MD5 before it takes its name.
+  Status CheckRebuilt() {
+    for (size_t f = 0; f < report_.files.size(); ++f) {
+      if (temporary_[f].empty()) continue;
+      if (!targets_[f].Flush() || !targets_[f].Close()) {
+        *path_ = temporary_[f];
+        return Status::kWriteFailed;
+      }
+      platform::File check;
+      Md5Value md5;
+      if (!check.Open(temporary_[f], platform::File::Mode::kReadSequential) ||
+          !HashFile(check, lengths_[f], &md5, Progress(), nullptr)) {
+        *path_ = temporary_[f];
+        return Status::kReadFailed;
+      }
+      if (md5 != set_.files.at(set_.file_ids[f]).md5) {
+        *path_ = InFolder(folder_, report_.files[f].name);
+        return Status::kCheckFailed;
+      }
+    }
+    return Status::kDone;
+  }
+
+  Status Publish() {
+    if (limits_.accept) {
+      std::vector<std::pair<std::string, std::string>> made_now;
+      for (size_t f = 0; f < report_.files.size(); ++f) {
+        if (!temporary_[f].empty()) made_now.emplace_back(report_.files[f].name, temporary_[f]);
+      }
+      if (!limits_.accept(made_now)) return Status::kRefused;
+    }
+    for (size_t f = 0; f < report_.files.size(); ++f) {
+      if (temporary_[f].empty()) continue;
+      sources_[f].Close();
+      const std::string final_path = InFolder(folder_, report_.files[f].name);
+      uint32_t error = 0;
+      if (!platform::RenameFile(temporary_[f], final_path, true, &error)) {
+        *path_ = final_path;
+        return Status::kWriteFailed;
+      }
+      rebuilt_->push_back(report_.files[f].name);
+    }
+    return Status::kDone;
+  }
+
+  const RecoverySet& set_;
+  const std::string& folder_;
+  const VerifyReport& report_;
+  const Progress& progress_;
+  std::vector<std::string>* rebuilt_;
+  std::string* path_;
+  const size_t memory_budget_;
+  const unsigned threads_;
+  const RepairLimits& limits_;
+  const uint64_t slice_size_;
+  std::vector<SliceRef> present_, missing_;
+  std::vector<size_t> rows_;
+  std::vector<uint16_t> inverse_;
+  size_t window_ = 0;
+  uint64_t passes_ = 0;
+  uint64_t work_ = 0;
+  uint64_t done_ = 0;
+  std::unique_ptr<Accumulator> sums_, solved_;
+  Batch batches_[2];
+  std::vector<platform::File> sources_;
+  std::vector<uint64_t> lengths_;
+  // Declared before the files it names: on the way out the temporary
+  // files are closed first, then removed unless kept.
+  MadeFiles made_;
+  std::vector<platform::File> targets_;
+  std::vector<std::string> temporary_;
+  std::vector<platform::File> recovery_files_;
+};
 
 }  // namespace
 
@@ -395,366 +1127,7 @@ size_t VerifyReport::Damaged() const {
 }
 
 CreateResult CreateRecoveryFiles(const CreateRequest& request, const Progress& progress) {
-  CreateResult result;
-  const uint64_t slice_size = request.slice_size;
-  const uint32_t rc = request.recovery_count;
-  if (slice_size == 0 || slice_size % 4 != 0 || rc == 0 || rc > 65535 || request.files.empty()) {
-    result.status = Status::kRefused;
-    return result;
-  }
-  // The description of every file and the order of the main packet.
-  std::vector<FileDescription> files(request.files.size());
-  std::vector<std::string> paths(request.files.size());
-  std::vector<uint64_t> lengths;
-  std::vector<bool> known(request.files.size(), false);  // hashed as written
-  for (size_t f = 0; f < request.files.size(); ++f) {
-    platform::File file;
-    FileDescription& d = files[f];
-    paths[f] = request.files[f].path;
-    d.name = request.files[f].name;
-    if (!file.Open(paths[f], platform::File::Mode::kRead) || !file.Size(&d.length)) {
-      result.status = Status::kReadFailed;
-      result.path = paths[f];
-      return result;
-    }
-    const FileHashes* hashes = request.files[f].hashes.get();
-    if (hashes != nullptr && hashes->length == d.length &&
-        hashes->slices.size() == (d.length + slice_size - 1) / slice_size) {
-      known[f] = true;
-      d.md5 = hashes->md5;
-      d.md5_16k = hashes->md5_16k;
-      d.slices = hashes->slices;
-      d.id = FileId(d.md5_16k, d.length, d.name);
-      lengths.push_back(d.length);
-      continue;
-    }
-    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(d.length, k16kLength)));
-    if (file.Read(head.data(), head.size()) != head.size()) {
-      result.status = Status::kReadFailed;
-      result.path = paths[f];
-      return result;
-    }
-    Md5Digest digest;
-    digest.Absorb(head.data(), head.size());
-    digest.Finish(d.md5_16k.data());
-    d.id = FileId(d.md5_16k, d.length, d.name);
-    lengths.push_back(d.length);
-  }
-  const uint64_t total_slices = CountSlices(lengths, slice_size);
-  if (total_slices == 0 || total_slices > kMaxInputSlices) {
-    result.status = Status::kRefused;
-    return result;
-  }
-  std::vector<size_t> order(files.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return IdLess(files[a].id, files[b].id); });
-  std::vector<Md5Value> ids;
-  for (size_t i : order) ids.push_back(files[i].id);
-  const std::string main_body = MainBody(slice_size, ids);
-  const Md5Value set_id = Md5Digest::DigestOfText(main_body);
-
-  // Room for every recovery file, known before any is made: the slices and
-  // the description packets, whose size does not depend on the checksums.
-  for (FileDescription& d : files) {
-    d.slices.resize(static_cast<size_t>((d.length + slice_size - 1) / slice_size));
-  }
-  std::vector<VolumeFile> volumes = VolumeFiles(request.output_prefix, rc);
-  const uint64_t packet_length = kHeaderLength + 4 + slice_size;
-  result.needed = rc * packet_length + (volumes.size() + 1) *
-                  DescriptionPackets(set_id, main_body, files, request.creator).size();
-  {
-    const size_t cut = request.output_prefix.rfind(platform::kPathSeparator);
-    const std::string folder = cut == std::string::npos ? std::string(".")
-                               : cut == 0 ? request.output_prefix.substr(0, 1)
-                                          : request.output_prefix.substr(0, cut);
-    uint64_t free = 0;
-    const bool known_free = request.free_space ? request.free_space(folder, &free)
-                                               : platform::FreeSpace(folder, &free);
-    if (known_free && free < result.needed) {
-      result.status = Status::kNoSpace;
-      result.path = folder;
-      return result;
-    }
-  }
-
-  uint64_t total_bytes = 0;
-  for (uint64_t length : lengths) total_bytes += length;
-  const size_t window = WindowFor(slice_size, rc, request.memory_budget);
-  const uint64_t passes = (slice_size + window - 1) / window;
-  // Files not hashed yet: one of a single slice is hashed as its columns go
-  // by (in order, by a worker beside the others); a longer one is hashed
-  // before, its slices' columns not being in the file's order.
-  std::vector<FileHasher> hashers(files.size());
-  std::vector<bool> inline_hash(files.size(), false);
-  uint64_t prehashed_bytes = 0;
-  for (size_t f = 0; f < files.size(); ++f) {
-    if (known[f]) continue;
-    inline_hash[f] = files[f].length <= slice_size;
-    if (!inline_hash[f]) prehashed_bytes += files[f].length;
-  }
-  const uint64_t work = total_bytes + prehashed_bytes;
-  uint64_t done = 0;
-
-  std::unique_ptr<Accumulator> acc;
-  Batch batches[2];
-  try {
-    acc = std::make_unique<Accumulator>(rc, window, request.threads);
-    for (Batch& batch : batches) {
-      // Two slices at least, so that both threads hash a file each.
-      batch.capacity = std::max<size_t>(2, kBatchBytes / window);
-      batch.capacity = static_cast<size_t>(std::min<uint64_t>(batch.capacity, total_slices));
-      batch.data.reset(new uint8_t[batch.capacity * window]);
-    }
-  } catch (const std::bad_alloc&) {
-    result.status = Status::kNoMemory;
-    return result;
-  }
-
-  // The recovery files, each opened before the first byte is computed so
-  // that a folder that cannot take them fails early.
-  MadeFiles made;
-  std::vector<platform::File> outputs(volumes.size());
-  // Each is written under a temporary name and takes its own only when all
-  // of them are complete and on the disk: a run that ends early leaves no
-  // partial recovery file under a name that verify would read.
-  for (size_t v = 0; v < volumes.size(); ++v) {
-    const std::string temporary = volumes[v].path + kTemporarySuffix;
-    if (!outputs[v].Open(temporary, platform::File::Mode::kWrite)) {
-      result.status = Status::kWriteFailed;
-      result.path = volumes[v].path;
-      return result;
-    }
-    made.paths.push_back(temporary);
-  }
-  std::vector<Md5Digest> slice_digests(rc);
-  for (uint32_t e = 0; e < rc; ++e) {
-    slice_digests[e].Absorb(set_id.data(), set_id.size());
-    slice_digests[e].Absorb(kTypeRecoverySlice, 16);
-    uint8_t exponent[4] = {static_cast<uint8_t>(e), static_cast<uint8_t>(e >> 8), 0, 0};
-    slice_digests[e].Absorb(exponent, 4);
-  }
-  auto fail = [&](Status status, const std::string& path) {
-    acc->Wait();
-    result.status = status;
-    result.path = path;
-    return result;
-  };
-
-  std::vector<platform::File> inputs(files.size());
-  for (size_t f = 0; f < files.size(); ++f) {
-    if (!inputs[f].Open(paths[f], platform::File::Mode::kReadSequential)) {
-      return fail(Status::kReadFailed, paths[f]);
-    }
-  }
-  // Longer files not hashed yet: read in step by threads of their own
-  // while the recovery data are made (their checksums are needed only for
-  // the description at the end). Where MD5 has vector lanes one thread
-  // takes them all, its lanes the fuller; else each thread a share.
-  std::vector<size_t> todo;
-  for (size_t f = 0; f < files.size(); ++f) {
-    if (!known[f] && !inline_hash[f]) todo.push_back(f);
-  }
-  std::vector<FileHashes> prehashed(files.size());
-  std::atomic<uint64_t> hashed{0};
-  std::atomic<bool> abandon{false};
-  std::mutex failure_mutex;
-  std::string failed_path;
-  const unsigned hash_threads = static_cast<unsigned>(std::min<size_t>(
-      Md5LaneWidth() >= 8 ? 1 : std::max(1u, request.threads), todo.size()));
-  auto hash_share = [&](unsigned t) {
-    std::vector<std::string> share_paths;
-    std::vector<uint64_t> share_lengths;
-    std::vector<size_t> share;
-    for (size_t i = t; i < todo.size(); i += hash_threads) {
-      share.push_back(todo[i]);
-      share_paths.push_back(paths[todo[i]]);
-      share_lengths.push_back(files[todo[i]].length);
-    }
-    std::vector<FileHashes> hashes;
-    std::string failed;
-    if (!HashFilesInStep(
-            share_paths, share_lengths, slice_size, &hashes,
-            [&] { return progress.Stopped() || abandon; },
-            [&](uint64_t n) { hashed += n; }, &failed)) {
-      std::lock_guard<std::mutex> lock(failure_mutex);
-      if (failed_path.empty()) failed_path = failed;
-      return;
-    }
-    for (size_t i = 0; i < share.size(); ++i) prehashed[share[i]] = std::move(hashes[i]);
-  };
-  std::vector<std::thread> hashers_running;
-  for (unsigned t = 0; t < hash_threads; ++t) hashers_running.emplace_back(hash_share, t);
-  struct JoinAll {
-    std::vector<std::thread>* threads;
-    std::atomic<bool>* abandon;
-    ~JoinAll() {
-      *abandon = true;  // a run that ends early leaves them no work
-      for (std::thread& thread : *threads) {
-        if (thread.joinable()) thread.join();
-      }
-    }
-  } join_hashers{&hashers_running, &abandon};
-
-  auto prepare = [&](Batch& batch, size_t length) {
-    // The files hashed as their columns go by, in step, a share per thread.
-    const size_t shares =
-        batch.hashers.empty() ? 0 : ChainShares(batch.hashers.size(), request.threads);
-    for (size_t t = 0; t < shares; ++t) {
-      batch.jobs.push_back([&batch, t, shares] {
-        std::vector<FileHasher*> hashers;
-        std::vector<const uint8_t*> data;
-        std::vector<size_t> lengths;
-        for (size_t i = t; i < batch.hashers.size(); i += shares) {
-          hashers.push_back(batch.hashers[i]);
-          data.push_back(batch.hashed[i]);
-          lengths.push_back(batch.hashed_lengths[i]);
-        }
-        FileHasher::AbsorbMany(hashers.data(), data.data(), lengths.data(), hashers.size());
-      });
-    }
-    batch.inputs.resize(batch.count);
-    batch.factors.resize(static_cast<size_t>(rc) * batch.count);
-    for (size_t i = 0; i < batch.count; ++i) {
-      batch.inputs[i] = batch.slot(i, window);
-      const uint16_t c = InputSliceConstant(batch.slices[i]);
-      uint16_t f = 1;  // c^e for exponent e
-      for (uint32_t e = 0; e < rc; ++e) {
-        batch.factors[e * batch.count + i] = f;
-        f = GfMultiply(f, c);
-      }
-    }
-    acc->Start(&batch.inputs, &batch.factors, length, &batch.jobs);
-  };
-  for (uint64_t pass = 0; pass < passes; ++pass) {
-    const uint64_t w0 = pass * window;
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(window, slice_size - w0));
-    acc->Clear();
-    Batch* filling = &batches[0];
-    Batch* spare = &batches[1];
-    filling->Empty();
-    uint32_t global = 0;
-    for (size_t f : order) {
-      FileDescription& d = files[f];
-      for (uint64_t s = 0; s < d.slices.size(); ++s, ++global) {
-        uint8_t* slot = filling->slot(filling->count, window);
-        const uint64_t offset = s * slice_size + w0;
-        if (!ReadPadded(inputs[f], d.length, offset, slot, length)) {
-          return fail(Status::kReadFailed, paths[f]);
-        }
-        const uint64_t have = offset >= d.length ? 0 : std::min<uint64_t>(length, d.length - offset);
-        if (inline_hash[f] && have > 0) {
-          filling->hashers.push_back(&hashers[f]);
-          filling->hashed.push_back(slot);
-          filling->hashed_lengths.push_back(static_cast<size_t>(have));
-        }
-        done += have;
-        if (progress.report) progress.report(done + hashed, work);
-        if (progress.Stopped()) return fail(Status::kStopped, std::string());
-        filling->slices.push_back(global);
-        if (++filling->count == filling->capacity) {
-          prepare(*filling, length);
-          std::swap(filling, spare);  // Start waited for the spare's work
-          filling->Empty();
-        }
-      }
-    }
-    if (filling->count > 0) prepare(*filling, length);
-    acc->Wait();
-    // The recovery packets' digests, the outputs shared among the threads
-    // (when the columns are long enough to be worth a thread).
-    {
-      const unsigned threads = length < (256u << 10) ? 1u : ChainShares(rc, request.threads);
-      std::vector<std::thread> helpers;
-      auto digest = [&](unsigned t) {
-        std::vector<Md5Digest*> digests;
-        std::vector<const uint8_t*> columns;
-        for (uint32_t e = t; e < rc; e += threads) {
-          digests.push_back(&slice_digests[e]);
-          columns.push_back(acc->output(e));
-        }
-        const std::vector<size_t> lengths(digests.size(), length);
-        Md5Digest::AbsorbMany(digests.data(), columns.data(), lengths.data(), digests.size());
-      };
-      for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(digest, t);
-      digest(0);
-      for (std::thread& helper : helpers) helper.join();
-    }
-    for (size_t v = 0; v < volumes.size(); ++v) {
-      for (uint32_t i = 0; i < volumes[v].count; ++i) {
-        const uint32_t e = volumes[v].first_exponent + i;
-        if (!outputs[v].Seek(i * packet_length + kHeaderLength + 4 + w0) ||
-            !outputs[v].Write(acc->output(e), length)) {
-          return fail(Status::kWriteFailed, volumes[v].path);
-        }
-      }
-    }
-  }
-  for (std::thread& thread : hashers_running) thread.join();
-  if (!failed_path.empty() || progress.Stopped()) {
-    return fail(progress.Stopped() ? Status::kStopped : Status::kReadFailed, failed_path);
-  }
-  if (progress.report) progress.report(work, work);
-  for (size_t f : todo) {
-    files[f].md5 = prehashed[f].md5;
-    files[f].slices = prehashed[f].slices;
-  }
-  for (size_t f = 0; f < files.size(); ++f) {
-    if (!inline_hash[f]) continue;
-    FileHashes hashes;
-    hashers[f].Finish(slice_size, &hashes);
-    files[f].md5 = hashes.md5;
-    files[f].slices = hashes.slices;
-  }
-  std::vector<FileDescription> sorted;
-  for (size_t f : order) sorted.push_back(files[f]);
-  const std::string described = DescriptionPackets(set_id, main_body, sorted, request.creator);
-  for (size_t v = 0; v < volumes.size(); ++v) {
-    for (uint32_t i = 0; i < volumes[v].count; ++i) {
-      const uint32_t e = volumes[v].first_exponent + i;
-      Md5Value packet_md5;
-      slice_digests[e].Finish(packet_md5.data());
-      std::string header = RecoverySliceHeader(set_id, e, slice_size, packet_md5);
-      if (!outputs[v].Seek(i * packet_length) || !outputs[v].Write(header.data(), header.size())) {
-        return fail(Status::kWriteFailed, volumes[v].path);
-      }
-    }
-    if (!outputs[v].Seek(volumes[v].count * packet_length) ||
-        !outputs[v].Write(described.data(), described.size()) || !outputs[v].Flush() ||
-        !outputs[v].Close()) {
-      return fail(Status::kWriteFailed, volumes[v].path);
-    }
-  }
-  const std::string index_path = request.output_prefix + ".par2";
-  platform::File index;
-  if (!index.Open(index_path + kTemporarySuffix, platform::File::Mode::kWrite)) {
-    return fail(Status::kWriteFailed, index_path);
-  }
-  made.paths.push_back(index_path + kTemporarySuffix);
-  if (!index.Write(described.data(), described.size()) || !index.Flush() || !index.Close()) {
-    return fail(Status::kWriteFailed, index_path);
-  }
-  // The volumes first, the index last: a stop between two renames leaves
-  // complete files only.
-  std::vector<std::string> finals;
-  for (const VolumeFile& volume : volumes) finals.push_back(volume.path);
-  finals.push_back(index_path);
-  for (size_t i = 0; i < finals.size(); ++i) {
-    uint32_t error = 0;
-    if (!platform::RenameFile(made.paths[i], finals[i], true, &error)) {
-      for (size_t j = 0; j < i; ++j) platform::RemoveFile(finals[j]);
-      return fail(Status::kWriteFailed, finals[i]);
-    }
-  }
-  const size_t separator = index_path.rfind(platform::kPathSeparator);
-  if (!platform::SyncFolder(separator == std::string::npos ? std::string(".")
-                                                           : index_path.substr(0, separator))) {
-    return fail(Status::kWriteFailed, index_path);
-  }
-  made.keep = true;
-  result.written.push_back(index_path);
-  for (const VolumeFile& volume : volumes) result.written.push_back(volume.path);
-  return result;
+  return Creator(request, progress).Process();
 }
 
 namespace {
@@ -810,7 +1183,7 @@ bool CheckSlices(const RecoverySet& set, const FileDescription& d, platform::Fil
 bool CheckFiles(const RecoverySet& set, const std::vector<size_t>& which, const std::string& folder,
                 const Progress& progress, const std::function<void(uint64_t)>& advanced,
                 VerifyReport* report) {
-  std::vector<uint8_t> buffers(kStepRead * std::min(kStepFiles, which.size()));
+  StepReader reader(which.size());
   for (size_t first = 0; first < which.size(); first += kStepFiles) {
     const size_t n = std::min(kStepFiles, which.size() - first);
     std::vector<platform::File> files(n);
@@ -833,16 +1206,14 @@ bool CheckFiles(const RecoverySet& set, const std::vector<size_t>& which, const 
       hashing[i] = sizes[i] == d.length;  // another size cannot match
     }
     std::vector<Md5Digest*> group;
-    StepRound round;
-    for (uint64_t at = 0;; at += kStepRead) {
-      ReadStepRound(files, sizes, &hashing, at, buffers.data(), &round);
-      if (round.files.empty()) break;
+    reader.Read(files, sizes, &hashing, [&](const StepRound& round) {
       group.clear();
       for (size_t i : round.files) group.push_back(&digests[i]);
       Md5Digest::AbsorbMany(group.data(), round.data.data(), round.sizes.data(), group.size());
       if (advanced) advanced(round.bytes);
-      if (progress.Stopped()) return true;
-    }
+      return !progress.Stopped();
+    });
+    if (progress.Stopped()) return true;
     for (size_t i = 0; i < n; ++i) {
       const FileDescription& d = set.files.at(set.file_ids[which[first + i]]);
       FileCheck& check = report->files[which[first + i]];
@@ -905,243 +1276,8 @@ Status VerifyFiles(const RecoverySet& set, const std::string& folder, const Prog
 Status RepairFiles(const RecoverySet& set, const std::string& folder, const VerifyReport& report,
                    const Progress& progress, std::vector<std::string>* rebuilt, std::string* path,
                    size_t memory_budget, unsigned threads, const RepairLimits& limits) {
-  rebuilt->clear();
-  auto writes = [&limits](const FileCheck& check) {
-    return check.state != FileState::kIntact && (!limits.may_write || limits.may_write(check.name));
-  };
-  const uint64_t slice_size = set.slice_size;
-  // Every slice: its file, its place, its constant; missing ones listed.
-  struct SliceRef {
-    size_t file;
-    uint64_t index;
-    uint32_t global;
-  };
-  std::vector<SliceRef> present, missing;
-  uint32_t global = 0;
-  for (size_t f = 0; f < report.files.size(); ++f) {
-    const FileCheck& check = report.files[f];
-    for (uint64_t s = 0; s < check.slice_count; ++s, ++global) {
-      (check.good[s] ? present : missing).push_back({f, s, global});
-    }
-  }
-  const size_t m = missing.size();
-  bool any_file = false;
-  for (const FileCheck& check : report.files) any_file |= writes(check);
-  if (!any_file) return Status::kDone;
-  if (m > set.recovery.size()) return Status::kNotEnough;
-  if (m > kMaxRebuiltSlices) return Status::kTooManyMissing;
-
-  std::vector<size_t> rows;
-  std::vector<uint16_t> inverse;
-  if (m > 0) {
-    std::vector<uint32_t> exponents;
-    for (size_t j = 0; j < std::min(set.recovery.size(), m + 8); ++j) {
-      exponents.push_back(set.recovery[j].exponent);
-    }
-    std::vector<uint16_t> constants;
-    for (const SliceRef& ref : missing) constants.push_back(InputSliceConstant(ref.global));
-    const Status solved = InvertCoefficients(exponents, constants, progress, &rows, &inverse);
-    if (solved != Status::kDone) return solved;
-  }
-
-  const size_t window = m == 0 ? 64 : WindowFor(slice_size, 2 * m, memory_budget);
-  const uint64_t passes = m == 0 ? 0 : (slice_size + window - 1) / window;
-  std::unique_ptr<Accumulator> sums, solved;
-  Batch batches[2];
-  try {
-    if (m > 0) {
-      sums = std::make_unique<Accumulator>(m, window, threads);
-      solved = std::make_unique<Accumulator>(m, window, threads);
-      for (Batch& batch : batches) {
-        batch.capacity = std::max<size_t>(1, kBatchBytes / window);
-        batch.capacity = std::min(batch.capacity, std::max<size_t>(1, present.size()));
-        batch.data.reset(new uint8_t[batch.capacity * window]);
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
-
-  // Open the sources: intact and damaged files to read, recovery files.
-  std::vector<platform::File> sources(report.files.size());
-  std::vector<uint64_t> lengths(report.files.size());
-  for (size_t f = 0; f < report.files.size(); ++f) {
-    lengths[f] = set.files.at(set.file_ids[f]).length;
-    if (report.files[f].good_count == 0) continue;
-    const std::string source = InFolder(folder, report.files[f].name);
-    if (!sources[f].Open(source, platform::File::Mode::kRead)) {
-      *path = source;
-      return Status::kReadFailed;
-    }
-  }
-
-  // The rebuilt files, first with their good slices and zeros, under
-  // temporary names.
-  MadeFiles made;
-  std::vector<platform::File> targets(report.files.size());
-  std::vector<std::string> temporary(report.files.size());
-  std::vector<uint8_t> copy(static_cast<size_t>(std::min<uint64_t>(slice_size, kReadBlock)));
-  for (size_t f = 0; f < report.files.size(); ++f) {
-    const FileCheck& check = report.files[f];
-    if (!writes(check)) continue;
-    // A new file of its own beside the piece (created exclusively: nothing
-    // existing is truncated or followed), a free name among a few.
-    for (int attempt = 0; attempt < 10 && temporary[f].empty(); ++attempt) {
-      std::string candidate = InFolder(folder, check.name + kTemporarySuffix +
-                                                   (attempt == 0 ? "" : std::to_string(attempt)));
-      if (targets[f].Open(candidate, platform::File::Mode::kCreateNew)) {
-        temporary[f] = candidate;
-      } else if (targets[f].LastError() != platform::kErrorFileExists) {
-        break;
-      }
-    }
-    if (temporary[f].empty()) {
-      *path = InFolder(folder, check.name + kTemporarySuffix);
-      return Status::kWriteFailed;
-    }
-    made.paths.push_back(temporary[f]);
-    for (uint64_t s = 0; s < check.slice_count; ++s) {
-      const uint64_t offset = s * slice_size;
-      const uint64_t want = std::min<uint64_t>(slice_size, lengths[f] - offset);
-      for (uint64_t at = 0; at < want; at += copy.size()) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(copy.size(), want - at));
-        if (check.good[s]) {
-          if (!ReadPadded(sources[f], lengths[f], offset + at, copy.data(), n)) {
-            *path = InFolder(folder, check.name);
-            return Status::kReadFailed;
-          }
-        } else {
-          std::memset(copy.data(), 0, n);
-        }
-        if (!targets[f].Write(copy.data(), n)) {
-          *path = temporary[f];
-          return Status::kWriteFailed;
-        }
-      }
-    }
-  }
-
-  std::vector<platform::File> recovery_files(rows.size());
-  for (size_t j = 0; j < rows.size(); ++j) {
-    if (!recovery_files[j].Open(set.recovery[rows[j]].path, platform::File::Mode::kRead)) {
-      *path = set.recovery[rows[j]].path;
-      return Status::kReadFailed;
-    }
-  }
-  const uint64_t work = passes * (present.size() + m) * slice_size;
-  uint64_t done = 0;
-  for (uint64_t pass = 0; pass < passes; ++pass) {
-    const uint64_t w0 = pass * window;
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(window, slice_size - w0));
-    // Stage 1: each chosen recovery slice plus the contributions of the
-    // slices at hand leaves the sum over the missing slices alone.
-    for (size_t j = 0; j < m; ++j) {
-      const RecoverySliceLocation& at = set.recovery[rows[j]];
-      if (!ReadPadded(recovery_files[j], at.offset + slice_size, at.offset + w0, sums->output(j),
-                      length)) {
-        *path = at.path;
-        sums->Wait();
-        return Status::kReadFailed;
-      }
-    }
-    Batch* filling = &batches[0];
-    Batch* spare = &batches[1];
-    filling->count = 0;
-    filling->slices.clear();
-    auto prepare = [&](Batch& batch) {
-      batch.inputs.resize(batch.count);
-      batch.factors.resize(m * batch.count);
-      for (size_t i = 0; i < batch.count; ++i) {
-        batch.inputs[i] = batch.slot(i, window);
-        const uint16_t c = InputSliceConstant(batch.slices[i]);
-        for (size_t j = 0; j < m; ++j) {
-          batch.factors[j * batch.count + i] = GfPower(c, set.recovery[rows[j]].exponent);
-        }
-      }
-      sums->Start(&batch.inputs, &batch.factors, length);
-    };
-    for (const SliceRef& ref : present) {
-      uint8_t* slot = filling->slot(filling->count, window);
-      if (!ReadPadded(sources[ref.file], lengths[ref.file], ref.index * slice_size + w0, slot,
-                      length)) {
-        sums->Wait();
-        *path = InFolder(folder, report.files[ref.file].name);
-        return Status::kReadFailed;
-      }
-      done += length;
-      if (progress.report) progress.report(done, work);
-      if (progress.Stopped()) {
-        sums->Wait();
-        return Status::kStopped;
-      }
-      filling->slices.push_back(ref.global);
-      if (++filling->count == filling->capacity) {
-        prepare(*filling);
-        std::swap(filling, spare);
-        filling->count = 0;
-        filling->slices.clear();
-      }
-    }
-    if (filling->count > 0) prepare(*filling);
-    sums->Wait();
-    // Stage 2: the inverse matrix turns those sums into the missing slices.
-    std::vector<const uint8_t*> sum_inputs(m);
-    for (size_t j = 0; j < m; ++j) sum_inputs[j] = sums->output(j);
-    solved->Clear();
-    solved->Start(&sum_inputs, &inverse, length);
-    solved->Wait();
-    done += m * length;
-    for (size_t k = 0; k < m; ++k) {
-      const SliceRef& ref = missing[k];
-      const uint64_t offset = ref.index * slice_size + w0;
-      if (temporary[ref.file].empty() || offset >= lengths[ref.file]) continue;
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(length, lengths[ref.file] - offset));
-      if (!targets[ref.file].Seek(offset) || !targets[ref.file].Write(solved->output(k), n)) {
-        *path = temporary[ref.file];
-        return Status::kWriteFailed;
-      }
-    }
-  }
-
-  // Each rebuilt file must match its MD5 before it takes its name.
-  for (size_t f = 0; f < report.files.size(); ++f) {
-    if (temporary[f].empty()) continue;
-    if (!targets[f].Flush() || !targets[f].Close()) {
-      *path = temporary[f];
-      return Status::kWriteFailed;
-    }
-    platform::File check;
-    Md5Value md5;
-    if (!check.Open(temporary[f], platform::File::Mode::kReadSequential) ||
-        !HashFile(check, lengths[f], &md5, Progress(), nullptr)) {
-      *path = temporary[f];
-      return Status::kReadFailed;
-    }
-    if (md5 != set.files.at(set.file_ids[f]).md5) {
-      *path = InFolder(folder, report.files[f].name);
-      return Status::kCheckFailed;
-    }
-  }
-  if (limits.accept) {
-    std::vector<std::pair<std::string, std::string>> made_now;
-    for (size_t f = 0; f < report.files.size(); ++f) {
-      if (!temporary[f].empty()) made_now.emplace_back(report.files[f].name, temporary[f]);
-    }
-    if (!limits.accept(made_now)) return Status::kRefused;
-  }
-  for (size_t f = 0; f < report.files.size(); ++f) {
-    if (temporary[f].empty()) continue;
-    sources[f].Close();
-    const std::string final_path = InFolder(folder, report.files[f].name);
-    uint32_t error = 0;
-    if (!platform::RenameFile(temporary[f], final_path, true, &error)) {
-      *path = final_path;
-      return Status::kWriteFailed;
-    }
-    rebuilt->push_back(report.files[f].name);
-  }
-  made.keep = true;
-  return Status::kDone;
+  return Repairer(set, folder, report, progress, rebuilt, path, memory_budget, threads, limits)
+      .Process();
 }
 
 }  // namespace kelvaros::recovery

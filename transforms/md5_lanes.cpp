@@ -219,11 +219,9 @@ void Md5BlocksInLanes(uint32_t* const* states, const uint8_t* const* data, size_
                       size_t blocks) {
   const LaneMethod& method = Chosen();
   const size_t width = method.width;
-  // A block of lanes costs about what three chains one by one cost here
-  // (measured: 16 lanes of 2 chains 0.51 GB/s, of 4 chains 1.19, of 16
-  // chains 4.8; one chain alone 0.74), so fewer than four go one by one. A
-  // group with lanes left over fills them with a scratch chain over the
-  // first lane's data.
+  // A block of lanes costs about what three chains one by one cost
+  // (bench/NOTES.md), so fewer than four go one by one. A group with lanes
+  // left over fills them with a scratch chain over the first lane's data.
   constexpr size_t kFewestInLanes = 4;
   while (width > 1 && count >= kFewestInLanes) {
     const size_t n = count < width ? count : width;
