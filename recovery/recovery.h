@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "recovery/file_hasher.h"
+#include "recovery/packet_reader.h"
 #include "recovery/packets.h"
 
 namespace kelvaros::recovery {
