@@ -280,6 +280,15 @@ Status InvertCoefficients(const std::vector<uint32_t>& exponents,
 
 // Making the recovery files of a request, as a list of stages; each stage
 // returns false when the run ends there, with result_ set.
+//
+// The files' checksums (whole-file MD5, slice MD5s and CRCs) reach the
+// description by one of three routes, and all three stay because each saves
+// a read of the data: checksums taken while the caller wrote the file
+// (InputFile::hashes) are used as they are; a file of one slice at most is
+// hashed from the column buffers as they pass, its columns coming in the
+// file's order; a longer file's columns come slice by slice out of the
+// file's order, so it is read once more, in step with the others, by
+// hashing threads of its own (FileHasher::AbsorbMany either way).
 class Creator {
  public:
   Creator(const CreateRequest& request, const Progress& progress)
