@@ -187,20 +187,18 @@ std::string DescriptionPackets(const Md5Value& set_id, const std::string& main_b
   return out;
 }
 
-// The whole-file MD5 of one file, by one sequential read from its start.
-// `advanced` hears of every block read; false when stopped or unreadable.
-bool HashFile(platform::File& file, uint64_t length, Md5Value* md5, const Progress& progress,
-              const std::function<void(uint64_t)>& advanced) {
+// The whole-file MD5 of the file at `path`, `length` bytes long, read by
+// the in-step reader as a group of one; false when it cannot be read.
+bool Md5OfFile(const std::string& path, uint64_t length, Md5Value* md5) {
+  std::vector<platform::File> file(1);
+  if (!file[0].Open(path, platform::File::Mode::kReadSequential)) return false;
+  std::vector<bool> live(1, true);
   Md5Digest whole;
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(length, kReadBlock)));
-  if (!file.Seek(0)) return false;
-  for (uint64_t at = 0; at < length; at += buffer.size()) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - at));
-    if (file.Read(buffer.data(), n) != n) return false;
-    whole.Absorb(buffer.data(), n);
-    if (advanced) advanced(n);
-    if (progress.Stopped()) return false;
-  }
+  StepReader(1).Read(file, {length}, &live, [&](const StepRound& round) {
+    whole.Absorb(round.data[0], round.sizes[0]);
+    return true;
+  });
+  if (!live[0]) return false;
   whole.Finish(md5->data());
   return true;
 }
@@ -1032,10 +1030,8 @@ class Repairer {
         *path_ = temporary_[f];
         return Status::kWriteFailed;
       }
-      platform::File check;
       Md5Value md5;
-      if (!check.Open(temporary_[f], platform::File::Mode::kReadSequential) ||
-          !HashFile(check, lengths_[f], &md5, Progress(), nullptr)) {
+      if (!Md5OfFile(temporary_[f], lengths_[f], &md5)) {
         *path_ = temporary_[f];
         return Status::kReadFailed;
       }
