@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "transforms/blowfish.h"
+#include "transforms/cpu_features.h"
 #include "transforms/crc32.h"
 #include "transforms/lzo_glue.h"
 #include "transforms/md5.h"
@@ -80,33 +81,27 @@ void BM_Crc32Update(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc32Update)->Apply(SizesFrom64To4M);
 
-void BM_Crc32Portable(benchmark::State& state) {
-  auto data = RandomBytes(static_cast<size_t>(state.range(0)));
-  uint32_t crc = 0;
-  for (auto _ : state) {
-    crc = kelvaros::crc32_methods::UpdatePortable(crc, data.data(),
-                                                  data.size());
-    benchmark::DoNotOptimize(crc);
-  }
-  SetBytes(state);
-}
-BENCHMARK(BM_Crc32Portable)->Apply(SizesFrom64To4M);
-
-void BM_Crc32Accelerated(benchmark::State& state) {
-  if (!kelvaros::crc32_methods::Accelerated()) {
-    state.SkipWithError("no carry-less multiply on this processor");
+// Each CRC-32 method of this build by its place in crc32_methods::Methods
+// (0 the portable one), skipped where the processor or KELVAROS_CPU_OFF
+// rules it out.
+void BM_Crc32Method(benchmark::State& state, size_t index) {
+  size_t count = 0;
+  const kelvaros::crc32_methods::Method* methods = kelvaros::crc32_methods::Methods(&count);
+  if (index >= count || !kelvaros::cpu_features::Runnable(methods[index])) {
+    state.SkipWithError("method not built or not usable here");
     return;
   }
   auto data = RandomBytes(static_cast<size_t>(state.range(0)));
   uint32_t crc = 0;
   for (auto _ : state) {
-    crc = kelvaros::crc32_methods::UpdateAccelerated(crc, data.data(),
-                                                     data.size());
+    crc = methods[index].function(crc, data.data(), data.size());
     benchmark::DoNotOptimize(crc);
   }
   SetBytes(state);
 }
-BENCHMARK(BM_Crc32Accelerated)->Apply(SizesFrom64To4M);
+BENCHMARK_CAPTURE(BM_Crc32Method, portable, 0)->Apply(SizesFrom64To4M);
+BENCHMARK_CAPTURE(BM_Crc32Method, pclmul, 1)->Apply(SizesFrom64To4M);
+BENCHMARK_CAPTURE(BM_Crc32Method, vpclmulqdq, 2)->Apply(SizesFrom64To4M);
 
 const uint8_t kKey[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
                           0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
@@ -190,9 +185,10 @@ void BM_LzoCompress(benchmark::State& state) {
   }
   auto data = LzoInput(state);
   std::vector<uint8_t> out(kelvaros::LzoWorstCase(data.size()));
+  std::vector<uint8_t> work(kelvaros::LzoWorkMemorySize());
   size_t c = 0;
   for (auto _ : state) {
-    c = kelvaros::LzoCompress(data.data(), data.size(), out.data());
+    c = kelvaros::LzoCompressWith(data.data(), data.size(), out.data(), work.data());
     benchmark::DoNotOptimize(c);
   }
   SetBytes(state);
@@ -210,7 +206,8 @@ void LzoExpandBench(benchmark::State& state, Expand expand) {
   }
   auto data = LzoInput(state);
   std::vector<uint8_t> packed(kelvaros::LzoWorstCase(data.size()));
-  size_t c = kelvaros::LzoCompress(data.data(), data.size(), packed.data());
+  std::vector<uint8_t> work(kelvaros::LzoWorkMemorySize());
+  size_t c = kelvaros::LzoCompressWith(data.data(), data.size(), packed.data(), work.data());
   std::vector<uint8_t> out(data.size());
   for (auto _ : state) {
     size_t produced = 0;

@@ -1,7 +1,6 @@
-// File and FileMapping on every system: the loops that move whole requests,
-// the position, the error of the last operation, the injected fault
-// (fault.h) and the views' range checks, over the per-system primitives of
-// file_os.h.
+// File on every system: the loops that move whole requests, the position,
+// the error of the last operation and the injected fault (fault.h), over
+// the per-system primitives of file_os.h.
 #include <algorithm>
 #include <utility>
 
@@ -146,54 +145,6 @@ bool File::Close() {
   position_ = 0;
   last_error_ = closed != 0 ? closed : fails ? injected : 0;
   return last_error_ == 0;
-}
-
-FileMapping::~FileMapping() { Close(); }
-
-uint32_t FileMapping::Open(const std::string& path) {
-  Close();
-  uint64_t size = 0;
-  uint32_t error = file_os::OpenMapping(path, &file_, &mapping_, &size);
-  if (error != 0) return error;
-  size_ = size;
-  return 0;
-}
-
-const uint8_t* FileMapping::MapView(uint64_t offset, size_t length, uint32_t* error) {
-  UnmapView();
-  uint32_t status = 0;
-  if (file_ == file_os::kNoHandle || size_ == 0) {
-    status = file_os::kErrorInvalidHandle;
-  } else if (length == 0 || offset > size_ || length > size_ - offset) {
-    status = file_os::kErrorInvalidParameter;  // length 0 would map the whole rest
-  } else {
-    void* view = nullptr;
-    status = file_os::MapView(file_, mapping_, offset, length, &view);
-    if (status == 0) {
-      view_ = view;
-      view_length_ = length;
-    }
-  }
-  if (error != nullptr) *error = status;
-  return static_cast<const uint8_t*>(view_);
-}
-
-void FileMapping::UnmapView() {
-  if (view_ != nullptr) {
-    file_os::UnmapView(view_, view_length_);
-    view_ = nullptr;
-    view_length_ = 0;
-  }
-}
-
-void FileMapping::Close() {
-  UnmapView();
-  if (file_ != file_os::kNoHandle) {
-    file_os::CloseMapping(file_, mapping_);
-    file_ = file_os::kNoHandle;
-    mapping_ = file_os::kNoHandle;
-  }
-  size_ = 0;
 }
 
 bool ReadSmallFile(const std::string& path, size_t max_size, std::string* bytes) {

@@ -1,4 +1,4 @@
-// The few per-system primitives under File and FileMapping
+// The few per-system primitives under File
 // (platform/file.cpp), which holds the request loops, the positions, the
 // range checks and the error bookkeeping once. Each
 // primitive asks the system once (retrying only an interrupted call) and
@@ -19,7 +19,6 @@ using Handle = intptr_t;
 constexpr Handle kNoHandle = -1;
 
 constexpr uint32_t kErrorInvalidHandle = 6;      // ERROR_INVALID_HANDLE
-constexpr uint32_t kErrorBadLength = 24;         // ERROR_BAD_LENGTH
 constexpr uint32_t kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 
 // Opens path as `mode` says (platform.h); *end is the size of the file for
@@ -34,14 +33,5 @@ uint32_t Flush(Handle handle);
 uint32_t Size(Handle handle, uint64_t* size);
 // The handle is released whatever the result.
 uint32_t Close(Handle handle);
-
-// Under FileMapping: opens path for mapping and tells its size
-// (kErrorBadLength when it cannot be read); *mapping is the mapping object
-// where the system needs one (none for an empty file), else kNoHandle.
-uint32_t OpenMapping(const std::string& path, Handle* file, Handle* mapping, uint64_t* size);
-// Maps [offset, offset + length), a range inside the file.
-uint32_t MapView(Handle file, Handle mapping, uint64_t offset, size_t length, void** view);
-void UnmapView(void* view, size_t length);
-void CloseMapping(Handle file, Handle mapping);
 
 }  // namespace kelvaros::platform::file_os

@@ -1,5 +1,5 @@
-// The one OS seam of Kelvaros: files, sizes, free space, read-only mapping,
-// sleeping and the clock. posix/ and win32/ each implement all of it; nothing
+// The one OS seam of Kelvaros: files, sizes, free space, sleeping and the
+// clock. posix/ and win32/ each implement all of it; nothing
 // above this layer includes an OS header.
 #pragma once
 
@@ -86,36 +86,6 @@ class File {
 // Reads a whole file of at most max_size bytes; false when it cannot be
 // read or is larger.
 bool ReadSmallFile(const std::string& path, size_t max_size, std::string* bytes);
-
-// Read-only mapping of a whole file, mapped one view at a time.
-class FileMapping {
- public:
-  FileMapping() = default;
-  ~FileMapping();
-  FileMapping(const FileMapping&) = delete;
-  FileMapping& operator=(const FileMapping&) = delete;
-
-  // 0 on success, otherwise an error code: the system's when the file cannot
-  // be opened or mapped, 24 when its size cannot be read. An empty file opens
-  // with size 0 and no mapping.
-  uint32_t Open(const std::string& path);
-  uint64_t size() const { return size_; }
-  // Maps [offset, offset + length); offset is a multiple of 10 MiB. Returns
-  // nullptr and sets *error on failure (a range outside the file or of
-  // length 0 is refused). A previous view is unmapped first.
-  const uint8_t* MapView(uint64_t offset, size_t length, uint32_t* error);
-  void UnmapView();
-  void Close();
-
- private:
-  // The open file and, on Windows, its mapping object (platform/file_os.h);
-  // -1 when there is none.
-  intptr_t file_ = -1;
-  intptr_t mapping_ = -1;
-  void* view_ = nullptr;
-  size_t view_length_ = 0;
-  uint64_t size_ = 0;
-};
 
 // Size listed for the file in its folder, without opening it; 0 when the
 // file is missing, empty, or cannot be looked up.

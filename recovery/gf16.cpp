@@ -6,7 +6,8 @@
 #include "recovery/gf16.h"
 
 #include <cstring>
-#include <mutex>
+
+#include "transforms/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -268,33 +269,25 @@ __attribute__((target("avx512bw,gfni"))) void MulAddGfni(uint8_t* dst, const uin
 #endif
 #endif
 
-gf16_methods::Method g_methods[5];
-size_t g_method_count = 0;
-gf16_methods::MulAddFunction g_best = gf16_methods::MulAddPortable;
+using cpu_features::kAvx2;
+using cpu_features::kAvx512bw;
+using cpu_features::kAvx512f;
+using cpu_features::kGfni;
+using cpu_features::kSsse3;
 
-void ChooseMethods() {
-  g_methods[0] = {"portable", gf16_methods::MulAddPortable};
-  g_method_count = 1;
+// Slowest first; each wider method finishes its tail with the one before.
+const gf16_methods::Method kMethods[] = {
+    {"portable", 0, gf16_methods::MulAddPortable},
 #ifdef KELVAROS_GF16_X86
-  __builtin_cpu_init();
-  bool ssse3 = __builtin_cpu_supports("ssse3");
-  bool avx2 = __builtin_cpu_supports("avx2");
-  g_methods[g_method_count++] = {"ssse3", ssse3 ? MulAddSsse3 : nullptr};
-  g_methods[g_method_count++] = {"avx2", avx2 ? MulAddAvx2 : nullptr};
-  if (ssse3) g_best = MulAddSsse3;
-  if (avx2 && ssse3) g_best = MulAddAvx2;
+    {"ssse3", kSsse3, MulAddSsse3},
+    {"avx2", kSsse3 | kAvx2, MulAddAvx2},
+#endif
 #ifdef KELVAROS_GF16_AVX512
-  bool avx512 = avx2 && ssse3 && __builtin_cpu_supports("avx512bw");
-  g_methods[g_method_count++] = {"avx512", avx512 ? MulAddAvx512 : nullptr};
-  if (avx512) g_best = MulAddAvx512;
-  bool gfni = avx512 && __builtin_cpu_supports("gfni");
-  g_methods[g_method_count++] = {"gfni", gfni ? MulAddGfni : nullptr};
-  if (gfni) g_best = MulAddGfni;
+    {"avx512", kSsse3 | kAvx2 | kAvx512f | kAvx512bw, MulAddAvx512},
+    {"gfni", kSsse3 | kAvx2 | kAvx512f | kAvx512bw | kGfni, MulAddGfni},
 #endif
-#endif
-}
-
-std::once_flag g_chosen;
+};
+constexpr size_t kMethodCount = sizeof kMethods / sizeof kMethods[0];
 
 }  // namespace
 
@@ -335,16 +328,14 @@ uint16_t InputSliceConstant(uint32_t index) {
 }
 
 void MulAdd(uint8_t* dst, const uint8_t* src, size_t length, uint16_t factor) {
-  std::call_once(g_chosen, ChooseMethods);
-  g_best(dst, src, length, factor);
+  cpu_features::Choose(kMethods, kMethodCount).function(dst, src, length, factor);
 }
 
 namespace gf16_methods {
 
 const Method* Methods(size_t* count) {
-  std::call_once(g_chosen, ChooseMethods);
-  *count = g_method_count;
-  return g_methods;
+  *count = kMethodCount;
+  return kMethods;
 }
 
 void MulAddPortable(uint8_t* dst, const uint8_t* src, size_t length, uint16_t factor) {

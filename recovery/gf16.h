@@ -20,7 +20,8 @@ uint16_t InputSliceConstant(uint32_t index);
 inline constexpr uint32_t kMaxInputSlices = 32768;
 
 // dst ^= factor * src, for `length` bytes read as little-endian 16-bit words
-// (length even). Chooses the fastest method the processor has.
+// (length even). Runs the last method of gf16_methods::Methods that
+// cpu_features allows.
 void MulAdd(uint8_t* dst, const uint8_t* src, size_t length, uint16_t factor);
 
 // The methods behind MulAdd, reachable for tests and benchmarks; all give
@@ -29,10 +30,11 @@ namespace gf16_methods {
 using MulAddFunction = void (*)(uint8_t*, const uint8_t*, size_t, uint16_t);
 struct Method {
   const char* name;
-  MulAddFunction function;  // nullptr when this processor lacks it
+  uint32_t needs;           // cpu_features bits
+  MulAddFunction function;  // nullptr when this build lacks it
 };
-// Portable first, then the vector methods (SSSE3, AVX2, AVX-512, GFNI) this
-// build has.
+// Portable first, then the vector methods this build has: SSSE3 and AVX2
+// on x86, AVX-512 and GFNI on 64-bit x86 outside Windows.
 const Method* Methods(size_t* count);
 void MulAddPortable(uint8_t* dst, const uint8_t* src, size_t length, uint16_t factor);
 }  // namespace gf16_methods

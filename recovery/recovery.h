@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "recovery/file_hasher.h"
+#include "recovery/packet_reader.h"
 #include "recovery/packets.h"
 
 namespace kelvaros::recovery {
@@ -42,9 +43,8 @@ struct Progress {
 inline constexpr char kTemporarySuffix[] = ".kvr-tmp";
 
 // Missing slices one repair rebuilds at most: solving for m of them takes
-// work that grows with m^3 (here 1.8 s for 1024, 10 s for 2048), so a
-// crafted set listing thousands of missing files is refused before the
-// solve.
+// work that grows with m^3 (bench/NOTES.md), so a crafted set listing
+// thousands of missing files is refused before the solve.
 inline constexpr uint64_t kMaxRebuiltSlices = 2048;
 
 // Bytes of memory the recovery buffers may take; bigger jobs read the files

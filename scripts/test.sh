@@ -42,6 +42,8 @@
 #                        build/win32/kelvaros-cli.exe; then, on every
 #                        machine, the win64 unit tests under this Wine
 #        native          the native unit tests (ctest, one suite a binary),
+#                        those of transforms, recovery and core once more
+#                        with every vector path off (KELVAROS_CPU_OFF=all),
 #                        tests/cli/run.sh on build/native/kelvaros,
 #                        tests/packages/run.sh (completion, cmake --install,
 #                        the Debian package installed and removed as root,
@@ -569,10 +571,21 @@ native_unit_tests() {
   fi
 }
 
+# The layers with vector paths once more with every one turned off
+# (transforms/cpu_features.h), so the portable paths carry the suites too.
+native_unit_tests_portable() {
+  local layer
+  for layer in transforms recovery core; do
+    run_suite "native ${layer}_tests (vector paths off)" \
+      env KELVAROS_CPU_OFF=all "build/native/tests/unit/${layer}_tests"
+  done
+}
+
 lane_native() {
   local target start
   if [ -n "${built[native]:-}" ]; then
     native_unit_tests
+    native_unit_tests_portable
     if [ -f tests/cli/run.sh ]; then
       run_suite "tests/cli native" bash tests/cli/run.sh
     fi

@@ -49,11 +49,6 @@ inline void PutU32(std::string* b, uint64_t at, uint32_t v) { PutU32(&(*b)[at], 
 
 // Appended to the end of a string.
 inline void AppendU8(std::string* out, uint8_t v) { out->push_back(static_cast<char>(v)); }
-inline void AppendU16(std::string* out, uint16_t v) {
-  char b[2];
-  PutU16(b, v);
-  out->append(b, 2);
-}
 inline void AppendU32(std::string* out, uint32_t v) {
   char b[4];
   PutU32(b, v);

@@ -1,22 +1,19 @@
-// CRC-32 (IEEE 802.3, reflected 0xEDB88320) over memory and over files.
+// CRC-32 (IEEE 802.3, reflected 0xEDB88320) over memory.
 //
-// Two methods compute the same register. The portable one is a braided table
+// Three methods compute the same register. The portable one is a braided table
 // lookup: kBraids independent CRCs run over interleaved machine words, so the
 // table loads of one word do not wait for the previous word, and they are
 // merged word by word at the end of the buffer. On x86 processors that have
 // the carry-less multiply instruction, 64-byte strides are folded with it
-// instead (several times faster); the check is made once at run time, so one
-// build serves every processor.
+// instead (several times faster), and 256-byte strides where the processor
+// has VPCLMULQDQ; cpu_features chooses at run time, so one build serves
+// every processor.
 #include "transforms/crc32.h"
 
 #include <array>
-
-#include <algorithm>
-#include <memory>
-#include <new>
 #include <type_traits>
 
-#include "platform/platform.h"
+#include "transforms/cpu_features.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && \
     (defined(__x86_64__) || defined(__i386__))
@@ -289,32 +286,37 @@ uint32_t ExtendWide(uint32_t reg, const uint8_t* p, size_t n, const uint32_t* ta
 
 #undef KELVAROS_FOLD_PAIR
 
-bool DetectClmul() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+uint32_t UpdateClmul(uint32_t crc, const void* data, size_t length) {
+  return ~ExtendClmul(~crc, static_cast<const uint8_t*>(data), length, kTables.words);
 }
 
 #ifdef KELVAROS_CRC_WIDE
-bool DetectWide() {
-  __builtin_cpu_init();
-  return DetectClmul() && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("vpclmulqdq");
+uint32_t UpdateWide(uint32_t crc, const void* data, size_t length) {
+  return ~ExtendWide(~crc, static_cast<const uint8_t*>(data), length, kTables.words);
 }
 #endif
 
 #endif  // KELVAROS_CRC_CLMUL
 
-// Register after p[0..n) with the fastest method the processor allows.
-uint32_t Extend(uint32_t reg, const uint8_t* p, size_t n,
-                const uint32_t* tables) {
-#ifdef KELVAROS_CRC_WIDE
-  if (crc32_methods::Wide()) return ExtendWide(reg, p, n, tables);
-#endif
+using cpu_features::kAvx512f;
+using cpu_features::kPclmul;
+using cpu_features::kSse2;
+using cpu_features::kVpclmulqdq;
+
+const crc32_methods::Method kMethods[] = {
+    {"portable", 0, crc32_methods::UpdatePortable},
 #if KELVAROS_CRC_CLMUL
-  if (crc32_methods::Accelerated()) return ExtendClmul(reg, p, n, tables);
+    {"pclmul", kPclmul | kSse2, UpdateClmul},
+#else
+    {"pclmul", kPclmul | kSse2, nullptr},
 #endif
-  return ExtendPortable(reg, p, n, tables);
-}
+#ifdef KELVAROS_CRC_WIDE
+    {"vpclmulqdq", kPclmul | kSse2 | kAvx512f | kVpclmulqdq, UpdateWide},
+#else
+    {"vpclmulqdq", kPclmul | kSse2 | kAvx512f | kVpclmulqdq, nullptr},
+#endif
+};
+constexpr size_t kMethodCount = sizeof kMethods / sizeof kMethods[0];
 
 }  // namespace
 
@@ -325,128 +327,19 @@ uint32_t UpdatePortable(uint32_t crc, const void* data, size_t length) {
                          kTables.words);
 }
 
-bool Accelerated() {
-#if KELVAROS_CRC_CLMUL
-  static const bool available = DetectClmul();
-  return available;
-#else
-  return false;
-#endif
-}
-
-uint32_t UpdateAccelerated(uint32_t crc, const void* data, size_t length) {
-#if KELVAROS_CRC_CLMUL
-  if (Accelerated()) {
-    return ~ExtendClmul(~crc, static_cast<const uint8_t*>(data), length,
-                        kTables.words);
-  }
-#endif
-  return UpdatePortable(crc, data, length);
+const Method* Methods(size_t* count) {
+  *count = kMethodCount;
+  return kMethods;
 }
 
 bool Wide() {
-#ifdef KELVAROS_CRC_WIDE
-  static const bool available = DetectWide();
-  return available;
-#else
-  return false;
-#endif
-}
-
-uint32_t UpdateWide(uint32_t crc, const void* data, size_t length) {
-#ifdef KELVAROS_CRC_WIDE
-  if (Wide()) {
-    return ~ExtendWide(~crc, static_cast<const uint8_t*>(data), length, kTables.words);
-  }
-#endif
-  return UpdateAccelerated(crc, data, length);
+  return &cpu_features::Choose(kMethods, kMethodCount) == &kMethods[kMethodCount - 1];
 }
 
 }  // namespace crc32_methods
 
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t length) {
-  return ~Extend(~crc, static_cast<const uint8_t*>(data), length,
-                 kTables.words);
-}
-
-FileCrc32::~FileCrc32() { Free(); }
-
-void FileCrc32::Init() {
-  Free();
-  table_ = new (std::nothrow) uint32_t[kTableWords];
-  if (table_ != nullptr) {
-    std::copy(kTables.words, kTables.words + kTableWords, table_);
-  }
-}
-
-void FileCrc32::Free() {
-  delete[] table_;
-  table_ = nullptr;
-}
-
-uint32_t FileCrc32::CrcByReading(const std::string& path, uint32_t* crc) {
-  uint32_t reg = 0xFFFFFFFFu;
-  uint32_t status = 0;
-  if (table_ == nullptr) {
-    status = kNoTable;
-  } else {
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kReadBlock]);
-    platform::File file;
-    if (block == nullptr) {
-      status = platform::kErrorNotEnoughMemory;
-    } else if (!file.Open(path, platform::File::Mode::kReadSequential)) {
-      status = file.LastError();
-    } else {
-      for (;;) {
-        size_t got = file.Read(block.get(), kReadBlock);
-        // A failed read ends the scan but is not reported: the caller sees
-        // the checksum of the blocks before it and compares as usual.
-        bool failed = got < kReadBlock && file.LastError() != 0;
-        if (got == 0 || failed) break;
-        // Tested after the read: the block read when Stop came is dropped.
-        if (running_ != nullptr && running_->load() == 0) break;
-        reg = Extend(reg, block.get(), got, table_);
-        if (got < kReadBlock) break;  // end of file
-      }
-      file.Close();
-    }
-  }
-  *crc = reg ^ 0xFFFFFFFFu;
-  return status;
-}
-
-uint32_t FileCrc32::CrcByMapping(const std::string& path, uint32_t* crc) {
-  uint32_t reg = 0xFFFFFFFFu;
-  uint32_t status = 0;
-  if (table_ == nullptr) {
-    status = kNoTable;
-  } else {
-    // Open reports the error of opening the file, kNoSize when its size
-    // cannot be read, or the error of making the mapping; an empty file
-    // opens with size 0 and needs no view.
-    platform::FileMapping mapping;
-    status = mapping.Open(path);
-    const uint64_t size = status == 0 ? mapping.size() : 0;
-    uint64_t position = 0;
-    while (position < size) {
-      // Views start at multiples of 10 MiB, a multiple of every system's
-      // mapping granularity; one view at a time bounds the address space.
-      size_t length = static_cast<size_t>(
-          std::min<uint64_t>(kViewLength, size - position));
-      uint32_t error = 0;
-      const uint8_t* view = mapping.MapView(position, length, &error);
-      if (view == nullptr) {
-        status = error != 0 ? error : platform::kErrorNotEnoughMemory;
-        break;
-      }
-      reg = Extend(reg, view, length, table_);
-      mapping.UnmapView();
-      position += length;
-    }
-    mapping.Close();
-  }
-  *crc = reg ^ 0xFFFFFFFFu;
-  return status;
+  return cpu_features::Choose(kMethods, kMethodCount).function(crc, data, length);
 }
 
 namespace {

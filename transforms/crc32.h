@@ -1,11 +1,8 @@
-// CRC-32 of IEEE 802.3 (the value zlib's crc32 computes) over memory and
-// over whole files, by sequential reads or by read-only mapped views.
+// CRC-32 of IEEE 802.3 (the value zlib's crc32 computes) over memory.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace kelvaros {
 
@@ -17,47 +14,25 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t length);
 // checksummed apart (on several threads) give the checksum of the whole.
 uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b);
 
-// The methods behind Crc32Update, reachable for tests and benchmarks. All
-// give the same values as Crc32Update.
+// The methods behind Crc32Update, reachable for tests and benchmarks; all
+// give the same values. Crc32Update runs the last one that can run here
+// (cpu_features::Choose).
 namespace crc32_methods {
-// Braided table lookup in portable C++: several independent CRCs over
-// interleaved words, merged at the end of the buffer.
-uint32_t UpdatePortable(uint32_t crc, const void* data, size_t length);
-// Carry-less multiply folding (x86 PCLMULQDQ); only when Accelerated().
-bool Accelerated();
-uint32_t UpdateAccelerated(uint32_t crc, const void* data, size_t length);
-// The same multiply folding four times as wide (VPCLMULQDQ on AVX-512
-// vectors); only when Wide(), which Crc32Update then prefers.
-bool Wide();
-uint32_t UpdateWide(uint32_t crc, const void* data, size_t length);
-}  // namespace crc32_methods
-
-// Checksum of a whole file. Calling order: construct, SetRunningFlag, Init,
-// one computation, Free. Both computations return 0 or an error code (23: no
-// table, 24: size unreadable, else the system's code) and always deliver a
-// checksum through *crc (see the status table in the tests).
-class FileCrc32 {
- public:
-  static constexpr uint32_t kNoTable = 23;
-  static constexpr uint32_t kNoSize = 24;
-  static constexpr size_t kReadBlock = 65536;
-  static constexpr size_t kViewLength = 10485760;  // 10 MiB
-
-  FileCrc32() = default;
-  ~FileCrc32();
-  FileCrc32(const FileCrc32&) = delete;
-  FileCrc32& operator=(const FileCrc32&) = delete;
-
-  // Nonzero flag means go on; only CrcByReading looks at it.
-  void SetRunningFlag(const std::atomic<uint8_t>* flag) { running_ = flag; }
-  void Init();
-  void Free();
-  uint32_t CrcByReading(const std::string& path, uint32_t* crc);
-  uint32_t CrcByMapping(const std::string& path, uint32_t* crc);
-
- private:
-  uint32_t* table_ = nullptr;
-  const std::atomic<uint8_t>* running_ = nullptr;
+using UpdateFunction = uint32_t (*)(uint32_t crc, const void* data, size_t length);
+struct Method {
+  const char* name;
+  uint32_t needs;           // cpu_features bits
+  UpdateFunction function;  // nullptr when this build lacks the method
 };
+// Braided table lookup in portable C++ (several independent CRCs over
+// interleaved words, merged at the end of the buffer); carry-less multiply
+// folding (PCLMULQDQ); the same folding four times as wide (VPCLMULQDQ on
+// 64-byte vectors, 64-bit x86 outside Windows only).
+const Method* Methods(size_t* count);
+uint32_t UpdatePortable(uint32_t crc, const void* data, size_t length);
+// Whether Crc32Update now runs the widest method, which checksums faster
+// than the split's reader can hand blocks over.
+bool Wide();
+}  // namespace crc32_methods
 
 }  // namespace kelvaros

@@ -1,5 +1,5 @@
-// LZO1X-1 glue: chunk size, the worst-case bound, and one compressor whose
-// work memory lives for the whole program.
+// LZO1X-1 glue: chunk size, the worst-case bound, compression with the
+// caller's work memory, and bounded expansion.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +16,11 @@ constexpr size_t kLzoMaxRecord = LzoWorstCase(kLzoChunk);  // 435,267
 // lzo_init(); true when the library accepted its types.
 bool LzoInit();
 
-// Compresses in[0..u) (u <= kLzoChunk) into out, which holds at least
-// LzoWorstCase(u) bytes; returns the compressed length c. The work memory
-// is allocated on first use and kept until the program ends.
-size_t LzoCompress(const uint8_t* in, size_t u, uint8_t* out);
-// Bytes of work memory a compression needs; LzoCompressWith compresses
-// with the caller's block of that size (aligned for any type), so that
-// threads compressing at once each use their own.
+// Bytes of work memory a compression needs. LzoCompressWith compresses
+// in[0..u) (u <= kLzoChunk) into out, which holds at least LzoWorstCase(u)
+// bytes, with the caller's block of that size (aligned for any type, as
+// operator new gives), so that threads compressing at once each use their
+// own; returns the compressed length c.
 size_t LzoWorkMemorySize();
 size_t LzoCompressWith(const uint8_t* in, size_t u, uint8_t* out, void* work);
 

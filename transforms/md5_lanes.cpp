@@ -4,8 +4,9 @@
 // and are transposed so that vector j holds word j of every lane.
 #include "transforms/md5_lanes.h"
 
-#include <atomic>
 #include <cstring>
+
+#include "transforms/cpu_features.h"
 
 // Only on 64-bit x86 outside Windows: there the compilers keep 32- and
 // 64-byte vectors spilled to the stack aligned; elsewhere the one-chain
@@ -17,8 +18,6 @@
 
 namespace kelvaros {
 namespace {
-
-std::atomic<size_t> width_limit{0};  // 0: none
 
 void OneByOne(uint32_t* const* states, const uint8_t* const* data, size_t count, size_t blocks) {
   for (size_t i = 0; i < count; ++i) {
@@ -181,32 +180,35 @@ __attribute__((target("avx2"))) void Lanes8(uint32_t* const* states, const uint8
 
 #pragma GCC diagnostic pop
 
-size_t DetectWidth() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return 16;
-  if (__builtin_cpu_supports("avx2")) return 8;
-  return 1;
-}
-
-#else
-
-size_t DetectWidth() { return 1; }
-
 #endif
 
-size_t BestWidth() {
-  static const size_t width = DetectWidth();
-  return width;
+// One chain: what a method does for one lane group when there are no lanes.
+void OneChain(uint32_t* const* states, const uint8_t* const* data, size_t blocks) {
+  OneByOne(states, data, 1, blocks);
+}
+
+struct LaneMethod {
+  const char* name;
+  uint32_t needs;  // cpu_features bits
+  size_t width;    // chains per call
+  void (*function)(uint32_t* const* states, const uint8_t* const* data, size_t blocks);
+};
+
+const LaneMethod kLaneMethods[] = {
+    {"one chain", 0, 1, OneChain},
+#ifdef KELVAROS_MD5_LANES
+    {"avx2", cpu_features::kAvx2, 8, Lanes8},
+    {"avx512", cpu_features::kAvx512f, 16, Lanes16},
+#endif
+};
+
+const LaneMethod& Chosen() {
+  return cpu_features::Choose(kLaneMethods, sizeof kLaneMethods / sizeof kLaneMethods[0]);
 }
 
 }  // namespace
 
-size_t Md5LaneWidth() {
-  const size_t limit = width_limit;
-  return limit != 0 && limit < BestWidth() ? limit : BestWidth();
-}
-
-void Md5LimitLaneWidth(size_t width) { width_limit = width; }
+size_t Md5LaneWidth() { return Chosen().width; }
 
 void Md5BlocksOneByOne(uint32_t* const* states, const uint8_t* const* data, size_t count,
                        size_t blocks) {
@@ -215,13 +217,11 @@ void Md5BlocksOneByOne(uint32_t* const* states, const uint8_t* const* data, size
 
 void Md5BlocksInLanes(uint32_t* const* states, const uint8_t* const* data, size_t count,
                       size_t blocks) {
-  const size_t width = Md5LaneWidth();
-#ifdef KELVAROS_MD5_LANES
-  // A block of lanes costs about what three chains one by one cost here
-  // (measured: 16 lanes of 2 chains 0.51 GB/s, of 4 chains 1.19, of 16
-  // chains 4.8; one chain alone 0.74), so fewer than four go one by one. A
-  // group with lanes left over fills them with a scratch chain over the
-  // first lane's data.
+  const LaneMethod& method = Chosen();
+  const size_t width = method.width;
+  // A block of lanes costs about what three chains one by one cost
+  // (bench/NOTES.md), so fewer than four go one by one. A group with lanes
+  // left over fills them with a scratch chain over the first lane's data.
   constexpr size_t kFewestInLanes = 4;
   while (width > 1 && count >= kFewestInLanes) {
     const size_t n = count < width ? count : width;
@@ -232,17 +232,11 @@ void Md5BlocksInLanes(uint32_t* const* states, const uint8_t* const* data, size_
       group_states[i] = i < n ? states[i] : scratch;
       group_data[i] = i < n ? data[i] : data[0];
     }
-    if (width == 16) {
-      Lanes16(group_states, group_data, blocks);
-    } else {
-      Lanes8(group_states, group_data, blocks);
-    }
+    method.function(group_states, group_data, blocks);
     states += n;
     data += n;
     count -= n;
   }
-#endif
-  (void)width;
   OneByOne(states, data, count, blocks);
 }
 

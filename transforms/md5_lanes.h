@@ -1,5 +1,6 @@
 // MD5 block rounds for several independent digests at once, one digest per
-// vector lane (AVX-512: 16 lanes, AVX2: 8), chosen at run time. A digest's
+// vector lane (AVX-512: 16 lanes, AVX2: 8), chosen at run time through
+// cpu_features (turning avx512 off gives 8 lanes, avx2 as well gives 1). A digest's
 // chain of blocks cannot be shortened, but many chains side by side fill
 // the vector units: hashing many files, or many slices of one, costs about
 // what one chain costs alone. Md5Digest::AbsorbMany is the way in.
@@ -30,9 +31,5 @@ extern const uint32_t kMd5Sine[64];
 
 // One block of one chain: the rounds Md5Digest uses.
 void Md5Transform(uint32_t state[4], const uint8_t block[64]);
-
-// For tests and measurements: lanes no wider than `width` (1: the one-chain
-// rounds, 8: AVX2 where AVX-512 is present; 0: the best path again).
-void Md5LimitLaneWidth(size_t width);
 
 }  // namespace kelvaros

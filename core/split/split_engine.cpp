@@ -13,6 +13,7 @@
 #include "core/run/pipeline.h"
 #include "core/run/progress.h"
 #include "core/split/space_check.h"
+#include "core/split/source_checksum.h"
 #include "core/run/texts.h"
 #include "core/set/trailer.h"
 #include "transforms/blowfish.h"
@@ -29,9 +30,7 @@ namespace {
 bool SourceChecksum(const std::string& path, const RunningFlag& running, uint32_t* crc) {
   FileCrc32 checksum;
   checksum.SetRunningFlag(&running);
-  checksum.Init();
   uint32_t status = checksum.CrcByReading(path, crc);
-  checksum.Free();
   return status == 0;
 }
 

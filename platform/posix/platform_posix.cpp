@@ -1,4 +1,4 @@
-// The platform layer on POSIX systems: descriptors, stat, statvfs and mmap.
+// The platform layer on POSIX systems: descriptors, stat and statvfs.
 // Errors are reported with the Windows error numbers declared in platform.h.
 #ifndef _FILE_OFFSET_BITS
 #define _FILE_OFFSET_BITS 64  // 64-bit off_t on 32-bit systems too
@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <stdio.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -26,7 +25,6 @@ namespace kelvaros::platform {
 
 const char kPathSeparator = '/';
 
-using file_os::kErrorBadLength;
 using file_os::kErrorInvalidHandle;
 using file_os::kErrorInvalidParameter;
 using file_os::kNoHandle;
@@ -76,18 +74,16 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Opens path read-only and fills *info; -1 with *error set on failure
-// (stat_error when the file's details cannot be read). A folder is refused
-// with "access denied", as Windows does.
-int OpenForReading(const std::string& path, struct stat* info,
-                   uint32_t* error, uint32_t stat_error = 0) {
+// Opens path read-only and fills *info; -1 with *error set on failure. A
+// folder is refused with "access denied", as Windows does.
+int OpenForReading(const std::string& path, struct stat* info, uint32_t* error) {
   int fd = OpenRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) {
     *error = LastErrno();
     return -1;
   }
   if (::fstat(fd, info) != 0) {
-    *error = stat_error != 0 ? stat_error : LastErrno();
+    *error = LastErrno();
     ::close(fd);
     return -1;
   }
@@ -202,47 +198,6 @@ uint32_t Close(Handle handle) {
   // is never closed again.
   return ::close(static_cast<int>(handle)) != 0 ? LastErrno() : 0;
 }
-
-}  // namespace file_os
-
-// --------------------------------------------------- Mapping primitives
-
-namespace file_os {
-
-uint32_t OpenMapping(const std::string& path, Handle* file, Handle* mapping, uint64_t* size) {
-  uint32_t error = 0;
-  struct stat info;
-  int fd = OpenForReading(path, &info, &error, kErrorBadLength);
-  if (fd < 0) return error;
-  *file = fd;
-  *mapping = kNoHandle;  // mmap maps the descriptor itself
-  *size = static_cast<uint64_t>(info.st_size);
-  return 0;
-}
-
-uint32_t MapView(Handle file, Handle, uint64_t offset, size_t length, void** view) {
-  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
-    return kErrorInvalidParameter;
-  }
-  // The view is read from start to end at once: filling its page table in
-  // the one call saves a page fault per page.
-  int flags = MAP_SHARED;
-#ifdef MAP_POPULATE
-  flags |= MAP_POPULATE;
-#endif
-  void* mapped = ::mmap(nullptr, length, PROT_READ, flags, static_cast<int>(file),
-                        static_cast<off_t>(offset));
-  if (mapped == MAP_FAILED) return LastErrno();
-#ifdef MADV_SEQUENTIAL
-  ::madvise(mapped, length, MADV_SEQUENTIAL);  // only a hint
-#endif
-  *view = mapped;
-  return 0;
-}
-
-void UnmapView(void* view, size_t length) { ::munmap(view, length); }
-
-void CloseMapping(Handle file, Handle) { ::close(static_cast<int>(file)); }
 
 }  // namespace file_os
 

@@ -1,5 +1,5 @@
-// The platform layer on Windows: ANSI (system code page) file functions,
-// file mappings and the disk free-space query.
+// The platform layer on Windows: ANSI (system code page) file functions and
+// the disk free-space query.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -21,7 +21,6 @@ namespace kelvaros::platform {
 
 const char kPathSeparator = '\\';
 
-using file_os::kErrorBadLength;
 using file_os::kNoHandle;
 
 namespace {
@@ -202,52 +201,6 @@ uint32_t Size(Handle handle, uint64_t* size) {
 }
 
 uint32_t Close(Handle handle) { return CloseHandle(AsHandle(handle)) ? 0 : GetLastError(); }
-
-}  // namespace file_os
-
-// --------------------------------------------------- Mapping primitives
-
-namespace file_os {
-
-uint32_t OpenMapping(const std::string& path, Handle* file, Handle* mapping, uint64_t* size) {
-  HANDLE opened = OpenForReading(path, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (opened == INVALID_HANDLE_VALUE) return GetLastError();
-  LARGE_INTEGER length;
-  if (!GetFileSizeEx(opened, &length)) {
-    CloseHandle(opened);
-    return kErrorBadLength;
-  }
-  *size = static_cast<uint64_t>(length.QuadPart);
-  *mapping = kNoHandle;
-  // A mapping of an empty file cannot be made; none is needed.
-  if (*size != 0) {
-    HANDLE object = CreateFileMappingA(opened, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (object == nullptr) {
-      uint32_t error = GetLastError();
-      CloseHandle(opened);
-      *size = 0;
-      return error;
-    }
-    *mapping = reinterpret_cast<Handle>(object);
-  }
-  *file = reinterpret_cast<Handle>(opened);
-  return 0;
-}
-
-uint32_t MapView(Handle, Handle mapping, uint64_t offset, size_t length, void** view) {
-  void* mapped = MapViewOfFile(AsHandle(mapping), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
-                               static_cast<DWORD>(offset & 0xFFFFFFFFu), length);
-  if (mapped == nullptr) return GetLastError();
-  *view = mapped;
-  return 0;
-}
-
-void UnmapView(void* view, size_t) { UnmapViewOfFile(view); }
-
-void CloseMapping(Handle file, Handle mapping) {
-  if (mapping != kNoHandle) CloseHandle(AsHandle(mapping));
-  CloseHandle(AsHandle(file));
-}
 
 }  // namespace file_os
 

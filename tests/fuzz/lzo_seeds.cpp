@@ -14,7 +14,8 @@ using Bytes = std::vector<uint8_t>;
 
 bool Write(const std::string& path, const Bytes& data) {
   Bytes record(kelvaros::LzoWorstCase(data.size()));
-  record.resize(kelvaros::LzoCompress(data.data(), data.size(), record.data()));
+  Bytes work(kelvaros::LzoWorkMemorySize());
+  record.resize(kelvaros::LzoCompressWith(data.data(), data.size(), record.data(), work.data()));
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   const unsigned char size[2] = {static_cast<unsigned char>(data.size() & 0xFF),

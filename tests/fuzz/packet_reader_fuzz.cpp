@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "recovery/packets.h"
+#include "recovery/packet_reader.h"
 #include "recovery/recovery.h"
 
 namespace {

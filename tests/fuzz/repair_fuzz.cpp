@@ -26,7 +26,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "recovery/packets.h"
+#include "recovery/packet_reader.h"
 #include "transforms/bytes.h"
 #include "transforms/md5.h"
 

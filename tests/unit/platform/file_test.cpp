@@ -218,8 +218,6 @@ TEST(FileTest, TwoReadersShareAFile) {
   File second;
   ASSERT_TRUE(first.Open(path, File::Mode::kReadSequential));
   ASSERT_TRUE(second.Open(path, File::Mode::kRead));
-  FileMapping mapping;
-  ASSERT_EQ(mapping.Open(path), 0u);
   char a[4];
   char b[4];
   ASSERT_TRUE(second.Seek(6));
@@ -348,23 +346,6 @@ TEST_F(LargeFileTest, AppendingPast4GiB) {
   ASSERT_TRUE(file.Write("!", 1));
   ASSERT_TRUE(file.Close());
   EXPECT_EQ(FileSize(path_), kTail + 5);
-}
-
-TEST_F(LargeFileTest, MappingAViewPast4GiB) {
-  FileMapping mapping;
-  ASSERT_EQ(mapping.Open(path_), 0u);
-  EXPECT_EQ(mapping.size(), kTail + 4);
-  // 5 GiB is a multiple of 10 MiB: 512 views.
-  constexpr uint64_t kView = uint64_t{10} << 20;
-  const uint64_t offset = (kTail / kView) * kView;
-  ASSERT_EQ(offset, 5 * kGiB);
-  uint32_t error = 1;
-  const uint8_t* view =
-      mapping.MapView(offset, static_cast<size_t>(kTail + 4 - offset), &error);
-  ASSERT_NE(view, nullptr) << error;
-  EXPECT_EQ(error, 0u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view), 7),
-            std::string("\0\0\0tail", 7));
 }
 
 // Writing more than fits on a small filesystem. Give one with

@@ -2,6 +2,8 @@
 // word-by-word definition, on the same inputs.
 #include "recovery/gf16.h"
 
+#include "transforms/cpu_features.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -90,7 +92,7 @@ TEST(Gf16, EveryMethodGivesTheDefinitionsBytes) {
         expected[i + 1] ^= static_cast<uint8_t>(p >> 8);
       }
       for (size_t m = 0; m < count; ++m) {
-        if (methods[m].function == nullptr) continue;
+        if (!cpu_features::Runnable(methods[m])) continue;
         // Unaligned on purpose: buffers start one byte in.
         std::vector<uint8_t> dst_buffer(length + 2), src_buffer(length + 2);
         std::copy(start.begin(), start.begin() + length, dst_buffer.begin() + 1);

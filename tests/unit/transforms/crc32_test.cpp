@@ -1,25 +1,19 @@
-// CRC-32 over memory (every method) and over files (both FileCrc32 forms).
+// CRC-32 over memory: every method against the bit-by-bit definition.
 #include "transforms/crc32.h"
+
+#include "transforms/cpu_features.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/platform.h"
 #include "tests/unit/random_bytes.h"
 
 namespace kelvaros {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The definition, one bit at a time: reflected 0xEDB88320, register and
 // result inverted. Slow and obviously right; the oracle for the fast paths.
@@ -43,26 +37,30 @@ std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
 using CrcFunction = uint32_t (*)(uint32_t, const void*, size_t);
 
 struct Method {
-  const char* name;
+  std::string name;
   CrcFunction update;
-  bool (*available)();
+  uint32_t needs;  // cpu_features bits
 };
 
-bool Always() { return true; }
-
-const Method kMethods[] = {
-    {"Crc32Update", &Crc32Update, &Always},
-    {"Portable", &crc32_methods::UpdatePortable, &Always},
-    {"Accelerated", &crc32_methods::UpdateAccelerated,
-     &crc32_methods::Accelerated},
-    {"Wide", &crc32_methods::UpdateWide, &crc32_methods::Wide},
-};
+// Crc32Update itself, then every method this build has.
+std::vector<Method> AllMethods() {
+  std::vector<Method> methods = {{"Crc32Update", &Crc32Update, 0}};
+  size_t count = 0;
+  const crc32_methods::Method* table = crc32_methods::Methods(&count);
+  for (size_t i = 0; i < count; ++i) {
+    if (table[i].function != nullptr) {
+      methods.push_back({table[i].name, table[i].function, table[i].needs});
+    }
+  }
+  return methods;
+}
 
 class Crc32MethodTest : public ::testing::TestWithParam<Method> {
  protected:
   void SetUp() override {
-    if (!GetParam().available()) {
-      GTEST_SKIP() << GetParam().name << " is not available on this CPU";
+    if (!cpu_features::Has(GetParam().needs)) {
+      GTEST_SKIP() << GetParam().name << " is not usable here (this processor or "
+                   << cpu_features::kOffVariable << ")";
     }
   }
   uint32_t Crc(uint32_t crc, const void* data, size_t n) const {
@@ -150,205 +148,10 @@ TEST_P(Crc32MethodTest, IncrementalInUnevenPiecesEqualsOneShot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, Crc32MethodTest,
-                         ::testing::ValuesIn(kMethods),
+                         ::testing::ValuesIn(AllMethods()),
                          [](const ::testing::TestParamInfo<Method>& info) {
-                           return std::string(info.param.name);
+                           return info.param.name;
                          });
-
-// --- files ------------------------------------------------------------------
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class FileCrc32Test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::random_device device;
-    folder_ = fs::temp_directory_path() /
-              ("kelvaros-crc-" + std::to_string(device()) + "-" +
-               std::to_string(device()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  std::string Write(const std::string& name, const std::vector<uint8_t>& data) {
-    fs::path path = folder_ / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    EXPECT_TRUE(out.good()) << path;
-    return path.string();
-  }
-
-  fs::path folder_;
-};
-
-enum class Form { kReading, kMapping };
-
-uint32_t Compute(FileCrc32* crc, Form form, const std::string& path,
-                 uint32_t* value) {
-  return form == Form::kReading ? crc->CrcByReading(path, value)
-                                : crc->CrcByMapping(path, value);
-}
-
-TEST_F(FileCrc32Test, BothFormsGiveTheStandardCrcOfTheFile) {
-  const size_t kView = FileCrc32::kViewLength;
-  const size_t kBlock = FileCrc32::kReadBlock;
-  // Empty, tiny, around one read block, exactly one view, one view plus a
-  // second view of one byte.
-  const size_t sizes[] = {0,      1,         9,     kBlock - 1, kBlock,
-                          kBlock + 1, kView, kView + 1};
-  std::atomic<uint8_t> running{1};
-  for (size_t size : sizes) {
-    auto data = RandomBytes(size, static_cast<uint32_t>(size) + 5);
-    if (size == 9) std::memcpy(data.data(), "123456789", 9);
-    const std::string path = Write("file" + std::to_string(size), data);
-    const uint32_t expected = Crc32Update(0, data.data(), data.size());
-    if (size == 9) {
-      EXPECT_EQ(expected, 0xCBF43926u);
-    }
-    for (Form form : {Form::kReading, Form::kMapping}) {
-      FileCrc32 crc;
-      crc.SetRunningFlag(&running);
-      crc.Init();
-      uint32_t value = 0xDEADBEEFu;
-      EXPECT_EQ(Compute(&crc, form, path, &value), 0u) << "size " << size;
-      EXPECT_EQ(value, expected)
-          << "size " << size
-          << (form == Form::kReading ? " by reading" : " by mapping");
-      crc.Free();
-    }
-  }
-}
-
-TEST_F(FileCrc32Test, EmptyFileGivesZeroWithSuccess) {
-  const std::string path = Write("empty", {});
-  std::atomic<uint8_t> running{1};
-  for (Form form : {Form::kReading, Form::kMapping}) {
-    FileCrc32 crc;
-    crc.SetRunningFlag(&running);
-    crc.Init();
-    uint32_t value = 0xDEADBEEFu;
-    EXPECT_EQ(Compute(&crc, form, path, &value), 0u);
-    EXPECT_EQ(value, 0u);
-  }
-}
-
-// Failure table: status and the checksum delivered with it.
-TEST_F(FileCrc32Test, WithoutTableStatus23AndChecksumZero) {
-  const std::string path = Write("data", RandomBytes(1000, 6));
-  std::atomic<uint8_t> running{1};
-  for (Form form : {Form::kReading, Form::kMapping}) {
-    FileCrc32 never_initialised;
-    never_initialised.SetRunningFlag(&running);
-    uint32_t value = 0xDEADBEEFu;
-    EXPECT_EQ(Compute(&never_initialised, form, path, &value), 23u);
-    EXPECT_EQ(value, 0u);
-
-    FileCrc32 freed;
-    freed.SetRunningFlag(&running);
-    freed.Init();
-    freed.Free();
-    value = 0xDEADBEEFu;
-    EXPECT_EQ(Compute(&freed, form, path, &value), FileCrc32::kNoTable);
-    EXPECT_EQ(value, 0u);
-  }
-}
-
-TEST_F(FileCrc32Test, MissingFileGivesNotFoundAndChecksumZero) {
-  const std::string path = (folder_ / "no such file").string();
-  std::atomic<uint8_t> running{1};
-  for (Form form : {Form::kReading, Form::kMapping}) {
-    FileCrc32 crc;
-    crc.SetRunningFlag(&running);
-    crc.Init();
-    uint32_t value = 0xDEADBEEFu;
-    EXPECT_EQ(Compute(&crc, form, path, &value),
-              platform::kErrorFileNotFound);
-    EXPECT_EQ(value, 0u);
-  }
-}
-
-TEST_F(FileCrc32Test, InitTwiceAndReuseAfterFree) {
-  const auto data = RandomBytes(200000, 7);
-  const std::string path = Write("data", data);
-  std::atomic<uint8_t> running{1};
-  FileCrc32 crc;
-  crc.SetRunningFlag(&running);
-  crc.Init();
-  crc.Init();  // replaces the table
-  uint32_t value = 0;
-  EXPECT_EQ(crc.CrcByMapping(path, &value), 0u);
-  EXPECT_EQ(value, Crc32Update(0, data.data(), data.size()));
-  crc.Free();
-  crc.Init();
-  value = 0;
-  EXPECT_EQ(crc.CrcByReading(path, &value), 0u);
-  EXPECT_EQ(value, Crc32Update(0, data.data(), data.size()));
-}
-
-// The flag is tested after each read: with the flag already clear, the first
-// block is read but not folded in, so nothing is.
-TEST_F(FileCrc32Test, ReadingWithFlagClearFoldsNoBlock) {
-  const auto data = RandomBytes(3 * FileCrc32::kReadBlock, 8);
-  const std::string path = Write("data", data);
-  std::atomic<uint8_t> stopped{0};
-  FileCrc32 crc;
-  crc.SetRunningFlag(&stopped);
-  crc.Init();
-  uint32_t value = 0xDEADBEEFu;
-  EXPECT_EQ(crc.CrcByReading(path, &value), 0u);
-  EXPECT_EQ(value, 0u);
-  // The mapping form does not look at the flag.
-  EXPECT_EQ(crc.CrcByMapping(path, &value), 0u);
-  EXPECT_EQ(value, Crc32Update(0, data.data(), data.size()));
-}
-
-// Clearing the flag while the file is being read ends the scan at a block
-// boundary with success and a checksum of whole blocks, not of the file.
-// The flag is cleared as soon as the reading thread has started; on a busy
-// machine that thread may still read all 32 MiB first (a few milliseconds
-// with a fast checksum), so such a run is tried again.
-TEST_F(FileCrc32Test, ClearingTheFlagStopsReadingAtABlockBoundary) {
-  const size_t kBlocks = 512;
-  const size_t kBlock = FileCrc32::kReadBlock;
-  const auto data = RandomBytes(kBlocks * kBlock, 9);
-  const std::string path = Write("big", data);
-  std::vector<uint32_t> prefix_crc(kBlocks + 1);  // CRC of the first k blocks
-  prefix_crc[0] = 0;
-  for (size_t k = 0; k < kBlocks; ++k) {
-    prefix_crc[k + 1] = Crc32Update(prefix_crc[k], data.data() + k * kBlock,
-                                    kBlock);
-  }
-
-  bool stopped_midway = false;
-  for (int attempt = 0; attempt < 20 && !stopped_midway; ++attempt) {
-    std::atomic<uint8_t> running{1};
-    std::atomic<bool> started{false};
-    uint32_t status = 99;
-    uint32_t value = 0;
-    std::thread worker([&] {
-      FileCrc32 crc;
-      crc.SetRunningFlag(&running);
-      crc.Init();
-      started = true;
-      status = crc.CrcByReading(path, &value);
-    });
-    while (!started) {
-    }
-    running = 0;  // the page's Stop
-    worker.join();
-
-    ASSERT_EQ(status, 0u);
-    size_t folded = 0;
-    while (folded <= kBlocks && prefix_crc[folded] != value) ++folded;
-    ASSERT_LE(folded, kBlocks) << "checksum is not that of whole blocks";
-    stopped_midway = folded < kBlocks;
-  }
-  EXPECT_TRUE(stopped_midway) << "every try read the whole file before the stop was seen";
-}
 
 // Blocks checksummed apart and combined give the one-shot value at every
 // split point, and for lengths whose bits reach the top of a 64-bit count.

@@ -63,7 +63,8 @@ Outcome Reference(const Bytes& stream, size_t capacity) {
 
 Bytes Compress(const Bytes& data) {
   Bytes out(LzoWorstCase(data.size()));
-  out.resize(LzoCompress(data.data(), data.size(), out.data()));
+  Bytes work(LzoWorkMemorySize());
+  out.resize(LzoCompressWith(data.data(), data.size(), out.data(), work.data()));
   return out;
 }
 

@@ -31,7 +31,8 @@ std::vector<uint8_t> MixedBytes(size_t n, uint32_t seed) {
 
 std::vector<uint8_t> Compress(const uint8_t* in, size_t u) {
   std::vector<uint8_t> out(LzoWorstCase(u));
-  size_t c = LzoCompress(in, u, out.data());
+  std::vector<uint8_t> work(LzoWorkMemorySize());
+  size_t c = LzoCompressWith(in, u, out.data(), work.data());
   EXPECT_GT(c, 0u);
   EXPECT_LE(c, LzoWorstCase(u));
   out.resize(c);
@@ -156,8 +157,8 @@ TEST_F(LzoTest, CapacityIsNeverExceeded) {
   }
 }
 
-// Compression from two threads at once (a split and, say, a second split)
-// gives each the same records as compressing alone.
+// Compression from two threads at once, each with its own work memory (as
+// the split's workers do), gives each the same records as compressing alone.
 TEST_F(LzoTest, ConcurrentCompressionGivesTheSameRecords) {
   const auto a = MixedBytes(kLzoChunk, 7);
   const auto b = MixedBytes(kLzoChunk, 8);
@@ -166,8 +167,9 @@ TEST_F(LzoTest, ConcurrentCompressionGivesTheSameRecords) {
   auto worker = [](const std::vector<uint8_t>* in,
                    const std::vector<uint8_t>* expected, int* mismatches) {
     std::vector<uint8_t> out(LzoWorstCase(in->size()));
+    std::vector<uint8_t> work(LzoWorkMemorySize());
     for (int round = 0; round < 40; ++round) {
-      size_t c = LzoCompress(in->data(), in->size(), out.data());
+      size_t c = LzoCompressWith(in->data(), in->size(), out.data(), work.data());
       if (c != expected->size() ||
           !std::equal(expected->begin(), expected->end(), out.begin())) {
         ++*mismatches;

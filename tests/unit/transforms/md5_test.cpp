@@ -2,6 +2,8 @@
 #include "transforms/md5.h"
 #include "transforms/md5_lanes.h"
 
+#include "transforms/cpu_features.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,11 @@
 
 namespace kelvaros {
 namespace {
+
+// The features to turn off, one set per lane path: none more (the best
+// path here), AVX-512 (8 lanes where AVX-512 is present), everything (one
+// chain). Each set is added to what KELVAROS_CPU_OFF turned off already.
+const uint32_t kOffSets[] = {0, cpu_features::kAvx512f, cpu_features::kAll};
 
 std::string Hex(const uint8_t* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
@@ -123,8 +130,9 @@ TEST(Md5Test, StartAfterFinishBeginsAFreshDigest) {
 // of a block, some given nothing, and lengths that end the runs unevenly.
 TEST(Md5Test, AbsorbManyEqualsAbsorbingOneAfterAnother) {
   const std::string data = test_data::RandomBytes(64 * 40 + 7, 5);
-  for (size_t width : {0u, 8u, 1u}) {
-    Md5LimitLaneWidth(width);
+  const uint32_t off_before = cpu_features::Off();
+  for (uint32_t off : kOffSets) {
+    cpu_features::SetOff(off_before | off);
     for (size_t count : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 33u}) {
       std::vector<Md5Digest> many(count), single(count);
       std::vector<const uint8_t*> from(count);
@@ -153,16 +161,17 @@ TEST(Md5Test, AbsorbManyEqualsAbsorbingOneAfterAnother) {
       }
     }
   }
-  Md5LimitLaneWidth(0);
+  cpu_features::SetOff(off_before);
 }
 
 // The lane paths against the one-chain rounds block for block, with the
 // lanes' data at unaligned addresses.
 TEST(Md5Test, LaneRoundsEqualOneChainRounds) {
   const std::string data = test_data::RandomBytes(64 * 8 * 40 + 3, 9);
-  for (size_t width : {0u, 8u})
+  const uint32_t off_before = cpu_features::Off();
+  for (uint32_t off : kOffSets)
   for (size_t count : {2u, 8u, 16u, 24u, 40u}) {
-    Md5LimitLaneWidth(width);
+    cpu_features::SetOff(off_before | off);
     std::vector<uint32_t> lanes(4 * count), plain(4 * count);
     std::vector<uint32_t*> lane_states(count), plain_states(count);
     std::vector<const uint8_t*> from(count);
@@ -176,7 +185,7 @@ TEST(Md5Test, LaneRoundsEqualOneChainRounds) {
     Md5BlocksOneByOne(plain_states.data(), from.data(), count, 5);
     EXPECT_EQ(lanes, plain) << count << " chains, lane width " << Md5LaneWidth();
   }
-  Md5LimitLaneWidth(0);
+  cpu_features::SetOff(off_before);
 }
 
 }  // namespace
