@@ -98,9 +98,10 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   // Opens the file at path (never through a symbolic link) and takes the
-  // lock without waiting. False when the file cannot be opened or another
-  // holder has the lock.
-  bool Take(const std::string& path);
+  // lock without waiting. False when the file cannot be opened, cannot be
+  // locked here (a file system without locks), is gone, or another holder
+  // has the lock; *contended (when given) tells the last two.
+  bool Take(const std::string& path, bool* contended = nullptr);
   // True while the lock is held and path names the locked file itself.
   bool Covers(const std::string& path) const;
   // True while the lock is held and `file` is open on the locked file.

@@ -36,15 +36,18 @@ bool StagedOutput::Create(const std::string& final_path, uint32_t* error) {
     if (file_.Open(candidate, platform::File::Mode::kCreateNew)) {
       // Locked at once. A later join's cleanup that took the new, empty
       // file for a leftover first has removed it or is about to: the name
-      // counts as taken.
-      if (lock_.Take(candidate) && lock_.Covers(file_)) {
-        path_ = candidate;
-        pending_ = true;
-        return true;
+      // counts as taken. Where the file system has no locks the file is
+      // written unlocked, and no cleanup can take it either.
+      bool contended = false;
+      bool locked = lock_.Take(candidate, &contended);
+      if (contended || (locked && !lock_.Covers(file_))) {
+        lock_.Release();
+        file_.Close();
+        continue;
       }
-      lock_.Release();
-      file_.Close();
-      continue;
+      path_ = candidate;
+      pending_ = true;
+      return true;
     }
     if (i == 1) *error = file_.LastError();
     if (file_.LastError() != platform::kErrorFileExists) break;

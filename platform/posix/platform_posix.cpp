@@ -281,15 +281,20 @@ uint64_t PhysicalMemory() {
 
 FileLock::~FileLock() { Release(); }
 
-bool FileLock::Take(const std::string& path) {
+bool FileLock::Take(const std::string& path, bool* contended) {
   Release();
+  if (contended != nullptr) *contended = false;
   int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (contended != nullptr) *contended = errno == ENOENT;
+    return false;
+  }
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
+    if (contended != nullptr) *contended = errno == EWOULDBLOCK;
     ::close(fd);
     return false;
   }

@@ -291,14 +291,22 @@ uint64_t PhysicalMemory() {
 
 FileLock::~FileLock() { Release(); }
 
-bool FileLock::Take(const std::string& path) {
+bool FileLock::Take(const std::string& path, bool* contended) {
   Release();
+  if (contended != nullptr) *contended = false;
   // Shared with every access so that the writer's handle, a rename and a
   // removal of the locked file all go on while the lock is held.
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    // Gone, or being removed (a removal pending until its last handle closes).
+    if (contended != nullptr) {
+      *contended = error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED;
+    }
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   OVERLAPPED at = {};
   // One byte far past any data: Windows locks bar reading and writing the
@@ -306,8 +314,12 @@ bool FileLock::Take(const std::string& path) {
   at.Offset = 0;
   at.OffsetHigh = 0x40000000;
   if (GetFileInformationByHandle(handle, &info) == 0 ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-      LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) == 0) {
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) == 0) {
+    if (contended != nullptr) *contended = GetLastError() == ERROR_LOCK_VIOLATION;
     CloseHandle(handle);
     return false;
   }

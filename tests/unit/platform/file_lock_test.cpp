@@ -30,7 +30,9 @@ TEST(FileLockTest, ASecondHolderCannotTakeItWhileItIsHeld) {
   // The writer's own handle goes on writing under the lock.
   EXPECT_TRUE(writer.Write("data", 4));
   FileLock other;
-  EXPECT_FALSE(other.Take(path));
+  bool contended = false;
+  EXPECT_FALSE(other.Take(path, &contended));
+  EXPECT_TRUE(contended);
   EXPECT_FALSE(other.Covers(path));
 
   // Closed and renamed under the lock, the file is still held at its new
@@ -56,8 +58,11 @@ TEST(FileLockTest, ItCoversOnlyTheFileItWasTakenOn) {
   WriteBytes(dir / "a", "first");
   WriteBytes(dir / "b", "second");
   FileLock lock;
-  EXPECT_FALSE(lock.Take(dir / "missing"));
-  ASSERT_TRUE(lock.Take(dir / "a"));
+  bool contended = false;
+  EXPECT_FALSE(lock.Take(dir / "missing", &contended));
+  EXPECT_TRUE(contended) << "a file that is gone counts as taken by another";
+  ASSERT_TRUE(lock.Take(dir / "a", &contended));
+  EXPECT_FALSE(contended);
   File b;
   ASSERT_TRUE(b.Open(dir / "b", File::Mode::kRead));
   EXPECT_FALSE(lock.Covers(b));
