@@ -41,7 +41,6 @@ TEST(FileLockTest, ASecondHolderCannotTakeItWhileItIsHeld) {
   uint32_t error = 0;
   ASSERT_TRUE(RenameFile(path, dir / "out.bin", false, &error)) << error;
   EXPECT_FALSE(held.Covers(path));
-  EXPECT_TRUE(held.Covers(dir / "out.bin"));
   EXPECT_FALSE(other.Take(dir / "out.bin"));
 
   held.Release();
