@@ -274,6 +274,8 @@ TEST_F(Join, TheRightPasswordAfterAWrongOneRemovesTheFailedJoinsFile) {
   AnswerPrompt("wrong");
   ExpectBox(caption::kFailed, says::kJoinFailedEncrypted);
   ASSERT_EQ(SizeOf(Output() + ".incomplete"), bytes_.size());
+  // The page's run has ended when its button is 合并 again.
+  ASSERT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
   app.Press(app.join(), kJoin);
   AnswerPrompt("right");
   ExpectBox(caption::kSuccess, std::string(says::kJoined) + "\n已删除之前合并失败留下的文件: " +
