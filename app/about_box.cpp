@@ -5,49 +5,40 @@
 
 #include "app/app_texts.h"
 #include "app/resource.h"
-#include "app/version.h"
+#include "core/run/texts.h"
+#include "kelvaros_version.h"
 #include "winui/shell.h"
 #include "winui/text.h"
 
 namespace kelvaros::app {
 
-CAboutBox::CAboutBox() : Dialog(IDD_ABOUT) {
-  OnCommand(IDC_ABOUT_WEB, STN_CLICKED, [] { winui::OpenLink(winui::Widen(KELVAROS_WEB_TEXT)); });
-  OnCommand(IDC_ABOUT_MAIL, STN_CLICKED,
-            [] { winui::OpenLink(winui::Widen(std::string("mailto:") + KELVAROS_MAIL_TEXT)); });
-}
+CAboutBox::CAboutBox() : Dialog(IDD_ABOUT) {}
 
 bool CAboutBox::OnInitDialog() {
   char line[64];
   snprintf(line, sizeof line, app_texts::kVersionFormat, KELVAROS_VERSION_TEXT);
   SetItemText(IDC_ABOUT_VERSION, line);
+  SetItemText(IDC_ABOUT_LICENSE, KELVAROS_LICENSE_TEXT "\n" KELVAROS_COPYRIGHT_TEXT);
   return true;
 }
 
-bool CAboutBox::IsLink(HWND control) const {
-  return control != nullptr && (control == Item(IDC_ABOUT_WEB) || control == Item(IDC_ABOUT_MAIL));
-}
-
-HBRUSH CAboutBox::OnStaticColour(HDC dc, HWND control) {
-  if (!IsLink(control)) return nullptr;
-  // Blue text on the dialog's own background.
-  SetTextColor(dc, RGB(0, 0, 255));
-  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-  return GetSysColorBrush(COLOR_BTNFACE);
-}
-
-bool CAboutBox::OnSetCursor(HWND over) {
-  if (!IsLink(over)) return false;
-  SetCursor(LoadCursorW(nullptr, IDC_UPARROW));
-  return true;
-}
-
-void OpenHelp() {
+void OpenHelp(const winui::Window& owner) {
   std::wstring program = winui::ProgramPath();
-  if (program.empty()) return;
   std::wstring folder = winui::RemoveFileSpec(program);
   if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-  winui::ShellOpen(folder + L"\\KVRHELP.HLP");
+  std::wstring page = folder + L"\\" + kHelpFileName;
+  DWORD attributes = GetFileAttributesW(page.c_str());
+  const char* problem = nullptr;
+  if (program.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    problem = app_texts::kHelpMissing;
+  } else if (!winui::ShellOpen(page)) {
+    problem = app_texts::kHelpNotOpened;
+  }
+  if (problem != nullptr) {
+    owner.ShowMessageBox(problem + winui::Utf8(page), texts::kCaptionError,
+                         MB_OK | MB_ICONERROR);
+  }
 }
 
 }  // namespace kelvaros::app

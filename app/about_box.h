@@ -1,5 +1,5 @@
-// The about box (version line, the maker's notice, web and mail links) and
-// the help file beside the program.
+// The about box (name, version and licence) and the help page beside the
+// program.
 #pragma once
 
 #include "winui/dialog.h"
@@ -12,16 +12,14 @@ class CAboutBox : public winui::Dialog {
 
  protected:
   bool OnInitDialog() override;
-  // The two links: blue, and a hand over them.
-  HBRUSH OnStaticColour(HDC dc, HWND control) override;
-  bool OnSetCursor(HWND over) override;
-
- private:
-  bool IsLink(HWND control) const;
 };
 
-// Opens "KVRHELP.HLP" in the program's folder through the shell; the shell
-// reports a missing file itself.
-void OpenHelp();
+// The help page's file name, installed beside the program.
+inline constexpr wchar_t kHelpFileName[] = L"kelvaros.html";
+
+// Opens the help page beside the program with the system's browser (the
+// shell's "open"); a box owned by `owner` says when it is missing or
+// cannot be opened.
+void OpenHelp(const winui::Window& owner);
 
 }  // namespace kelvaros::app

@@ -16,6 +16,9 @@ inline constexpr char kAllFilesFilter[] = "所有文件";
 // system's reason on a line of its own.
 inline constexpr char kFolderNotMade[] = "无法创建目标文件夹: ";
 inline constexpr char kVersionFormat[] = "Kelvaros 版本 %s";
+// The help page beside the program; followed by its path.
+inline constexpr char kHelpMissing[] = "找不到帮助文件: ";
+inline constexpr char kHelpNotOpened[] = "无法打开帮助文件: ";
 
 // Recovery files (PAR 2.0) on the Split and Join pages.
 inline constexpr char kBadRecoveryPercent[] = "对于“恢复文件”输入的百分比错误！请输入 1 到 100 之间的数值。";

@@ -51,7 +51,7 @@ MainDialog::MainDialog(StartArguments arguments)
   host_.options = &options_;
 
   OnCommand(IDC_MAIN_ABOUT, [this] { ShowAbout(); });
-  OnCommand(IDC_MAIN_HELP, [] { OpenHelp(); });
+  OnCommand(IDC_MAIN_HELP, [this] { OpenHelp(*this); });
   OnCommand(IDM_EXIT, kFromAccelerator, [this] { Close(); });
   OnCommand(IDM_SPLIT, kFromAccelerator, [this] { PressPageButton(&split_); });
   OnCommand(IDM_JOIN, kFromAccelerator, [this] { PressPageButton(&join_); });

@@ -1,6 +1,8 @@
 // The run interface of the Split and Join pages.
 #include "app/page_run_ui.h"
 
+#include <cstring>
+
 #include <commctrl.h>
 
 #include "app/password_dialog.h"
@@ -44,7 +46,9 @@ void PageRunUi::SetProgressPosition(uint32_t position) {
 
 MessageAnswer FollowUpRunUi::ShowMessage(const std::string& text, const std::string& caption,
                                          MessageIcon icon, MessageButtons buttons) {
-  if (held_text_ != nullptr && buttons == MessageButtons::kOk && text == held_text_) {
+  // The held text may have lines after it (the leftovers a join removed).
+  if (held_text_ != nullptr && buttons == MessageButtons::kOk &&
+      text.compare(0, std::strlen(held_text_), held_text_) == 0) {
     held_ = {true, text, caption, icon};
     return MessageAnswer::kOk;
   }

@@ -5,11 +5,8 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/terminal.h"
+#include "kelvaros_version.h"
 #include "platform/platform.h"
-
-#ifndef KELVAROS_VERSION
-#define KELVAROS_VERSION "unknown"
-#endif
 
 int main(int argc, char** argv) {
   using namespace kelvaros::cli;
@@ -39,7 +36,7 @@ int main(int argc, char** argv) {
       Write(Stream::kOut, kUsage);
       return kExitDone;
     case Command::kVersion:
-      Write(Stream::kOut, std::string("kelvaros ") + KELVAROS_VERSION + "\n");
+      Write(Stream::kOut, std::string("kelvaros ") + KELVAROS_VERSION_TEXT + "\n");
       return kExitDone;
     case Command::kSplit: return RunSplitCommand(line);
     case Command::kJoin: return RunJoinCommand(line);

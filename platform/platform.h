@@ -81,6 +81,37 @@ class File {
   // file's state.
   mutable uint32_t last_error_ = 0;
   bool faulty_ = false;  // the injected fault (fault.h) targets this file
+
+  friend class FileLock;
+};
+
+// An exclusive lock on a file, through a handle of its own (flock on POSIX,
+// LockFileEx on Windows), that every process and thread taking it through
+// this class respects. The file may be closed, written through other
+// handles, renamed and removed while the lock is held; the lock goes with
+// the last of this object (or Release).
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Opens the file at path (never through a symbolic link) and takes the
+  // lock without waiting. False when the file cannot be opened, cannot be
+  // locked here (a file system without locks), is gone, or another holder
+  // has the lock; *contended (when given) tells the last two.
+  bool Take(const std::string& path, bool* contended = nullptr);
+  // True while the lock is held and path names the locked file itself.
+  bool Covers(const std::string& path) const;
+  // True while the lock is held and `file` is open on the locked file.
+  bool Covers(const File& file) const;
+  // Size of the locked file; false when it cannot be read.
+  bool Size(uint64_t* size) const;
+  void Release();
+
+ private:
+  intptr_t handle_ = -1;
 };
 
 // Reads a whole file of at most max_size bytes; false when it cannot be

@@ -6,7 +6,10 @@
 #                                        by dpkg-shlibdeps)
 #   kelvaros-<version>-windows-i686.zip  the shipped Windows programs
 #                                        (build/win32: kelvaros.exe,
-#                                        kelvaros-cli.exe), README.txt (a
+#                                        kelvaros-cli.exe), the help page
+#                                        kelvaros.html beside them (the
+#                                        window program's 帮助 opens it),
+#                                        README.txt (a
 #                                        short Windows README,
 #                                        docs/README-windows.txt, with CR LF
 #                                        line ends) and LICENSE
@@ -44,6 +47,7 @@ for program in kelvaros.exe kelvaros-cli.exe; do
   cp "build/win32/$program" "$stage/"
 done
 cp LICENSE "$stage/"
+cp docs/help/kelvaros.html "$stage/"
 # A README of its own for Windows users: UTF-8 marked as such, with the
 # line ends Notepad reads.
 { printf '\357\273\277'; sed 's/\r*$/\r/' docs/README-windows.txt; } > "$stage/README.txt"

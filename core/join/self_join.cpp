@@ -218,6 +218,12 @@ SelfJoinEnd SelfJoiner::Run(SelfJoinCheck* check) {
     output_.Abandon(true);
     return SelfJoinEnd::kAbandoned;
   }
+  for (const std::string& path : output_.RemoveLeftovers()) {
+    if (!trailer_.silent_flag) {
+      ui_.ShowMessage(WithPaths(jt::kLeftoverRemoved, path), jt::kCaptionSuccess,
+                      MessageIcon::kInformation);
+    }
+  }
   return end;
 }
 

@@ -50,6 +50,7 @@ class Joiner {
   JoinOutcome Check();
   JoinOutcome Transfer();
   JoinOutcome Finish(bool damaged);
+  std::string LeftoversRemoved();
   JoinOutcome ReadFailed(const std::string& piece) {
     Error(WithPaths(texts::kPieceReadFailed, piece));
     return JoinOutcome::kFailed;
@@ -262,8 +263,18 @@ JoinOutcome Joiner::Finish(bool damaged) {
   if (deleting) {
     for (const std::string& piece : read_pieces_) platform::RemoveFile(piece);
   }
-  Show(texts::kJoined, texts::kCaptionSuccess, MessageIcon::kInformation);
+  Show(texts::kJoined + LeftoversRemoved(), texts::kCaptionSuccess, MessageIcon::kInformation);
   return JoinOutcome::kCompleted;
+}
+
+// What earlier failed joins of the set kept, removed now that it is
+// joined: one line for each after the success message.
+std::string Joiner::LeftoversRemoved() {
+  std::string lines;
+  for (const std::string& path : output_.RemoveLeftovers()) {
+    lines += "\n" + WithPaths(texts::kLeftoverRemoved, path);
+  }
+  return lines;
 }
 
 JoinOutcome Joiner::Run(std::string* kept) {

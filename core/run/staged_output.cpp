@@ -11,6 +11,17 @@ namespace {
 // is not worth searching further.
 constexpr int kNamesTried = 100;
 
+std::string StagedName(const std::string& final_path, int i) {
+  std::string number = i > 1 ? std::to_string(i) : std::string();
+  std::string candidate = final_path + kIncompleteSuffix + number;
+  // Paths are held in 260-byte buffers: a long final name gets a short
+  // stand-in in the same folder.
+  if (candidate.size() > kMaxPath) {
+    candidate = JoinPath(ParentFolder(final_path), std::string("kelvaros") + kIncompleteSuffix + number);
+  }
+  return candidate;
+}
+
 }  // namespace
 
 StagedOutput::~StagedOutput() { Abandon(true); }
@@ -19,15 +30,21 @@ bool StagedOutput::Create(const std::string& final_path, uint32_t* error) {
   Abandon(true);
   final_path_ = final_path;
   *error = 0;
+  committed_ = false;
   for (int i = 1; i <= kNamesTried; ++i) {
-    std::string number = i > 1 ? std::to_string(i) : std::string();
-    std::string candidate = final_path + kIncompleteSuffix + number;
-    // Paths are held in 260-byte buffers: a long final name gets a short
-    // stand-in in the same folder.
-    if (candidate.size() > kMaxPath) {
-      candidate = JoinPath(ParentFolder(final_path), std::string("kelvaros") + kIncompleteSuffix + number);
-    }
+    std::string candidate = StagedName(final_path, i);
     if (file_.Open(candidate, platform::File::Mode::kCreateNew)) {
+      // Locked at once. A later join's cleanup that took the new, empty
+      // file for a leftover first has removed it or is about to: the name
+      // counts as taken. Where the file system has no locks the file is
+      // written unlocked, and no cleanup can take it either.
+      bool contended = false;
+      bool locked = lock_.Take(candidate, &contended);
+      if (contended || (locked && !lock_.Covers(file_))) {
+        lock_.Release();
+        file_.Close();
+        continue;
+      }
       path_ = candidate;
       pending_ = true;
       return true;
@@ -45,12 +62,22 @@ bool StagedOutput::Commit(bool replace, bool sync, uint32_t* error) {
     *error = file_.LastError();
     return false;
   }
+  uint64_t size = 0;
+  if (!file_.Size(&size)) {
+    *error = file_.LastError();
+    return false;
+  }
   if (!file_.Close()) {
     *error = file_.LastError();
     return false;
   }
+  // Renamed under the lock; it is released only once the file has its
+  // final name.
   if (!platform::RenameFile(path_, final_path_, replace, error)) return false;
+  lock_.Release();
   pending_ = false;
+  committed_ = true;
+  committed_size_ = size;
   if (sync && !platform::SyncFolder(ParentFolder(final_path_))) {
     *error = platform::kErrorDiskFull;
     return false;
@@ -58,10 +85,30 @@ bool StagedOutput::Commit(bool replace, bool sync, uint32_t* error) {
   return true;
 }
 
+std::vector<std::string> StagedOutput::RemoveLeftovers() {
+  std::vector<std::string> removed;
+  if (!committed_) return removed;
+  for (int i = 1; i <= kNamesTried; ++i) {
+    std::string candidate = StagedName(final_path_, i);
+    // The short stand-in of a long name is shared by every output of the
+    // folder: it is never taken for this one's.
+    if (candidate.compare(0, final_path_.size(), final_path_) != 0) break;
+    platform::FileLock lock;
+    uint64_t size = 0;
+    if (!lock.Take(candidate)) continue;  // none, or being written
+    if (lock.Covers(candidate) && lock.Size(&size) && size <= committed_size_ &&
+        platform::RemoveFile(candidate)) {
+      removed.push_back(candidate);
+    }
+  }
+  return removed;
+}
+
 void StagedOutput::Abandon(bool keep) {
   if (!pending_) return;
   file_.Close();
   if (!keep) platform::RemoveFile(path_);
+  lock_.Release();
   pending_ = false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -13,11 +14,10 @@ namespace kelvaros {
 // Suffix of a file being written; what a failed run keeps, it keeps under
 // this name, never under the final one.
 //
-// What a failed join keeps stays until the user removes it, even after a
-// later good join of the same set: that join cannot tell a kept file from
-// the one another join of the set is about to rename into place (Commit
-// closes the file before the rename, and on Windows must), so removing it
-// soundly needs a lock held from Create across the rename by every writer.
+// Every writer holds a lock on its staged file (platform::FileLock) from
+// Create until after the rename into place, so that a later good join of
+// the same set can remove what a failed one kept without ever taking the
+// file another join of the set is still writing or about to rename.
 inline constexpr char kIncompleteSuffix[] = ".incomplete";
 
 class StagedOutput {
@@ -44,12 +44,21 @@ class StagedOutput {
   // be replaced) when any step fails; the file then keeps its own name.
   bool Commit(bool replace, bool sync, uint32_t* error);
 
+  // After a good Commit: removes the files that failed runs kept for the
+  // same final name (final_path + ".incomplete", ".incomplete2" ...) that
+  // no writer holds and that are no larger than the committed file.
+  // Returns the paths removed.
+  std::vector<std::string> RemoveLeftovers();
+
   // Closes the file; it stays under its own name when `keep`, else it is
   // removed. Nothing when the file was never created or is committed.
   void Abandon(bool keep);
 
  private:
   platform::File file_;
+  platform::FileLock lock_;
+  uint64_t committed_size_ = 0;
+  bool committed_ = false;
   std::string path_;
   std::string final_path_;
   bool pending_ = false;

@@ -66,6 +66,9 @@ inline constexpr char kJoinFailedEncrypted[] =
 inline constexpr char kJoinFailed[] =
     "合并文件失败，一个或多个分割文件已损坏。\n要合并的文件与来源文件不相同！";
 inline constexpr char kJoined[] = "文件已合并";
+// Said after kJoined, one line for each file that an earlier failed join of
+// the same set had kept and that this join removed.
+inline constexpr char kLeftoverRemoved[] = "已删除之前合并失败留下的文件: %s";
 inline constexpr char kPieceReadFailed[] = "读取分割文件失败: %s 放弃：（";
 inline constexpr char kOutputExists[] = "文件: %s 已存在，没有替换它！合并的文件保存为: %s";
 inline constexpr char kPiecesKeptUnverified[] =
@@ -114,6 +117,7 @@ inline constexpr char kAborted[] = "Aborted";
 inline constexpr char kPercent[] = "%d%% Complete";
 inline constexpr char kVerifying[] = "Merging complete... Verifying";
 inline constexpr char kJoined[] = "Files joined";
+inline constexpr char kLeftoverRemoved[] = "File: %s left by an earlier failed join was removed";
 inline constexpr char kJoinFailedEncrypted[] =
     "Failure joining files, either one or more split files is corrupt, or you entered an "
     "incorrect password\nJoined file is not identical to original file!";

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -231,6 +232,59 @@ uint64_t PhysicalMemory() {
   const long page_size = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_size <= 0) return 0;
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+}
+
+FileLock::~FileLock() { Release(); }
+
+bool FileLock::Take(const std::string& path, bool* contended) {
+  Release();
+  if (contended != nullptr) *contended = false;
+  int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (contended != nullptr) *contended = errno == ENOENT;
+    return false;
+  }
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    if (contended != nullptr) *contended = errno == EWOULDBLOCK;
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool FileLock::Covers(const std::string& path) const {
+  struct stat held;
+  struct stat named;
+  return handle_ != kNoHandle && ::fstat(static_cast<int>(handle_), &held) == 0 &&
+         ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool FileLock::Covers(const File& file) const {
+  struct stat held;
+  struct stat open;
+  return handle_ != kNoHandle && file.handle_ != kNoHandle &&
+         ::fstat(static_cast<int>(handle_), &held) == 0 &&
+         ::fstat(static_cast<int>(file.handle_), &open) == 0 && held.st_dev == open.st_dev &&
+         held.st_ino == open.st_ino;
+}
+
+bool FileLock::Size(uint64_t* size) const {
+  struct stat held;
+  if (handle_ == kNoHandle || ::fstat(static_cast<int>(handle_), &held) != 0) return false;
+  *size = static_cast<uint64_t>(held.st_size);
+  return true;
+}
+
+void FileLock::Release() {
+  // Closing the descriptor releases the lock.
+  if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
 }
 
 bool RemoveFile(const std::string& path) {

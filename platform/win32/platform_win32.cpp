@@ -242,6 +242,76 @@ uint64_t PhysicalMemory() {
   return status.ullTotalPhys;
 }
 
+FileLock::~FileLock() { Release(); }
+
+bool FileLock::Take(const std::string& path, bool* contended) {
+  Release();
+  if (contended != nullptr) *contended = false;
+  // Shared with every access so that the writer's handle, a rename and a
+  // removal of the locked file all go on while the lock is held.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    // Gone, or being removed (a removal pending until its last handle closes).
+    if (contended != nullptr) {
+      *contended = error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED;
+    }
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  OVERLAPPED at = {};
+  // One byte far past any data: Windows locks bar reading and writing the
+  // range through other handles, and the writer's own handle is another.
+  at.Offset = 0;
+  at.OffsetHigh = 0x40000000;
+  if (GetFileInformationByHandle(handle, &info) == 0 ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) == 0) {
+    if (contended != nullptr) *contended = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(handle);
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+bool FileLock::Covers(const std::string& path) const {
+  if (handle_ == kNoHandle) return false;
+  BY_HANDLE_FILE_INFORMATION held;
+  FileStamp named;
+  return GetFileInformationByHandle(AsHandle(handle_), &held) != 0 && StampOf(path, &named) &&
+         named.volume == held.dwVolumeSerialNumber &&
+         named.id == ((static_cast<uint64_t>(held.nFileIndexHigh) << 32) | held.nFileIndexLow);
+}
+
+bool FileLock::Covers(const File& file) const {
+  BY_HANDLE_FILE_INFORMATION held;
+  BY_HANDLE_FILE_INFORMATION open;
+  return handle_ != kNoHandle && file.handle_ != kNoHandle &&
+         GetFileInformationByHandle(AsHandle(handle_), &held) != 0 &&
+         GetFileInformationByHandle(AsHandle(file.handle_), &open) != 0 &&
+         held.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
+         held.nFileIndexHigh == open.nFileIndexHigh && held.nFileIndexLow == open.nFileIndexLow;
+}
+
+bool FileLock::Size(uint64_t* size) const {
+  LARGE_INTEGER bytes;
+  if (handle_ == kNoHandle || GetFileSizeEx(AsHandle(handle_), &bytes) == 0) return false;
+  *size = static_cast<uint64_t>(bytes.QuadPart);
+  return true;
+}
+
+void FileLock::Release() {
+  // Closing the handle releases the lock.
+  if (handle_ != kNoHandle) CloseHandle(AsHandle(handle_));
+  handle_ = kNoHandle;
+}
+
 bool RemoveFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
 }

@@ -315,7 +315,13 @@ EOF
   begin "--version"
   run --version
   expect_rc 0
-  if grep -q '^kelvaros [0-9]' "$out_file"; then pass; else fail "no version"; fi
+  # The build's one version: the project's in CMakeLists.txt (the about
+  # box's too, which the window tests compare with this).
+  local version
+  version=$(sed -n 's/^project(Kelvaros VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  if [ "$(tr -d '\r' < "$out_file")" = "kelvaros $version" ]; then pass; else
+    fail "version $(cat "$out_file"), the project's is $version"
+  fi
 
   # Bad usage: exit 2, a message naming the program, nothing written.
   local bad
@@ -1413,6 +1419,14 @@ test_passwords() {
     expect_no_err "$join_done"
     expect_file pieces/S_src.000
     expect_file pieces/S_src.002
+    expect_file out/src.bin.incomplete
+    # The right password then: the joined file, and the failed join's
+    # output removed, and said.
+    run join "$(wp pieces/S_src.000)" -d out --password-file ../pw
+    expect_rc 0
+    expect_err "$join_done 已删除之前合并失败留下的文件: $(wp out/src.bin.incomplete)"
+    expect_same src.bin out/src.bin
+    expect_no_file out/src.bin.incomplete
 
     begin "no password and no terminal, $cipher: cancelled"
     mkfile 1000000 random src.bin
@@ -1425,6 +1439,27 @@ test_passwords() {
     if grep -q '^kelvaros: no password' "$err_file"; then pass; else fail "no explanation"; fi
     expect_file pieces/S_src.000
   done
+
+  # A join of the set still writing holds its staged file locked (flock, as
+  # flock(1) takes it; Wine's locks are of another kind): a good join
+  # beside it leaves that file alone.
+  if [ "$windows" = 0 ]; then
+    begin "join: a staged file another join is writing is not removed"
+    mkfile 1000000 random src.bin
+    mkdir pieces out
+    run split src.bin -d pieces -e --password-file ../pw
+    printf 'being written' > out/src.bin.incomplete
+    exec 9< out/src.bin.incomplete
+    flock -n 9 || fail "flock could not take the file"
+    run join pieces/S_src.000 -d out --password-file ../pw
+    exec 9<&-
+    expect_rc 0
+    expect_err "$join_done"
+    expect_same src.bin out/src.bin
+    if [ "$(cat out/src.bin.incomplete 2> /dev/null)" = "being written" ]; then pass; else
+      fail "the other join's staged file was removed"
+    fi
+  fi
 
   begin "join: an empty password file cancels"
   mkfile 5000 random src.bin
@@ -1921,6 +1956,29 @@ test_sfx() {
     fail "no joiner program at $joiner_file"
     return
   fi
+
+  # The README tells what a self-joining set adds to its first piece, as
+  # the Split page does (whole KB): the size of the joiner program carried
+  # here, i686 or x86_64, give or take 5 % for the builds since.
+  begin "sfx: the README's joiner size is the carried joiner's"
+  local verdict
+  verdict=$(python3 - "$repo/README.md" "$joiner_file" << 'PY'
+import os, re, struct, sys
+readme = open(sys.argv[1], encoding="utf-8").read().replace("\n", " ")
+m = re.search(r"about (\d+) KB for i686 and (\d+) KB for x86_64", readme)
+data = open(sys.argv[2], "rb").read(4096)
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+machine = struct.unpack_from("<H", data, pe + 4)[0]
+actual = os.path.getsize(sys.argv[2]) // 1024
+if not m:
+    print("the README states no joiner size")
+else:
+    stated = int(m.group(1) if machine == 0x14C else m.group(2))
+    if abs(stated - actual) * 20 > actual:
+        print("the README says %d KB, the joiner is %d KB" % (stated, actual))
+PY
+)
+  if [ -z "$verdict" ]; then pass; else fail "$verdict"; fi
 
   local kind
   for kind in "" "-z" "-e" "-e --cipher blowfish" "-z -e --cipher blowfish"; do

@@ -7,7 +7,8 @@
 #   - scripts/package.sh makes the Debian package, which installs with
 #     `apt-get install ./kelvaros_*.deb` (as root), runs from PATH and is
 #     removed again; and the zip of the Windows programs, which holds the
-#     i686 programs, a Windows README of its own and the licence.
+#     i686 programs, the help page beside them, a Windows README of its
+#     own and the licence.
 # KELVAROS_PACKAGE_NO_BUILD=1 packages what is built (scripts/test.sh has
 # built the flavours already). The last line printed is "N passed, N failed".
 set -u
@@ -173,7 +174,7 @@ import struct, sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
 names = {n.split("/", 1)[1] for n in z.namelist() if "/" in n and not n.endswith("/")}
 problems = []
-for want in ("kelvaros.exe", "kelvaros-cli.exe", "LICENSE", "README.txt"):
+for want in ("kelvaros.exe", "kelvaros-cli.exe", "kelvaros.html", "LICENSE", "README.txt"):
     if want not in names:
         problems.append("no " + want)
 # The shipped programs: PE32 for i386, the window program for the GUI

@@ -89,6 +89,7 @@ inline constexpr int kPassword = 1000;
 namespace aboutbox {
 inline constexpr char kTitle[] = "关于 Kelvaros";
 inline constexpr int kVersion = 1042;
+inline constexpr int kLicense = 1030;
 }  // namespace aboutbox
 
 std::wstring Widen(const std::string& utf8);

@@ -264,6 +264,26 @@ TEST_F(Join, PasswordPromptChecksLengthThenWrongPasswordFailsTheChecksum) {
   EXPECT_EQ(FilesIn(Path("set")).size(), 3u);
 }
 
+// The window program's join shares the engine's: the right password after
+// a wrong one joins the file and removes what the failed join kept, in the
+// same box as 文件已合并.
+TEST_F(Join, TheRightPasswordAfterAWrongOneRemovesTheFailedJoinsFile) {
+  MakeSet("right");
+  StartOnJoinPage();
+  app.Press(app.join(), kJoin);
+  AnswerPrompt("wrong");
+  ExpectBox(caption::kFailed, says::kJoinFailedEncrypted);
+  ASSERT_EQ(SizeOf(Output() + ".incomplete"), bytes_.size());
+  // The page's run has ended when its button is 合并 again.
+  ASSERT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  app.Press(app.join(), kJoin);
+  AnswerPrompt("right");
+  ExpectBox(caption::kSuccess, std::string(says::kJoined) + "\n已删除之前合并失败留下的文件: " +
+                                   Output() + ".incomplete");
+  EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+  EXPECT_FALSE(Exists(Output() + ".incomplete"));
+}
+
 TEST_F(Join, WrongPasswordOnASetWithoutChecksumPassesUnnoticed) {
   MakeFolders();
   bytes_ = NoiseBytes(3000000, 32);

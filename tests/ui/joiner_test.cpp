@@ -373,6 +373,15 @@ TEST_P(JoinerWrongPassword, TellsTheJoinFailed) {
   EXPECT_EQ(Exists(Path("set\\data.bin")), c.text == nullptr);
   EXPECT_EQ(joined.size(), bytes.size());
   EXPECT_NE(joined, bytes);
+  if (!c.text) return;
+  // The right password then: the failed join's file is removed, and said,
+  // before the joined file's own message.
+  run.Start(exe, Path("set"));
+  TypePassword(c.password);
+  Expect(js::kSuccess, "File: data.bin.incomplete left by an earlier failed join was removed");
+  ExpectJoinedOverTheProgressWindow();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+  EXPECT_FALSE(Exists(Path("set\\data.bin.incomplete")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, JoinerWrongPassword, ::testing::ValuesIn(kBadJoins),

@@ -1,5 +1,6 @@
 // The main window: closing it (idle and during a run), Escape doing
-// nothing, the about box from its button and from the system menu, the help
+// nothing, the about box from its button and from the system menu (its
+// version that of the console program, its licence, no addresses), the help
 // button, and the priority trackbar acting on the window's own thread.
 #include "tests/ui/ui_test.h"
 
@@ -104,6 +105,37 @@ TEST_F(MainWindow, EscapeKeyOnTheKeyboardDoesNothing) {
   }
 }
 
+// What a console program prints (standard output and error) when run with
+// `args`; empty when it cannot be started.
+std::string OutputOf(const std::string& program, const std::string& args) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return std::string();
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW start = {};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdOutput = write;
+  start.hStdError = write;
+  PROCESS_INFORMATION info = {};
+  std::wstring line = L"\"" + Widen(program) + L"\" " + Widen(args);
+  BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                nullptr, nullptr, &start, &info);
+  CloseHandle(write);
+  std::string output;
+  if (started) {
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+  }
+  CloseHandle(read);
+  return output;
+}
+
 struct AboutWay {
   const char* name;
   void (*open)(const App&);
@@ -117,7 +149,7 @@ TEST_P(About, ShowsTheVersionAndClosesWithOk) {
   app.Start();
   GetParam().open(app);
   HWND about = app.WaitForDialog(aboutbox::kTitle);
-  EXPECT_EQ(app.Text(about, aboutbox::kVersion), "Kelvaros 版本 3.2");
+  EXPECT_EQ(app.Text(about, aboutbox::kVersion).rfind("Kelvaros 版本 ", 0), 0u);
   EXPECT_EQ(app.Text(about, IDOK), "确定");
   app.Answer(about, IDOK);
   EXPECT_TRUE(app.Running());
@@ -128,46 +160,6 @@ TEST_P(About, ShowsTheVersionAndClosesWithOk) {
   ExpectBox(caption::kError, says::kBadSize);
 }
 
-// Pixels of the link colour (pure blue) inside a control of the about box.
-int BluePixels(const Image& image, HWND window, HWND control) {
-  RECT outer, inner;
-  GetWindowRect(window, &outer);
-  GetWindowRect(control, &inner);
-  size_t stride = (static_cast<size_t>(image.width) * 3 + 3) & ~size_t{3};
-  int count = 0;
-  for (LONG y = inner.top - outer.top; y < inner.bottom - outer.top; ++y) {
-    for (LONG x = inner.left - outer.left; x < inner.right - outer.left; ++x) {
-      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
-      const uint8_t* p = image.bgr.data() + (image.height - 1 - y) * stride + 3 * x;
-      if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++count;
-    }
-  }
-  return count;
-}
-
-TEST_F(MainWindow, AboutBoxLinksAreBlueAndTheVersionIsNot) {
-  app.Start();
-  app.PressNoSync(app.main(), mainwin::kAbout);
-  HWND about = app.WaitForDialog(aboutbox::kTitle);
-  Image image = Capture(about);
-  for (int link : {1030, 1041}) {
-    HWND control = app.Item(about, link);
-    EXPECT_NE(app.TextOf(control), "") << "link " << link;
-    EXPECT_NE(GetWindowLongW(control, GWL_STYLE) & SS_NOTIFY, 0)
-        << "link " << link << " reports clicks";
-    EXPECT_GT(BluePixels(image, about, control), 0) << "link " << link << " is drawn in blue";
-    // The box sets the cursor over a link itself and answers so (TRUE);
-    // a dialog's answer that was not stored would read 0.
-    EXPECT_EQ(app.Send(about, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
-                       MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
-              TRUE)
-        << "link " << link;
-  }
-  EXPECT_EQ(BluePixels(image, about, app.Item(about, aboutbox::kVersion)), 0)
-      << "the version line keeps the normal colour";
-  app.Answer(about, IDOK);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Ways, About,
     ::testing::Values(
@@ -176,14 +168,41 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const App& a) { a.Post(a.main(), WM_SYSCOMMAND, mainwin::kAboutCommand, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindow, HelpWithoutAHelpFileLeavesTheProgramRunning) {
-  // The build folder holds no KVRHELP.HLP: the shell may say so in a box of
-  // its own, which is answered; the program carries on either way.
+// One version for every program, from the build: the about box says the
+// console program's --version.
+TEST_F(MainWindow, AboutBoxShowsTheConsoleProgramsVersionAndTheLicenceWithoutAddresses) {
+  std::string version = OutputOf(ProgramPath("KELVAROS_CLI_EXE", "kelvaros-cli.exe"), "--version");
+  ASSERT_EQ(version.rfind("kelvaros ", 0), 0u) << "--version printed: " << version;
+  version = version.substr(9);
+  while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) version.pop_back();
+  app.Start();
+  app.PressNoSync(app.main(), mainwin::kAbout);
+  HWND about = app.WaitForDialog(aboutbox::kTitle);
+  EXPECT_EQ(app.Text(about, aboutbox::kVersion), "Kelvaros 版本 " + version);
+  EXPECT_EQ(app.Text(about, aboutbox::kLicense),
+            "MIT License\nCopyright (c) 2026 The Kelvaros developers");
+  for (HWND control : Descendants(about)) {
+    std::string text = app.TextOf(control);
+    for (const char* address : {"http", "www.", "@", ".example", "mailto"}) {
+      EXPECT_EQ(text.find(address), std::string::npos) << "an address in \"" << text << "\"";
+    }
+  }
+  app.Answer(about, IDOK);
+}
+
+// The help page is looked for beside the program; the build folder has
+// none, and the box says where it was looked for (opening a page that is
+// there would start a browser).
+TEST_F(MainWindow, HelpWithoutItsPageSaysWhereItWasLookedFor) {
   app.Start();
   app.PressNoSync(app.main(), mainwin::kHelp);
-  if (std::optional<MessageBoxInfo> box = app.MessageBoxWithin(3000)) {
-    app.Answer(box->window, box->buttons.empty() ? IDOK : box->buttons.front());
-  }
+  std::string program = ProgramPath("KELVAROS_APP", "kelvaros.exe");
+  std::string page = program.substr(0, program.find_last_of('\\') + 1) + "kelvaros.html";
+  ASSERT_EQ(GetFileAttributesW(Widen(page).c_str()), INVALID_FILE_ATTRIBUTES)
+      << page << " exists: the test would open a browser";
+  MessageBoxInfo box = ExpectBox(caption::kError, "找不到帮助文件: " + page);
+  EXPECT_TRUE(box.has_icon);
+  EXPECT_EQ(box.owner, app.main());
   ASSERT_TRUE(app.Running());
   app.Sync();
   EXPECT_EQ(app.Status(), says::kReady);

@@ -10,6 +10,7 @@
 #include "core/set/naming.h"
 #include "core/join/verify.h"
 #include "core/split/split_engine.h"
+#include "core/run/staged_output.h"
 #include "core/run/texts.h"
 #include "core/set/trailer.h"
 #include "test_support.h"
@@ -737,6 +738,52 @@ TEST_F(JoinTest, TwoJoinsIntoOneFolderBothSucceed) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// What failed joins kept beside the output goes when a join of the set
+// succeeds; a file another join is still writing, a file larger than the
+// output and files of other names stay.
+TEST_F(JoinTest, AGoodJoinRemovesWhatFailedJoinsOfTheSetKept) {
+  MakeSet(true, false);
+  const std::string output = out_ + platform::kPathSeparator + "source.bin";
+  Session wrong;
+  wrong.ui.password = "wrong";
+  ASSERT_EQ(Join(wrong, dir_ / "film.000", out_), JoinOutcome::kChecksumFailed);
+  ASSERT_TRUE(std::filesystem::exists(output + ".incomplete"));
+  WriteAll(output + ".incomplete3", "a killed join's start");
+  WriteAll(output + ".incomplete4", data_ + "x");      // larger than any output of the set
+  WriteAll(output + ".incomplete.txt", "not a staged name");
+  WriteAll(out_ + platform::kPathSeparator + "other.bin.incomplete", "another output's");
+  // A join of the set that is still writing (it took .incomplete2).
+  StagedOutput writing;
+  uint32_t error = 0;
+  ASSERT_TRUE(writing.Create(output, &error));
+  ASSERT_EQ(writing.path(), output + ".incomplete2");
+
+  Session right;
+  right.ui.password = "right";
+  ASSERT_EQ(Join(right, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(Output(), data_);
+  EXPECT_EQ(right.ui.Last(), std::string(texts::kJoined) + "\n已删除之前合并失败留下的文件: " +
+                                 output + ".incomplete\n已删除之前合并失败留下的文件: " +
+                                 output + ".incomplete3");
+  EXPECT_FALSE(std::filesystem::exists(output + ".incomplete"));
+  EXPECT_FALSE(std::filesystem::exists(output + ".incomplete3"));
+  EXPECT_TRUE(std::filesystem::exists(output + ".incomplete2"));
+  EXPECT_TRUE(std::filesystem::exists(output + ".incomplete4"));
+  EXPECT_TRUE(std::filesystem::exists(output + ".incomplete.txt"));
+  EXPECT_TRUE(std::filesystem::exists(out_ + platform::kPathSeparator + "other.bin.incomplete"));
+
+  // The other join is undisturbed: it writes and puts its file in place.
+  ASSERT_TRUE(writing.file().Write(data_.data(), data_.size()));
+  ASSERT_TRUE(writing.Commit(true, false, &error)) << error;
+  EXPECT_EQ(Output(), data_);
+  EXPECT_EQ(writing.RemoveLeftovers(), std::vector<std::string>{});
+  // A join with nothing left over says only that it joined.
+  Session again;
+  again.ui.password = "right";
+  ASSERT_EQ(Join(again, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(again.ui.Last(), texts::kJoined);
 }
 
 TEST_F(JoinTest, AnEncryptedSetWithoutAChecksumKeepsItsPieces) {
