@@ -223,9 +223,8 @@ SetJoinResult JoinEngine::Run() {
   }
   try {
     // Reading, decoding and writing overlap; a plain set's only work on the
-    // way is its checksum, which the reading thread takes itself (measured
-    // on a 1 GiB join with the pieces in the cache: a fifth faster than
-    // handing it to workers, whose hand-overs cost more than it does).
+    // way is its checksum, which the reading thread takes itself: handing
+    // it to workers costs more than it does (bench/NOTES.md, "core").
     OrderedPipeline<SetBlock> pipeline(policy_.threads(), reader_.DecodesHeavily(),
                                        [this](SetBlock& block) { reader_.MakeBlock(&block); });
     pipeline.Run(

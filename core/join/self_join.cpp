@@ -1,6 +1,6 @@
 // The joiner program's join: the executable's own data first, then the
-// further pieces from the executable's folder, through the same set reader as the
-// tool's join, with the joiner's fixed buffer, pauses and texts.
+// further pieces from the executable's folder, through the join engine the
+// tool's join uses, with the program's fixed buffer, pauses and texts.
 #include "core/join/self_join.h"
 
 #include <algorithm>

@@ -180,14 +180,11 @@ std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piec
 }
 
 bool HashPiecesWhileSplitting(uint64_t source_size) {
-  // Read back in step, many pieces' MD5s run side by side in vector lanes
-  // (here 4.8 GB/s a core against 0.74 GB/s for one digest alone): 1 GiB
-  // split into 100M pieces with --recovery 10 took 1.0 s that way, beside
-  // the recovery data, against 3.4 s hashing each piece alone as it was
-  // written. Reading back is cheap
-  // only while the pieces are still in memory; a set too large for that
-  // would be read from the disk once more, which hashing as it is written
-  // avoids.
+  // Read back in step, many pieces' MD5s run side by side in vector lanes,
+  // far faster than one digest at a time as each piece is written
+  // (bench/NOTES.md, "core"). Reading back is cheap only while the pieces
+  // are still in memory; a set too large for that would be read from the
+  // disk once more, which hashing as it is written avoids.
   if (Md5LaneWidth() == 1) return true;
   const uint64_t memory = platform::PhysicalMemory();
   return memory == 0 || source_size > memory / 2;

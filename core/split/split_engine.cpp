@@ -409,14 +409,10 @@ SplitOutcome Splitter::Transfer() {
       job_.compress ? (job_.buffer_size / kLzoChunk + 1) * kMaxFramedRecord : 0;
   try {
     // Reading, transforming and writing overlap. The checksum goes to the
-    // workers too where it folds 16 bytes at a time: measured on a 1 GiB
-    // split with the data in the cache, the reading thread taking it made
-    // the split 25% slower, since reading one large file is the split's
-    // slowest part. Folding 64 bytes at a time (four times as fast) it is
-    // the other way round: 1.06 times the split without a checksum with
-    // the reading thread taking it, 1.10 with the workers (medians of 9
-    // pairs, twice each). With only the simple cipher (or nothing) the
-    // reading thread does the work.
+    // workers too where it folds 16 bytes at a time (the reading thread,
+    // the split's slowest part, would be held up); where it folds 64 bytes
+    // at a time the reading thread takes it (bench/NOTES.md, "core"). With
+    // only the simple cipher (or nothing) the reading thread does the work.
     const bool heavy = job_.compress || blowfish_ != nullptr ||
                        (checksum_as_we_go_ && !crc32_methods::Wide());
     OrderedPipeline<SplitUnit> pipeline(ctx_.threads, heavy, [&](SplitUnit& unit) {
