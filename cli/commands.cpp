@@ -201,18 +201,7 @@ bool RecordableTexts(const SplitJob& job) {
 recovery::Progress ConsoleProgress(ConsoleUi& ui, const RunningFlag& running,
                                    const std::string& status) {
   ui.SetStatus(status);
-  ui.SetProgressRange(1000);
-  recovery::Progress progress;
-  progress.running = &running;
-  auto shown = std::make_shared<uint32_t>(UINT32_MAX);
-  progress.report = [&ui, shown](uint64_t done, uint64_t total) {
-    uint32_t permille = total == 0 ? 1000 : static_cast<uint32_t>(std::min<uint64_t>(done, total) * 1000 / total);
-    if (permille != *shown) {
-      *shown = permille;
-      ui.SetProgressPosition(permille);
-    }
-  };
-  return progress;
+  return ProgressOnBar(ui, running);
 }
 
 // "1 block", "2 blocks": a number and its noun, plural when not one.

@@ -50,6 +50,23 @@ SetNames NamesOfSet(const std::string& first_piece) {
 
 }  // namespace
 
+recovery::Progress ProgressOnBar(RunUi& ui, const RunningFlag& running) {
+  ui.SetProgressRange(1000);
+  ui.SetProgressPosition(0);
+  recovery::Progress progress;
+  progress.running = &running;
+  auto shown = std::make_shared<uint32_t>(UINT32_MAX);
+  progress.report = [&ui, shown](uint64_t done, uint64_t total) {
+    uint32_t permille =
+        total == 0 ? 1000 : static_cast<uint32_t>(std::min(done, total) * 1000 / total);
+    if (permille != *shown) {
+      *shown = permille;
+      ui.SetProgressPosition(permille);
+    }
+  };
+  return progress;
+}
+
 uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes) {
   if (piece_sizes.empty() || piece_sizes.size() > recovery::kMaxInputSlices) return 0;
   const uint64_t largest = std::max<uint64_t>(4, *std::max_element(piece_sizes.begin(), piece_sizes.end()));
