@@ -45,6 +45,19 @@ std::string PieceFromFirst(const std::string& first_piece, int index, char separ
   return first_piece.substr(0, dot - 4) + "-" + IndexText(index) + first_piece.substr(dot);
 }
 
+// Where a first piece's bare name shows its index: the text after its
+// first dot ("BASE.000", or "BASE.exe" for a self-joining set), or the four
+// characters before it ("BASE-000.ext").
+enum class IndexPlace { kAfterDot, kBeforeDot, kNone };
+
+IndexPlace FirstPieceIndexPlace(const std::string& name, size_t dot) {
+  if (dot == std::string::npos) return IndexPlace::kNone;
+  const std::string rest = name.substr(dot + 1);
+  if (rest == "000" || rest == "exe" || rest == "EXE") return IndexPlace::kAfterDot;
+  if (dot >= 4 && name.compare(dot - 4, 4, "-000") == 0) return IndexPlace::kBeforeDot;
+  return IndexPlace::kNone;
+}
+
 // The index `name` gives as a piece of the set whose first piece is
 // `first_piece`, by the names alone; -1 for none.
 int IndexFromFirst(const std::string& first_piece, const std::string& name, char separator) {
@@ -53,16 +66,17 @@ int IndexFromFirst(const std::string& first_piece, const std::string& name, char
   // The index sits where the first piece's name gives "000" (or "exe"):
   // between the same text before and after it, written as IndexText writes it.
   const size_t dot = first.find('.');
-  if (dot == std::string::npos) return -1;
   std::string before, after;
-  const std::string rest = first.substr(dot + 1);
-  if (rest == "000" || rest == "exe" || rest == "EXE") {
-    before = first.substr(0, dot + 1);
-  } else if (dot >= 4 && first.compare(dot - 4, 4, "-000") == 0) {
-    before = first.substr(0, dot - 3);
-    after = first.substr(dot);
-  } else {
-    return -1;
+  switch (FirstPieceIndexPlace(first, dot)) {
+    case IndexPlace::kAfterDot:
+      before = first.substr(0, dot + 1);
+      break;
+    case IndexPlace::kBeforeDot:
+      before = first.substr(0, dot - 3);
+      after = first.substr(dot);
+      break;
+    case IndexPlace::kNone:
+      return -1;
   }
   if (name.size() < before.size() + after.size() + 3 || name.compare(0, before.size(), before) != 0 ||
       name.compare(name.size() - after.size(), after.size(), after) != 0) {
@@ -132,9 +146,13 @@ std::string SetNames::RecoveryBase() const {
   const std::string name = FileNamePart(first_, separator_);
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return name;
-  const std::string rest = name.substr(dot + 1);
-  if (rest == "000" || rest == "exe" || rest == "EXE") return name.substr(0, dot);
-  if (dot >= 4 && name.compare(dot - 4, 4, "-000") == 0) return name.substr(0, dot - 4);
+  switch (FirstPieceIndexPlace(name, dot)) {
+    case IndexPlace::kBeforeDot:
+      return name.substr(0, dot - 4);
+    case IndexPlace::kAfterDot:
+    case IndexPlace::kNone:
+      break;
+  }
   return name.substr(0, dot);
 }
 
