@@ -16,24 +16,6 @@ namespace {
 // Rebuilt pieces named in the message; more are counted.
 constexpr size_t kPiecesNamed = 10;
 
-// The recovery work's progress on the main window's bar, in thousandths.
-recovery::Progress BarProgress(RunUi& ui, const RunningFlag& running) {
-  ui.SetProgressRange(1000);
-  ui.SetProgressPosition(0);
-  recovery::Progress progress;
-  progress.running = &running;
-  auto shown = std::make_shared<uint32_t>(0);
-  progress.report = [&ui, shown](uint64_t done, uint64_t total) {
-    uint32_t permille =
-        total == 0 ? 1000 : static_cast<uint32_t>(std::min(done, total) * 1000 / total);
-    if (permille != *shown) {
-      *shown = permille;
-      ui.SetProgressPosition(permille);
-    }
-  };
-  return progress;
-}
-
 std::string Format(const char* format, unsigned long long value) {
   char text[512];
   std::snprintf(text, sizeof text, format, value);
@@ -66,7 +48,7 @@ std::string MakeRecoveryAfterSplit(const std::string& first_piece, int piece_cou
   *made = false;
   ui.SetStatus(app_texts::kMakingRecovery);
   MadeSetRecovery result = WriteSetRecoveryFiles(first_piece, piece_count, percent, 0, threads,
-                                                 BarProgress(ui, running));
+                                                 ProgressOnBar(ui, running));
   std::string reason;
   switch (result.plan_result) {
     case PlanResult::kReady:
@@ -103,7 +85,7 @@ RepairEnd RepairBeforeJoiningAgain(const std::string& first_piece, RunUi& ui,
   rebuilt->clear();
   if (FindRecoveryFiles(first_piece).empty()) return RepairEnd::kNoRecoveryFiles;
   SetRepair repair = RepairSetPieces(
-      first_piece, threads, BarProgress(ui, running), [&ui](RepairStep step) {
+      first_piece, threads, ProgressOnBar(ui, running), [&ui](RepairStep step) {
         ui.SetStatus(step == RepairStep::kVerifying ? app_texts::kRecoveryChecking
                                                     : app_texts::kRecoveryRepairing);
       });

@@ -34,7 +34,7 @@ class CSplit : public RunPage {
   void SetTabOrder();
 
   // The joiner program a self-joining split writes.
-  sfx::ResourceJoinerWriter joiner_;
+  sfx::ResourceJoinerProgramWriter joiner_;
   // As last confirmed in their dialog; the interface thread's.
   SfxOptions sfx_;
 };

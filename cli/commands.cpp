@@ -18,6 +18,7 @@
 #include "core/join/tool_join.h"
 #include "selfjoin/joiner_image.h"
 #include "core/set/naming.h"
+#include "core/set/set_names.h"
 #include "core/run/options.h"
 #include "core/protect/set_recovery.h"
 #include "core/join/verify.h"
@@ -200,18 +201,7 @@ bool RecordableTexts(const SplitJob& job) {
 recovery::Progress ConsoleProgress(ConsoleUi& ui, const RunningFlag& running,
                                    const std::string& status) {
   ui.SetStatus(status);
-  ui.SetProgressRange(1000);
-  recovery::Progress progress;
-  progress.running = &running;
-  auto shown = std::make_shared<uint32_t>(UINT32_MAX);
-  progress.report = [&ui, shown](uint64_t done, uint64_t total) {
-    uint32_t permille = total == 0 ? 1000 : static_cast<uint32_t>(std::min<uint64_t>(done, total) * 1000 / total);
-    if (permille != *shown) {
-      *shown = permille;
-      ui.SetProgressPosition(permille);
-    }
-  };
-  return progress;
+  return ProgressOnBar(ui, running);
 }
 
 // "1 block", "2 blocks": a number and its noun, plural when not one.
@@ -302,7 +292,7 @@ bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set,
   if (files.empty()) {
     if (tell_absent) {
       Say("no recovery files beside '" + ShownName(first_piece) + "' (" +
-          ShownName(RecoveryBaseFromFirst(first_piece)) + ".par2)");
+          ShownName(SetNames::FromFirstPiece(first_piece).RecoveryBase()) + ".par2)");
     }
     return false;
   }
@@ -577,7 +567,7 @@ int RunSplitCommand(const CommandLine& line) {
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
   if (line.threads != 0) context.threads = line.threads;
-  ImageJoinerWriter joiner(joiner_data, joiner_size);
+  ImageJoinerProgramWriter joiner(joiner_data, joiner_size);
   std::unique_ptr<PieceHashesWhileSplitting> hashes;
   if (line.recovery && HashPiecesWhileSplitting(platform::FileSize(job.source_path))) {
     hashes =
@@ -588,16 +578,15 @@ int RunSplitCommand(const CommandLine& line) {
   ui.FinishProgress();
   int status = SplitExit(outcome, ui);
   if (status != kExitDone) return status;
-  std::string prefix = JoinPath(job.destination_folder, job.base_name);
-  if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
+  const SetNames names = SetNamesOf(job);
   // The set replaced with -f: its further pieces go once the new set is
   // complete.
   if (line.force &&
-      !RemoveLeftPieces(prefix, job.self_joining, pieces, old_count, job.source_path, line.quiet)) {
+      !RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet)) {
     status = kExitFailed;
   }
   if (!line.recovery) return status;
-  const std::string first = PieceName(prefix, 0, job.self_joining);
+  const std::string& first = names.first_piece();
   const int made = MakeSetRecovery(first, pieces, line.recovery_percent, line.block_size, ui,
                                    running, line.quiet, hashes.get());
   if (made != kExitDone) status = made;

@@ -71,11 +71,11 @@ bool CheckSetReplaced(const std::string& first_piece, bool replace, int* old_cou
   return true;
 }
 
-bool RemoveLeftPieces(const std::string& prefix, bool self_joining, int pieces, int old_count,
+bool RemoveLeftPieces(const SetNames& names, int pieces, int old_count,
                       const std::string& source_path, bool quiet) {
   int removed = 0;
   for (int index = pieces; index >= 1; ++index) {
-    const std::string piece = PieceName(prefix, index, self_joining);
+    const std::string piece = names.Piece(index);
     if (!Exists(piece)) {
       if (index >= old_count) break;
       continue;
@@ -125,7 +125,7 @@ bool CheckJoinOutput(const std::string& first_piece, const std::string& folder, 
          "folder)");
     return false;
   }
-  if (IsPieceNameOf(first_piece, name) &&
+  if (SetNames::FromFirstPiece(first_piece).IndexOf(name) >= 0 &&
       platform::SameFile(output, JoinPath(FolderOrCurrent(first_piece), name))) {
     Tell(Quoted(output) + " is a piece of the set itself; join into another folder (-d)");
     return false;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/set/set_names.h"
+
 namespace kelvaros::cli {
 
 // A path or recorded name as the program shows it in a message: UTF-8 with
@@ -30,11 +32,11 @@ bool CheckSource(const std::string& source_path);
 // cannot be read).
 bool CheckSetReplaced(const std::string& first_piece, bool replace, int* old_count);
 
-// After a split of `pieces` pieces named from prefix over a set of
+// After a split of `pieces` pieces named by `names` over a set of
 // old_count pieces: removes the old set's pieces from index `pieces` on (up
 // to its count, and on while they follow one another), never the source.
 // Says how many unless quiet; false (told) when one cannot be removed.
-bool RemoveLeftPieces(const std::string& prefix, bool self_joining, int pieces, int old_count,
+bool RemoveLeftPieces(const SetNames& names, int pieces, int old_count,
                       const std::string& source_path, bool quiet);
 
 // The split records the source's file name: a warning on standard error when

@@ -6,7 +6,7 @@
 
 namespace kelvaros {
 
-void ImageJoinerWriter::WriteJoinerProgram(const std::string& exe_path, bool icon_flag,
+void ImageJoinerProgramWriter::WriteJoinerProgram(const std::string& exe_path, bool icon_flag,
                                            const std::string& icon_path) {
   if (size_ == 0) return;
   std::string program(reinterpret_cast<const char*>(data_), size_);

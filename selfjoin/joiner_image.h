@@ -11,10 +11,10 @@
 
 namespace kelvaros {
 
-class ImageJoinerWriter : public JoinerWriter {
+class ImageJoinerProgramWriter : public JoinerProgramWriter {
  public:
   // `data` stays valid for the writer's life; size 0 = no joiner program.
-  ImageJoinerWriter(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  ImageJoinerProgramWriter(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   uint64_t JoinerSize() const override { return size_; }
   // A missing or unusable icon file leaves the joiner program's own icon.
   // A file that cannot be written completely is removed, so that no

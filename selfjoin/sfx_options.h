@@ -40,9 +40,9 @@ bool ReadSfxTextFile(const std::string& path, std::string* text);
 
 // Writes the joiner program (with the chosen icon) as the start of a
 // self-joining executable.
-class JoinerWriter {
+class JoinerProgramWriter {
  public:
-  virtual ~JoinerWriter() = default;
+  virtual ~JoinerProgramWriter() = default;
   // Size of the joiner program in bytes; 0 when this build carries none.
   virtual uint64_t JoinerSize() const = 0;
   // Creates (or replaces) exe_path holding the joiner program. The split

@@ -6,15 +6,15 @@
 namespace kelvaros::sfx {
 namespace {
 
-ImageJoinerWriter CarriedJoiner() {
+ImageJoinerProgramWriter CarriedJoiner() {
   const uint8_t* data = nullptr;
   size_t size = 0;
   platform::EmbeddedJoiner(&data, &size);
-  return ImageJoinerWriter(data, size);
+  return ImageJoinerProgramWriter(data, size);
 }
 
 }  // namespace
 
-ResourceJoinerWriter::ResourceJoinerWriter() : ImageJoinerWriter(CarriedJoiner()) {}
+ResourceJoinerProgramWriter::ResourceJoinerProgramWriter() : ImageJoinerProgramWriter(CarriedJoiner()) {}
 
 }  // namespace kelvaros::sfx

@@ -8,11 +8,11 @@
 
 namespace kelvaros::sfx {
 
-class ResourceJoinerWriter : public ImageJoinerWriter {
+class ResourceJoinerProgramWriter : public ImageJoinerProgramWriter {
  public:
   // Over the resource's bytes in the program's own module (size 0 when the
   // program carries none).
-  ResourceJoinerWriter();
+  ResourceJoinerProgramWriter();
 };
 
 }  // namespace kelvaros::sfx

@@ -1,4 +1,4 @@
-// The set join: pieces opened in order as the reader needs them, blocks
+// The join engine: pieces opened in order as the reader needs them, blocks
 // through the ordered pipeline, the output written up to the total size.
 #include "core/join/join_engine.h"
 
@@ -11,17 +11,10 @@
 
 namespace kelvaros {
 
-std::string SetLayout::PieceName(int index) const {
-  if (index == 0) return first_piece;
-  if (!self_joining) return PieceNameFromFirst(first_piece, index);
-  std::string name = base + "." + IndexText(index);
-  return folder.empty() ? name : JoinPath(folder, name);
-}
-
 bool ReadSetStart(const std::string& first_piece, platform::File& first, PieceTrailer* trailer,
                   SetLayout* layout) {
   *layout = SetLayout();
-  layout->first_piece = first_piece;
+  layout->names = SetNames::FromFirstPiece(first_piece);
   if (trailer->ReadFrom(first)) return true;
   uint64_t size = platform::FileSize(first_piece);
   if (!trailer->ReadFromEnd(first_piece) || trailer->data_offset == 0 ||
@@ -30,19 +23,18 @@ bool ReadSetStart(const std::string& first_piece, platform::File& first, PieceTr
   }
   // Only the name of the recorded base is used: the pieces are read from
   // the executable's folder, never from elsewhere.
-  layout->base = ContainedOutputName(platform::RecordedToNative(trailer->base_file_name));
-  if (layout->base.empty()) return false;
-  layout->self_joining = true;
+  const std::string base = ContainedOutputName(platform::RecordedToNative(trailer->base_file_name));
+  if (base.empty()) return false;
+  layout->names = SetNames::SelfJoining(first_piece, base);
   layout->first_limit = size - trailer->Length() - trailer->data_offset;
-  layout->folder = ParentFolder(first_piece);
   return true;
 }
 
 namespace {
 
-class SetJoiner {
+class JoinEngine {
  public:
-  SetJoiner(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
+  JoinEngine(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
             platform::File& first, platform::File* output, const std::string& output_path,
             SetJoinPolicy& policy)
       : trailer_(trailer),
@@ -90,7 +82,7 @@ class SetJoiner {
   } writing_;
 };
 
-bool SetJoiner::SkipPaddingCount() {
+bool JoinEngine::SkipPaddingCount() {
   if (reader_.SkipPaddingCount()) return true;
   result_.failed_piece = piece_name_;
   if (piece_.LastError() != 0) {
@@ -107,7 +99,7 @@ bool SetJoiner::SkipPaddingCount() {
 // first, and the last holds the rest: a piece cut short would otherwise
 // shift the set onto a piece after the last, which never existed. The
 // piece found short at the end of the current one, or empty.
-std::string SetJoiner::ShortPiece() {
+std::string JoinEngine::ShortPiece() {
   if (trailer_.compressed) return std::string();
   const int last = trailer_.piece_count - 1;
   const uint64_t here = reader_.consumed();
@@ -117,17 +109,17 @@ std::string SetJoiner::ShortPiece() {
   }
   if (index_ < last) {
     if (here < first_data_) return piece_name_;
-    return here > first_data_ ? layout_.first_piece : std::string();
+    return here > first_data_ ? layout_.names.first_piece() : std::string();
   }
   if (read_ >= trailer_.total_size) return std::string();
   // The data end early in the last piece: the first piece is the short one
   // when it holds less than the share of a piece.
   const uint64_t count = static_cast<uint64_t>(trailer_.piece_count);
-  if (index_ > 0 && first_data_ < trailer_.total_size / count) return layout_.first_piece;
+  if (index_ > 0 && first_data_ < trailer_.total_size / count) return layout_.names.first_piece();
   return piece_name_;
 }
 
-bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
+bool JoinEngine::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
   const uint64_t total = trailer_.total_size;
   for (;;) {
     if (ended_ || read_ == total) return false;
@@ -168,7 +160,7 @@ bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drai
     if (!drain()) return false;
     if (policy_.StopAsked()) return false;
     ++index_;
-    std::string name = layout_.PieceName(index_);
+    std::string name = layout_.names.Piece(index_);
     result_.failed_piece = name;
     if (!policy_.AwaitPiece(name)) {
       result_.end = SetJoinEnd::kAbandoned;
@@ -195,10 +187,10 @@ bool SetJoiner::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drai
   }
 }
 
-bool SetJoiner::WriteBlock(const SetBlock& block) {
+bool JoinEngine::WriteBlock(const SetBlock& block) {
   if (block.damaged) {
     writing_.end = SetJoinEnd::kDamaged;
-    writing_.failed_piece = layout_.PieceName(block.piece);
+    writing_.failed_piece = layout_.names.Piece(block.piece);
     writing_.ended = true;
     return false;
   }
@@ -216,8 +208,8 @@ bool SetJoiner::WriteBlock(const SetBlock& block) {
   return true;
 }
 
-SetJoinResult SetJoiner::Run() {
-  piece_name_ = layout_.first_piece;
+SetJoinResult JoinEngine::Run() {
+  piece_name_ = layout_.names.first_piece();
   result_.pieces_read.push_back(piece_name_);
   reader_.BeginPiece(&piece_, layout_.first_limit);
   // The padding count byte is skipped, not trusted: padding is dropped by
@@ -231,9 +223,8 @@ SetJoinResult SetJoiner::Run() {
   }
   try {
     // Reading, decoding and writing overlap; a plain set's only work on the
-    // way is its checksum, which the reading thread takes itself (measured
-    // on a 1 GiB join with the pieces in the cache: a fifth faster than
-    // handing it to workers, whose hand-overs cost more than it does).
+    // way is its checksum, which the reading thread takes itself: handing
+    // it to workers costs more than it does (bench/NOTES.md, "core").
     OrderedPipeline<SetBlock> pipeline(policy_.threads(), reader_.DecodesHeavily(),
                                        [this](SetBlock& block) { reader_.MakeBlock(&block); });
     pipeline.Run(
@@ -268,8 +259,8 @@ SetJoinResult SetJoiner::Run() {
 SetJoinResult JoinSet(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
                       platform::File& first, platform::File* output, const std::string& output_path,
                       SetJoinPolicy& policy) {
-  SetJoiner joiner(trailer, layout, reader, first, output, output_path, policy);
-  return joiner.Run();
+  JoinEngine engine(trailer, layout, reader, first, output, output_path, policy);
+  return engine.Run();
 }
 
 }  // namespace kelvaros

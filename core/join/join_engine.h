@@ -1,10 +1,11 @@
-// The one join of a piece set, shared by the tool's join and the joiner
-// program: finding the pieces (the name of each index, the first piece's
-// data limit), the padding count byte, the blocks through the pipeline
-// (read in order, decoded on every core, written up to the total size with
-// their CRC-32), and the output never being one of the pieces. What the two
-// programs differ in (texts, prompts, pacing, pauses, progress, stop) is
-// their policy.
+// The join engine, the one join of a piece set, shared by its three fronts:
+// the tool's join (tool_join.h), the joiner program's join (self_join.h)
+// and verify (verify.h). It finds the pieces (the name of each index, the
+// first piece's data limit), reads the padding count byte, sends the blocks
+// through the pipeline (read in order, decoded on every core, written up to
+// the total size with their CRC-32), and keeps the output from being one of
+// the pieces. What the fronts differ in (texts, prompts, pacing, pauses,
+// progress, stop) is their policy.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/join/set_reader.h"
+#include "core/set/set_names.h"
 #include "core/set/trailer.h"
 #include "platform/platform.h"
 
@@ -19,18 +21,12 @@ namespace kelvaros {
 
 // Where a set's pieces are.
 struct SetLayout {
-  // Piece 0: BASE.000 (or BASE-000.ext), or a self-joining executable.
-  std::string first_piece;
+  // Piece 0 (BASE.000, BASE-000.ext, or a self-joining executable) and the
+  // further pieces.
+  SetNames names;
   // Data bytes of piece 0 from where the caller left it open (a
   // self-joining executable's data end where its trailer begins).
   uint64_t first_limit = SetReader::kToEnd;
-  // Further pieces of a self-joining set: folder (empty: the current one)
-  // + base + "." + index; of a plain set: derived from the first piece.
-  bool self_joining = false;
-  std::string folder;
-  std::string base;
-
-  std::string PieceName(int index) const;
 };
 
 // The trailer at the start of a plain set's first piece, or at the end of a

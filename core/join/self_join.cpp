@@ -1,6 +1,6 @@
 // The joiner program's join: the executable's own data first, then the
-// further pieces from the executable's folder, through the same set reader as the
-// tool's join, with the joiner's fixed buffer, pauses and texts.
+// further pieces from the executable's folder, through the join engine the
+// tool's join uses, with the program's fixed buffer, pauses and texts.
 #include "core/join/self_join.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "core/run/options.h"
 #include "core/run/pipeline.h"
 #include "core/join/join_engine.h"
+#include "core/join/open_set.h"
 #include "core/join/set_reader.h"
 #include "core/run/staged_output.h"
 #include "core/run/texts.h"
@@ -36,9 +37,9 @@ int PiecesToLookAt(const PieceTrailer& trailer) {
   return std::min(trailer.piece_count, kPiecesLookedAt);
 }
 
-class SelfJoiner {
+class SelfJoin {
  public:
-  SelfJoiner(const SelfJoinJob& job, SelfJoinUi& ui)
+  SelfJoin(const SelfJoinJob& job, SelfJoinUi& ui)
       : job_(job), trailer_(job.trailer), ui_(ui) {}
   SelfJoinEnd Run(SelfJoinCheck* check);
 
@@ -64,9 +65,9 @@ class SelfJoiner {
 // The joiner program's side of the set join: English texts, its boxes, a
 // pause every 50 MB of a piece and after each Blowfish block, the
 // percentage of the input read.
-class JoinerPolicy : public SetJoinPolicy {
+class SelfJoinPolicy : public SetJoinPolicy {
  public:
-  JoinerPolicy(const SelfJoinJob& job, SelfJoinUi& ui) : job_(job), trailer_(job.trailer), ui_(ui) {}
+  SelfJoinPolicy(const SelfJoinJob& job, SelfJoinUi& ui) : job_(job), trailer_(job.trailer), ui_(ui) {}
 
   bool AwaitPiece(const std::string& name) override {
     if (kelvaros::AwaitPiece(name, ui_)) return true;
@@ -119,12 +120,13 @@ class JoinerPolicy : public SetJoinPolicy {
 
 // The overwrite rule, and never the executable or a piece of the set: the
 // output replacing one of them would destroy what it is rebuilt from.
-bool SelfJoiner::OutputAllowed() {
+bool SelfJoin::OutputAllowed() {
   const std::string& output = trailer_.output_file_name;
   if (trailer_.overwrite) {
-    bool set_file = platform::SameFile(output, job_.own_path);
+    const SetNames names = SelfJoinNames(trailer_, job_.own_path);
+    bool set_file = platform::SameFile(output, names.first_piece());
     for (int i = 1; !set_file && i < PiecesToLookAt(trailer_); ++i) {
-      set_file = platform::SameFile(output, SelfJoinPieceName(trailer_, job_.own_path, i));
+      set_file = platform::SameFile(output, names.Piece(i));
     }
     if (set_file) {
       Error(jt::kOutputIsSetFile, output);
@@ -141,7 +143,7 @@ bool SelfJoiner::OutputAllowed() {
 }
 
 // The executable's own data: from the recorded offset up to its trailer.
-bool SelfJoiner::OpenFirstPiece(uint64_t* limit) {
+bool SelfJoin::OpenFirstPiece(uint64_t* limit) {
   uint64_t size = platform::FileSize(job_.own_path);
   uint64_t end = trailer_.data_offset + trailer_.Length();
   if (end > size || !piece_.Open(job_.own_path, platform::File::Mode::kRead) ||
@@ -153,15 +155,12 @@ bool SelfJoiner::OpenFirstPiece(uint64_t* limit) {
   return true;
 }
 
-SelfJoinEnd SelfJoiner::Transfer() {
+SelfJoinEnd SelfJoin::Transfer() {
   SetLayout layout;
-  layout.first_piece = job_.own_path;
   if (!OpenFirstPiece(&layout.first_limit)) return SelfJoinEnd::kAbandoned;
   // Further pieces: the trailer's base name, beside the executable.
-  layout.self_joining = true;
-  layout.folder = ParentFolder(job_.own_path);
-  layout.base = ContainedOutputName(trailer_.base_file_name);
-  JoinerPolicy policy(job_, ui_);
+  layout.names = SelfJoinNames(trailer_, job_.own_path);
+  SelfJoinPolicy policy(job_, ui_);
   SetJoinResult result = JoinSet(trailer_, layout, *reader_, piece_, &output_.file(),
                                  trailer_.output_file_name, policy);
   crc_ = result.crc;
@@ -179,14 +178,19 @@ SelfJoinEnd SelfJoiner::Transfer() {
   }
 }
 
-SelfJoinEnd SelfJoiner::Run(SelfJoinCheck* check) {
+SelfJoinEnd SelfJoin::Run(SelfJoinCheck* check) {
   *check = SelfJoinCheck::kNone;
   if (!OutputAllowed()) return SelfJoinEnd::kAbandoned;
-  try {
-    reader_ = std::make_unique<SetReader>(trailer_, job_.password, kBlockSize);
-  } catch (const std::bad_alloc&) {
-    ui_.ShowMessage(jt::kOutOfMemory, jt::kCaptionError, MessageIcon::kError);
-    return SelfJoinEnd::kAbandoned;
+  // The password was asked for before the join (the program joins nothing
+  // without one).
+  switch (StartReading(trailer_, [this] { return job_.password; }, kBlockSize, &reader_)) {
+    case ReadingEnd::kReading:
+      break;
+    case ReadingEnd::kNoMemory:
+      ui_.ShowMessage(jt::kOutOfMemory, jt::kCaptionError, MessageIcon::kError);
+      return SelfJoinEnd::kAbandoned;
+    case ReadingEnd::kCancelled:
+      return SelfJoinEnd::kAbandoned;
   }
   // Written beside the output and put in its place only after a good join.
   uint32_t error = 0;
@@ -234,20 +238,16 @@ bool HasFolderPart(const std::string& name) {
 
 }  // namespace
 
-std::string SelfJoinPieceName(const PieceTrailer& trailer, const std::string& own_path,
-                              int index) {
-  SetLayout layout;
-  layout.self_joining = true;
-  layout.folder = ParentFolder(own_path);
-  layout.base = ContainedOutputName(trailer.base_file_name);
-  return layout.PieceName(index);
+SetNames SelfJoinNames(const PieceTrailer& trailer, const std::string& own_path) {
+  return SetNames::SelfJoining(own_path, ContainedOutputName(trailer.base_file_name));
 }
 
 uint64_t InputTotal(const PieceTrailer& trailer, const std::string& own_path) {
   uint64_t size = platform::FileSize(own_path);
   uint64_t total = size > trailer.data_offset ? size - trailer.data_offset : 0;
+  const SetNames names = SelfJoinNames(trailer, own_path);
   for (int i = 1; i < PiecesToLookAt(trailer); ++i) {
-    total += platform::FileSize(SelfJoinPieceName(trailer, own_path, i));
+    total += platform::FileSize(names.Piece(i));
   }
   return total;
 }
@@ -263,8 +263,8 @@ bool AwaitPiece(const std::string& name, SelfJoinUi& ui) {
 }
 
 SelfJoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui, SelfJoinCheck* check) {
-  SelfJoiner joiner(job, ui);
-  return joiner.Run(check);
+  SelfJoin join(job, ui);
+  return join.Run(check);
 }
 
 bool CheckMessage(const PieceTrailer& trailer, SelfJoinCheck check, std::string* text,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/run/run_ui.h"
+#include "core/set/set_names.h"
 #include "core/set/trailer.h"
 
 namespace kelvaros {
@@ -39,12 +40,11 @@ enum class SelfJoinEnd {
   kAbandoned,  // refused or given up; the end user has been told
 };
 
-// Further piece `index` of a set: in the executable's folder (`own_path`'s;
-// the current one when it names none), the recorded base reduced to a bare
-// name (a crafted trailer cannot reach another folder), ".", the index in
-// three digits. The joined file is still made in the current folder.
-std::string SelfJoinPieceName(const PieceTrailer& trailer, const std::string& own_path,
-                              int index);
+// The set's names: the executable, and the further pieces in its folder
+// (`own_path`'s; the current one when it names none) by the recorded base
+// reduced to a bare name (a crafted trailer cannot reach another folder).
+// The joined file is still made in the current folder.
+SetNames SelfJoinNames(const PieceTrailer& trailer, const std::string& own_path);
 
 // The base of the percentage: the executable's data and trailer, and the
 // further pieces as listed (0 when missing).

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 
-#include "transforms/bytes.h"
 #include "core/run/options.h"
+#include "core/set/records.h"
 #include "transforms/crc32.h"
 #include "transforms/lzo_glue.h"
-#include "transforms/md5.h"
 #include "transforms/simple_cipher.h"
 
 namespace kelvaros {
@@ -16,8 +15,7 @@ namespace kelvaros {
 SetReader::SetReader(const PieceTrailer& trailer, const std::string& password, size_t block_size)
     : trailer_(trailer), password_(password), block_size_(block_size) {
   if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish)) {
-    Md5Value key = Md5Digest::DigestOfText(password_);
-    blowfish_ = std::make_unique<BlowfishCipher>(key.data(), key.size());
+    blowfish_ = SetBlowfish(password_);
   }
 }
 
@@ -65,15 +63,13 @@ SetReader::Block SetReader::Read(uint64_t written, SetBlock* block) {
     block->stored_n = block->n = n;
     return Block::kData;
   }
-  uint8_t header[8];
+  uint8_t header[kRecordHeaderSize];
   size_t got = ReadPiece(header, sizeof header);
   if (piece_->LastError() != 0) return Block::kReadError;
   if (got == 0) return Block::kPieceEnd;
-  uint32_t c = GetU32(header);
-  uint32_t u = GetU32(header + 4);
-  if (got < sizeof header || c == 0 || c > kLzoMaxRecord || u == 0 || u > kLzoChunk) {
-    return Block::kDamaged;
-  }
+  uint32_t c = 0;
+  uint32_t u = 0;
+  if (!ReadRecordHeader(header, got, &c, &u)) return Block::kDamaged;
   if (ReadPiece(block->stored.data(), c) != c) {
     return piece_->LastError() != 0 ? Block::kReadError : Block::kDamaged;
   }
@@ -82,9 +78,7 @@ SetReader::Block SetReader::Read(uint64_t written, SetBlock* block) {
   // The tail of the last cipher block stands unframed behind the last
   // record: read it now, in order, for Decode.
   if (blowfish_ && trailer_.encrypted && written + u >= trailer_.total_size && u % 8 != 0) {
-    uint8_t padding = static_cast<uint8_t>((8 - trailer_.total_size % 8) % 8);
-    size_t want = std::min<size_t>(padding, 8 - u % 8);
-    block->tail = ReadPiece(block->stored.data() + c, want);
+    block->tail = ReadPiece(block->stored.data() + c, CipherTailLength(trailer_.total_size, u));
     if (piece_->LastError() != 0) return Block::kReadError;
   }
   return Block::kData;

@@ -1,7 +1,8 @@
 // The data stream of a piece set, read piece by piece and block by block:
-// plain blocks or expanded compressed records, deciphered. Shared by the
-// tool's join and the joiner program, which differ only in how they find,
-// open, pace and report the pieces.
+// plain blocks or expanded compressed records, deciphered (record rules:
+// core/set/records.h). The join engine reads it for every front (the
+// tool's join, the joiner program's join, verify), which differ only in
+// how they pace and report the pieces.
 #pragma once
 
 #include <cstdint>

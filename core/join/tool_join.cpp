@@ -1,4 +1,4 @@
-// The join engine: reads the trailer of the first piece (or from the end of a
+// The tool's join: reads the trailer of the first piece (or from the end of a
 // self-joining executable), then the pieces in order, expanding and
 // deciphering block by block, writes the source file back under an
 // incomplete name while computing its checksum, compares it with the
@@ -15,6 +15,7 @@
 #include "core/run/pipeline.h"
 #include "core/run/progress.h"
 #include "core/join/join_engine.h"
+#include "core/join/open_set.h"
 #include "core/join/set_reader.h"
 #include "core/run/staged_output.h"
 #include "core/run/texts.h"
@@ -30,9 +31,9 @@ namespace {
 // them; a set has far fewer in practice.
 constexpr int kPiecesCheckedAgainstOutput = 100000;
 
-class Joiner {
+class ToolJoin {
  public:
-  Joiner(const JoinRequest& request, const RunContext& ctx)
+  ToolJoin(const JoinRequest& request, const RunContext& ctx)
       : request_(request), ctx_(ctx), ui_(ctx.ui), progress_(ctx.ui) {}
 
   JoinOutcome Run(std::string* kept);
@@ -62,34 +63,34 @@ class Joiner {
   ProgressReporter progress_;
 
   ProgramOptions options_;
-  PieceTrailer trailer_;
-  platform::File piece_;
+  // The set: its first piece open at its data, and (a self-joining
+  // executable) the end of its data where its trailer begins and its
+  // further pieces named from the trailer's base file name.
+  OpenedSet set_;
+  PieceTrailer& trailer_ = set_.trailer;
+  platform::File& piece_ = set_.first;
+  const SetLayout& layout_ = set_.layout;
   StagedOutput output_;
   std::string output_path_;
   // The pieces read, in order: the only ones the delete option removes.
   std::vector<std::string> read_pieces_;
   uint32_t crc_ = 0;
   bool verified_ = false;
-  std::string password_;
-  std::unique_ptr<SetReader> reader_;
-  // A self-joining executable: its data end where its trailer begins, and
-  // its further pieces are named from the trailer's base file name.
-  SetLayout layout_;
   uint64_t written_ = 0;
 };
 
-bool Joiner::OutputIsAPiece() {
+bool ToolJoin::OutputIsAPiece() {
   if (platform::FileSize(output_path_) == 0 && !platform::SameFile(output_path_, output_path_)) {
     return false;  // no such file yet: nothing to replace
   }
   int count = std::min(trailer_.piece_count, kPiecesCheckedAgainstOutput);
   for (int i = 0; i < count; ++i) {
-    if (platform::SameFile(output_path_, layout_.PieceName(i))) return true;
+    if (platform::SameFile(output_path_, layout_.names.Piece(i))) return true;
   }
   return false;
 }
 
-JoinOutcome Joiner::Check() {
+JoinOutcome ToolJoin::Check() {
   if (request_.first_piece.empty() || request_.destination_folder.empty()) {
     Error(texts::kFieldsMissing);
     return JoinOutcome::kRefused;
@@ -107,14 +108,17 @@ JoinOutcome Joiner::Check() {
     Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
     return JoinOutcome::kAbandoned;
   }
-  if (!piece_.Open(request_.first_piece, platform::File::Mode::kRead)) {
-    Error(texts::kSourceNotFound);
-    return JoinOutcome::kFailed;
-  }
-  if (!ReadSetStart(request_.first_piece, piece_, &trailer_, &layout_)) {
-    if (piece_.LastError() != 0) return ReadFailed(request_.first_piece);
-    Error(texts::kBadInputFile);
-    return JoinOutcome::kRefused;
+  switch (OpenSet(request_.first_piece, &set_)) {
+    case OpenSetEnd::kOpen:
+      break;
+    case OpenSetEnd::kNotOpened:
+      Error(texts::kSourceNotFound);
+      return JoinOutcome::kFailed;
+    case OpenSetEnd::kUnreadable:
+      return ReadFailed(request_.first_piece);
+    case OpenSetEnd::kNoSet:
+      Error(texts::kBadInputFile);
+      return JoinOutcome::kRefused;
   }
   // The recorded name may hold a full path (a self-joining set's extraction
   // path) or worse; only its last component is joined to the folder, under
@@ -133,15 +137,15 @@ JoinOutcome Joiner::Check() {
     Error(texts::kOutputIsPiece);
     return JoinOutcome::kFailed;
   }
-  if (trailer_.encrypted) {
-    password_ = ui_.AskPassword();
-    if (password_.empty()) return JoinOutcome::kCancelled;
-  }
-  try {
-    reader_ = std::make_unique<SetReader>(trailer_, password_, options_.buffer_size);
-  } catch (const std::bad_alloc&) {
-    Error(texts::kOutOfMemory);
-    return JoinOutcome::kFailed;
+  switch (StartReading(trailer_, [this] { return ui_.AskPassword(); }, options_.buffer_size,
+                       &set_.reader)) {
+    case ReadingEnd::kReading:
+      break;
+    case ReadingEnd::kCancelled:
+      return JoinOutcome::kCancelled;
+    case ReadingEnd::kNoMemory:
+      Error(texts::kOutOfMemory);
+      return JoinOutcome::kFailed;
   }
   // Only now, with everything known, is a file made: beside the output,
   // never over it.
@@ -201,11 +205,11 @@ class ToolJoinPolicy : public SetJoinPolicy {
   Pacer pacer_;
 };
 
-JoinOutcome Joiner::Transfer() {
+JoinOutcome ToolJoin::Transfer() {
   progress_.Begin(trailer_.total_size);
   ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_);
   SetJoinResult result =
-      JoinSet(trailer_, layout_, *reader_, piece_, &output_.file(), output_path_, policy);
+      JoinSet(trailer_, layout_, *set_.reader, piece_, &output_.file(), output_path_, policy);
   read_pieces_ = result.pieces_read;
   crc_ = result.crc;
   written_ = result.written;
@@ -226,9 +230,9 @@ JoinOutcome Joiner::Transfer() {
   return JoinOutcome::kFailed;
 }
 
-JoinOutcome Joiner::Finish(bool damaged) {
+JoinOutcome ToolJoin::Finish(bool damaged) {
   piece_.Close();
-  reader_.reset();
+  set_.reader.reset();
   if (damaged) {
     ShowFailure();
     return JoinOutcome::kChecksumFailed;
@@ -269,15 +273,16 @@ JoinOutcome Joiner::Finish(bool damaged) {
 
 // What earlier failed joins of the set kept, removed now that it is
 // joined: one line for each after the success message.
-std::string Joiner::LeftoversRemoved() {
+std::string ToolJoin::LeftoversRemoved() {
   std::string lines;
   for (const std::string& path : output_.RemoveLeftovers()) {
-    lines += "\n" + WithPaths(texts::kLeftoverRemoved, path);
+    lines += "
+" + WithPaths(texts::kLeftoverRemoved, path);
   }
   return lines;
 }
 
-JoinOutcome Joiner::Run(std::string* kept) {
+JoinOutcome ToolJoin::Run(std::string* kept) {
   JoinOutcome outcome = Check();
   if (outcome == JoinOutcome::kCompleted) outcome = Transfer();
   piece_.Close();
@@ -304,8 +309,8 @@ bool WaitForPiece(const std::string& path, RunUi& ui) {
 }
 
 JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx, std::string* kept) {
-  Joiner joiner(request, ctx);
-  return joiner.Run(kept);
+  ToolJoin join(request, ctx);
+  return join.Run(kept);
 }
 
 }  // namespace kelvaros

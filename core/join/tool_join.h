@@ -1,4 +1,6 @@
-// The join engine: a piece set back into its source file.
+// The tool's join (the window program's Join page and the command line's
+// join): a piece set back into its source file through the join engine
+// (join_engine.h), with the tool's texts, prompts and staged output.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "core/set/naming.h"
 #include "core/run/pipeline.h"
 #include "core/join/join_engine.h"
+#include "core/join/open_set.h"
 #include "core/join/set_reader.h"
 #include "core/set/trailer.h"
 #include "platform/platform.h"
@@ -56,29 +57,28 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
     return check;
   };
   if (platform::FileSize(first_piece) == 0) return fail(DecodeResult::kMissingPiece, first_piece);
-  platform::File piece;
-  if (!piece.Open(first_piece, platform::File::Mode::kRead)) {
-    return fail(DecodeResult::kUnreadable, first_piece);
+  OpenedSet set;
+  switch (OpenSet(first_piece, &set)) {
+    case OpenSetEnd::kOpen:
+      break;
+    case OpenSetEnd::kNotOpened:
+    case OpenSetEnd::kUnreadable:
+      return fail(DecodeResult::kUnreadable, first_piece);
+    case OpenSetEnd::kNoSet:
+      return fail(DecodeResult::kNoSet, first_piece);
   }
-  PieceTrailer trailer;
-  SetLayout layout;
-  if (!ReadSetStart(first_piece, piece, &trailer, &layout)) {
-    if (piece.LastError() != 0) return fail(DecodeResult::kUnreadable, first_piece);
-    return fail(DecodeResult::kNoSet, first_piece);
-  }
-  std::string key;
-  if (trailer.encrypted) {
-    key = password();
-    if (key.empty()) return fail(DecodeResult::kCancelled, std::string());
-  }
-  std::unique_ptr<SetReader> reader;
-  try {
-    reader = std::make_unique<SetReader>(trailer, key, kBlock);
-  } catch (const std::bad_alloc&) {
-    return fail(DecodeResult::kUnreadable, first_piece);
+  const PieceTrailer& trailer = set.trailer;
+  switch (StartReading(trailer, password, kBlock, &set.reader)) {
+    case ReadingEnd::kReading:
+      break;
+    case ReadingEnd::kCancelled:
+      return fail(DecodeResult::kCancelled, std::string());
+    case ReadingEnd::kNoMemory:
+      return fail(DecodeResult::kUnreadable, first_piece);
   }
   VerifyPolicy policy(running, progress, trailer.total_size);
-  SetJoinResult joined = JoinSet(trailer, layout, *reader, piece, nullptr, std::string(), policy);
+  SetJoinResult joined =
+      JoinSet(trailer, set.layout, *set.reader, set.first, nullptr, std::string(), policy);
   switch (joined.end) {
     case SetJoinEnd::kJoined:
       break;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/set/naming.h"
+#include "core/set/set_names.h"
 #include "core/join/join_engine.h"
 #include "core/run/texts.h"
 #include "core/set/trailer.h"
@@ -32,34 +33,39 @@ bool CarriedTrailer(const std::string& path, PieceTrailer* trailer) {
   return file.Open(path, platform::File::Mode::kRead) && ReadSetStart(path, file, trailer, &layout);
 }
 
-// Whether a recorded name names one of the set's pieces: by the first
-// piece's name, and for a self-joining executable also by the base its
-// trailer records (its pieces keep that name when it is renamed).
-class SetPieceNames {
- public:
-  explicit SetPieceNames(const std::string& first_piece) : first_(first_piece) {
-    PieceTrailer trailer;
-    SetLayout layout;
-    platform::File file;
-    if (file.Open(first_piece, platform::File::Mode::kRead) &&
-        ReadSetStart(first_piece, file, &trailer, &layout) && layout.self_joining) {
-      recorded_first_ = JoinPath(FolderOrCurrent(first_piece), layout.base + ".exe");
-    }
+// The set's names as its first piece gives them: for a self-joining
+// executable also by the base its trailer records (its pieces keep that
+// name when it is renamed); by the first piece's name alone when it holds
+// no set that can be read.
+SetNames NamesOfSet(const std::string& first_piece) {
+  PieceTrailer trailer;
+  SetLayout layout;
+  platform::File file;
+  if (file.Open(first_piece, platform::File::Mode::kRead) &&
+      ReadSetStart(first_piece, file, &trailer, &layout)) {
+    return layout.names;
   }
-  bool Has(const std::string& name) const { return Index(name) >= 0; }
-  // The piece's index (0: the first piece), -1 when the name is no piece's.
-  int Index(const std::string& name) const {
-    const int index = PieceIndexOf(first_, name);
-    if (index >= 0 || recorded_first_.empty() || name == FileNamePart(recorded_first_)) return index;
-    return PieceIndexOf(recorded_first_, name);
-  }
-
- private:
-  std::string first_;
-  std::string recorded_first_;
-};
+  return SetNames::FromFirstPiece(first_piece);
+}
 
 }  // namespace
+
+recovery::Progress ProgressOnBar(RunUi& ui, const RunningFlag& running) {
+  ui.SetProgressRange(1000);
+  ui.SetProgressPosition(0);
+  recovery::Progress progress;
+  progress.running = &running;
+  auto shown = std::make_shared<uint32_t>(UINT32_MAX);
+  progress.report = [&ui, shown](uint64_t done, uint64_t total) {
+    uint32_t permille =
+        total == 0 ? 1000 : static_cast<uint32_t>(std::min(done, total) * 1000 / total);
+    if (permille != *shown) {
+      *shown = permille;
+      ui.SetProgressPosition(permille);
+    }
+  };
+  return progress;
+}
 
 uint64_t ChooseBlockSize(const std::vector<uint64_t>& piece_sizes) {
   if (piece_sizes.empty() || piece_sizes.size() > recovery::kMaxInputSlices) return 0;
@@ -119,26 +125,15 @@ bool ListSetPieces(const std::string& first_piece, int piece_count,
   pieces->clear();
   if (piece_count <= 0) return false;
   PieceTrailer trailer;
+  SetLayout layout;
   platform::File file;
-  if (!file.Open(first_piece, platform::File::Mode::kRead)) return false;
-  bool plain = trailer.ReadFrom(file);
-  file.Close();
-  std::string base;
-  if (!plain) {
-    if (!trailer.ReadFromEnd(first_piece) || trailer.data_offset == 0) return false;
-    base = ContainedOutputName(platform::RecordedToNative(trailer.base_file_name));
-    if (base.empty()) return false;
+  if (!file.Open(first_piece, platform::File::Mode::kRead) ||
+      !ReadSetStart(first_piece, file, &trailer, &layout)) {
+    return false;
   }
-  const std::string folder = ParentFolder(first_piece);
+  file.Close();
   for (int i = 0; i < piece_count; ++i) {
-    std::string path;
-    if (i == 0) {
-      path = first_piece;
-    } else if (plain) {
-      path = PieceNameFromFirst(first_piece, i);
-    } else {
-      path = folder.empty() ? base + "." + IndexText(i) : JoinPath(folder, base + "." + IndexText(i));
-    }
+    const std::string path = layout.names.Piece(i);
     if (platform::FileSize(path) == 0) return false;
     pieces->push_back({path, FileNamePart(path), nullptr});
   }
@@ -167,7 +162,7 @@ PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int 
   plan->rebuildable_pieces = PiecesRebuildable(sizes, block_size, plan->recovery_blocks);
   plan->largest_piece_blocks =
       BlocksFor({*std::max_element(sizes.begin(), sizes.end())}, block_size);
-  plan->prefix = JoinPath(FolderOrCurrent(first_piece), RecoveryBaseFromFirst(first_piece));
+  plan->prefix = SetNames::FromFirstPiece(first_piece).RecoveryPrefix();
   return PlanResult::kReady;
 }
 
@@ -202,14 +197,11 @@ std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piec
 }
 
 bool HashPiecesWhileSplitting(uint64_t source_size) {
-  // Read back in step, many pieces' MD5s run side by side in vector lanes
-  // (here 4.8 GB/s a core against 0.74 GB/s for one digest alone): 1 GiB
-  // split into 100M pieces with --recovery 10 took 1.0 s that way, beside
-  // the recovery data, against 3.4 s hashing each piece alone as it was
-  // written. Reading back is cheap
-  // only while the pieces are still in memory; a set too large for that
-  // would be read from the disk once more, which hashing as it is written
-  // avoids.
+  // Read back in step, many pieces' MD5s run side by side in vector lanes,
+  // far faster than one digest at a time as each piece is written
+  // (bench/NOTES.md, "core"). Reading back is cheap only while the pieces
+  // are still in memory; a set too large for that would be read from the
+  // disk once more, which hashing as it is written avoids.
   if (Md5LaneWidth() == 1) return true;
   const uint64_t memory = platform::PhysicalMemory();
   return memory == 0 || source_size > memory / 2;
@@ -325,11 +317,11 @@ SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
 
 std::vector<std::string> DescribedOutsideSet(const recovery::RecoverySet& set,
                                              const std::string& first_piece) {
-  const SetPieceNames pieces(first_piece);
+  const SetNames pieces = NamesOfSet(first_piece);
   std::vector<std::string> outside;
   for (const Md5Value& id : set.file_ids) {
     auto found = set.files.find(id);
-    if (found != set.files.end() && !pieces.Has(found->second.name)) {
+    if (found != set.files.end() && pieces.IndexOf(found->second.name) < 0) {
       outside.push_back(found->second.name);
     }
   }
@@ -343,7 +335,7 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
                           const std::function<void(const recovery::VerifyReport&)>& found) {
   SetRepair repair;
   const std::string folder = FolderOrCurrent(first_piece);
-  const SetPieceNames pieces(first_piece);
+  const SetNames pieces = NamesOfSet(first_piece);
   // Files the recovery files describe beside the pieces are checked (their
   // data takes part in the recovery data) but never written.
   for (const std::string& name : DescribedOutsideSet(set, first_piece)) {
@@ -362,7 +354,7 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
   const recovery::VerifyReport& report = repair.report;
   size_t pieces_described = 0, pieces_bad = 0;
   for (const recovery::FileCheck& check : report.files) {
-    if (!pieces.Has(check.name)) continue;
+    if (pieces.IndexOf(check.name) < 0) continue;
     ++pieces_described;
     if (check.state != recovery::FileState::kIntact) ++pieces_bad;
   }
@@ -383,14 +375,14 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
   // What a repair that was stopped or killed left under the temporary names
   // of this set's pieces goes; this one makes its own.
   for (const recovery::FileCheck& check : report.files) {
-    if (check.state == recovery::FileState::kIntact || !pieces.Has(check.name)) continue;
+    if (check.state == recovery::FileState::kIntact || pieces.IndexOf(check.name) < 0) continue;
     for (int attempt = 0; attempt < 10; ++attempt) {
       platform::RemoveFile(JoinPath(folder, check.name + recovery::kTemporarySuffix +
                                                 (attempt == 0 ? "" : std::to_string(attempt))));
     }
   }
   recovery::RepairLimits limits;
-  limits.may_write = [&pieces](const std::string& name) { return pieces.Has(name); };
+  limits.may_write = [&pieces](const std::string& name) { return pieces.IndexOf(name) >= 0; };
   // A file that carries a set's trailer is replaced only by one that
   // carries the same: recovery files left from an earlier set of the same
   // name would otherwise turn this set's pieces back into that one's.
@@ -402,13 +394,13 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
     bool counted = CarriedTrailer(first_piece, &set_trailer);
     for (const auto& [name, temporary] : rebuilt) {
       PieceTrailer present, made;
-      if (!counted && pieces.Index(name) == 0) counted = CarriedTrailer(temporary, &set_trailer);
+      if (!counted && pieces.IndexOf(name) == 0) counted = CarriedTrailer(temporary, &set_trailer);
       if (!CarriedTrailer(JoinPath(folder, name), &present)) continue;
       if (!CarriedTrailer(temporary, &made) || made.Serialize() != present.Serialize()) return false;
     }
     if (counted && set_trailer.compressed == 0) {
       for (const auto& rebuilt_piece : rebuilt) {
-        if (pieces.Index(rebuilt_piece.first) >= set_trailer.piece_count) return false;
+        if (pieces.IndexOf(rebuilt_piece.first) >= set_trailer.piece_count) return false;
       }
     }
     return true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run/run_ui.h"
 #include "core/set/naming.h"
 #include "core/set/summary.h"
 #include "core/split/split_engine.h"
@@ -18,6 +19,10 @@
 #include "recovery/recovery.h"
 
 namespace kelvaros {
+
+// The recovery work's progress on a run's progress bar, in thousandths:
+// the bar set to 0 first, then moved only when the figure changes.
+recovery::Progress ProgressOnBar(RunUi& ui, const RunningFlag& running);
 
 // Largest block chosen by itself: bigger pieces are cut into equal blocks
 // of at most this size, so that a little damage costs little recovery data

@@ -1,5 +1,5 @@
-// How the files of a piece set are named and found: the writer's names, the
-// reader's names derived from the first piece, and path pieces.
+// Path pieces, names made safe, and the recovery files found beside a set
+// (the set's own names are set_names.h).
 #pragma once
 
 #include <cstdint>
@@ -35,21 +35,8 @@ std::string KeptExtension(const std::string& source_path,
 std::string DefaultBaseName(const std::string& source_path,
                             char separator = platform::kPathSeparator);
 
-// Path of piece `index` of a set being written from `prefix` (folder +
-// separator + base name [+ kept extension]).
-std::string PieceName(const std::string& prefix, int index, bool self_joining,
-                      char separator = platform::kPathSeparator);
-// Path of the executable of a self-joining set.
-std::string ExecutableName(const std::string& folder, const std::string& base,
-                           char separator = platform::kPathSeparator);
-// Path of piece `index` of a plain set, derived from its first piece.
-std::string PieceNameFromFirst(const std::string& first_piece, int index,
-                               char separator = platform::kPathSeparator);
 // Whether text contains needle, matching only at character starts.
 bool ContainsText(const std::string& text, const std::string& needle);
-
-// "%03d" for the piece index.
-std::string IndexText(int index);
 
 // A trailer's output file name reduced to a bare name that stays inside the
 // destination folder: the text after the last '\\', '/' or ':'; empty when
@@ -64,20 +51,6 @@ std::string CharactersUnfitForWindows(const std::string& name);
 // What a file being made takes behind its name until it is complete, renamed
 // into place only then (a number may follow when the name is taken).
 inline constexpr char kTemporarySuffix[] = ".kvr-tmp";
-
-// Whether the bare file name `name` names a piece of the set whose first
-// piece is `first_piece`, by the names alone: the first piece itself or the
-// name the first piece gives to a later index (BASE.001, BASE-001.ext;
-// BASE.001 beside BASE.exe).
-bool IsPieceNameOf(const std::string& first_piece, const std::string& name,
-                   char separator = platform::kPathSeparator);
-// The index such a name gives (0 for the first piece), -1 for any other.
-int PieceIndexOf(const std::string& first_piece, const std::string& name,
-                 char separator = platform::kPathSeparator);
-
-// The base name that recovery files of the set take (BASE of BASE.par2),
-// from its first piece's path: BASE.000, BASE-000.ext or BASE.exe.
-std::string RecoveryBaseFromFirst(const std::string& first_piece);
 
 // The recovery files beside the first piece (BASE.par2 first, then every
 // other BASE.*.par2 in its folder); empty when there are none.

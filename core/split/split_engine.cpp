@@ -10,6 +10,7 @@
 
 #include "transforms/bytes.h"
 #include "core/set/naming.h"
+#include "core/set/records.h"
 #include "core/run/pipeline.h"
 #include "core/run/progress.h"
 #include "core/split/space_check.h"
@@ -19,7 +20,6 @@
 #include "transforms/blowfish.h"
 #include "transforms/crc32.h"
 #include "transforms/lzo_glue.h"
-#include "transforms/md5.h"
 #include "transforms/simple_cipher.h"
 
 namespace kelvaros {
@@ -71,7 +71,7 @@ struct SplitUnit {
 
 class Splitter {
  public:
-  Splitter(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner,
+  Splitter(const SplitJob& job, const RunContext& ctx, JoinerProgramWriter* joiner,
            PieceWriteObserver* observer)
       : job_(job), ctx_(ctx), ui_(ctx.ui), joiner_(joiner), observer_(observer),
         progress_(ctx.ui) {}
@@ -151,7 +151,7 @@ class Splitter {
   const SplitJob& job_;
   const RunContext& ctx_;
   RunUi& ui_;
-  JoinerWriter* joiner_;
+  JoinerProgramWriter* joiner_;
   PieceWriteObserver* observer_;
   ProgressReporter progress_;
 
@@ -168,7 +168,7 @@ class Splitter {
   uint32_t crc_ = 0;
   PieceTrailer trailer_;
   std::string exe_path_;
-  std::string prefix_;
+  SetNames names_;
   bool trailer_appended_ = false;
   int index_ = 0;
   uint64_t in_piece_ = 0;
@@ -218,19 +218,18 @@ SplitOutcome Splitter::Prepare() {
     Error(texts::kSourceReadFailed);
     return SplitOutcome::kFailed;
   }
-  prefix_ = JoinPath(job_.destination_folder, job_.base_name);
-  if (job_.keep_extension && !job_.self_joining) prefix_ += KeptExtension(job_.source_path);
+  names_ = SetNamesOf(job_);
   // Recovery files left beside an earlier set of this name describe the
   // pieces this split replaces; kept, they would rebuild the new pieces
   // into the old ones. Those of this split, if any, are made afterwards.
-  for (const std::string& stale : FindLeftRecoveryFiles(PieceName(prefix_, 0, job_.self_joining))) {
+  for (const std::string& stale : FindLeftRecoveryFiles(names_.first_piece())) {
     if (!platform::RemoveFile(stale)) {
       Error(WithPaths(texts::kStaleRecoveryKept, stale));
       return SplitOutcome::kFailed;
     }
   }
   if (job_.self_joining) {
-    exe_path_ = ExecutableName(job_.destination_folder, job_.base_name);
+    exe_path_ = names_.first_piece();
     if (!joiner_ || joiner_->JoinerSize() == 0) {
       Error(texts::kNoJoinerProgram);
       return SplitOutcome::kFailed;
@@ -239,8 +238,7 @@ SplitOutcome Splitter::Prepare() {
     joiner_->WriteJoinerProgram(exe_path_, job_.sfx.icon_flag != 0, job_.sfx.icon_path);
   }
   if (job_.encrypt && job_.cipher == CipherKind::kBlowfish) {
-    Md5Value key = Md5Digest::DigestOfText(job_.password);
-    blowfish_ = std::make_unique<BlowfishCipher>(key.data(), key.size());
+    blowfish_ = SetBlowfish(job_.password);
   }
 
   trailer_.piece_count = job_.piece_count;
@@ -254,7 +252,7 @@ SplitOutcome Splitter::Prepare() {
   trailer_.reserved = 1;
   trailer_.data_offset = job_.self_joining ? platform::FileSize(exe_path_) : 0;
 
-  std::string first = PieceName(prefix_, 0, job_.self_joining);
+  const std::string& first = names_.first_piece();
   if (!job_.self_joining && WouldOverwriteSource(first)) return SplitOutcome::kFailed;
 
   if (!CheckSpace(0, first, job_.total_size, job_.piece_size, ui_)) {
@@ -277,7 +275,7 @@ SplitOutcome Splitter::Prepare() {
     }
   }
   progress_.Begin(job_.total_size);
-  padding_ = static_cast<uint8_t>((8 - job_.total_size % 8) % 8);
+  padding_ = PaddingCount(job_.total_size);
   if (job_.piece_count == 1 && !Write(&padding_, 1)) return SplitOutcome::kFailed;
   return SplitOutcome::kCompleted;
 }
@@ -294,7 +292,7 @@ SplitOutcome Splitter::Next() {
     trailer_appended_ = true;
   }
   ++index_;
-  std::string name = PieceName(prefix_, index_, job_.self_joining);
+  std::string name = names_.Piece(index_);
   if (WouldOverwriteSource(name)) return SplitOutcome::kFailed;
   if (!CheckSpace(index_, name, job_.total_size, job_.piece_size, ui_)) {
     Abandon();
@@ -312,7 +310,7 @@ SplitOutcome Splitter::WriteRecord(const uint8_t* record, size_t c) {
     SplitOutcome next = Next();
     if (next != SplitOutcome::kCompleted) return next;
   }
-  if (!Write(record, 8 + c)) return SplitOutcome::kFailed;
+  if (!Write(record, kRecordHeaderSize + c)) return SplitOutcome::kFailed;
   compressed_in_piece_ += c;
   return SplitOutcome::kCompleted;
 }
@@ -360,11 +358,10 @@ void Splitter::TransformUnit(SplitUnit& unit) const {
   for (size_t at = 0; at < unit.n; at += kLzoChunk) {
     size_t u = std::min(kLzoChunk, unit.n - at);
     uint8_t* record = unit.records.data() + used;
-    size_t c = LzoCompressWith(data + at, u, record + 8, unit.work.data());
-    PutU32(record, static_cast<uint32_t>(c));
-    PutU32(record + 4, static_cast<uint32_t>(u));
+    size_t c = LzoCompressWith(data + at, u, record + kRecordHeaderSize, unit.work.data());
+    PutRecordHeader(record, c, u);
     unit.record_lengths.push_back(c);
-    used += 8 + c;
+    used += kRecordHeaderSize + c;
   }
 }
 
@@ -395,7 +392,7 @@ SplitOutcome Splitter::WriteUnit(const SplitUnit& unit) {
     for (size_t c : unit.record_lengths) {
       SplitOutcome written = WriteRecord(record, c);
       if (written != SplitOutcome::kCompleted) return written;
-      record += 8 + c;
+      record += kRecordHeaderSize + c;
     }
   }
   return SplitOutcome::kCompleted;
@@ -408,17 +405,13 @@ SplitOutcome Splitter::Transfer() {
     return SplitOutcome::kFailed;
   }
   const size_t records_size =
-      job_.compress ? (job_.buffer_size / kLzoChunk + 1) * (8 + kLzoMaxRecord) : 0;
+      job_.compress ? (job_.buffer_size / kLzoChunk + 1) * kMaxFramedRecord : 0;
   try {
     // Reading, transforming and writing overlap. The checksum goes to the
-    // workers too where it folds 16 bytes at a time: measured on a 1 GiB
-    // split with the data in the cache, the reading thread taking it made
-    // the split 25% slower, since reading one large file is the split's
-    // slowest part. Folding 64 bytes at a time (four times as fast) it is
-    // the other way round: 1.06 times the split without a checksum with
-    // the reading thread taking it, 1.10 with the workers (medians of 9
-    // pairs, twice each). With only the simple cipher (or nothing) the
-    // reading thread does the work.
+    // workers too where it folds 16 bytes at a time (the reading thread,
+    // the split's slowest part, would be held up); where it folds 64 bytes
+    // at a time the reading thread takes it (bench/NOTES.md, "core"). With
+    // only the simple cipher (or nothing) the reading thread does the work.
     const bool heavy = job_.compress || blowfish_ != nullptr ||
                        (checksum_as_we_go_ && !crc32_methods::Wide());
     OrderedPipeline<SplitUnit> pipeline(ctx_.threads, heavy, [&](SplitUnit& unit) {
@@ -519,7 +512,7 @@ SplitOutcome Splitter::Run() {
 
 }  // namespace
 
-SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner,
+SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerProgramWriter* joiner,
                       PieceWriteObserver* observer, int* pieces) {
   Splitter splitter(job, ctx, joiner, observer);
   SplitOutcome outcome = splitter.Run();

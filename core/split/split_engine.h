@@ -39,7 +39,7 @@ uint64_t LargestPieceBound(const SplitJob& job, uint64_t joiner_size);
 // given, gets the number of pieces a completed run wrote (the executable
 // counted as the first): a compressed set may have more or fewer than its
 // trailer's piece count, which is planned before compression.
-SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerWriter* joiner = nullptr,
+SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerProgramWriter* joiner = nullptr,
                       PieceWriteObserver* observer = nullptr, int* pieces = nullptr);
 
 }  // namespace kelvaros

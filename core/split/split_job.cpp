@@ -28,11 +28,13 @@ void WorkOutPieces(SplitMode mode, int64_t value, uint64_t unit, uint64_t total_
   *piece_size = size;
 }
 
-std::string FirstPieceOf(const SplitJob& job) {
-  std::string prefix = JoinPath(job.destination_folder, job.base_name);
-  if (job.keep_extension && !job.self_joining) prefix += KeptExtension(job.source_path);
-  return PieceName(prefix, 0, job.self_joining);
+SetNames SetNamesOf(const SplitJob& job) {
+  return SetNames::Written(job.destination_folder, job.base_name,
+                           job.keep_extension ? KeptExtension(job.source_path) : std::string(),
+                           job.self_joining);
 }
+
+std::string FirstPieceOf(const SplitJob& job) { return SetNamesOf(job).first_piece(); }
 
 bool RecordSplitTexts(const SplitJob& job, PieceTrailer* trailer, RecordedText* unfit) {
   std::string base;
@@ -67,12 +69,9 @@ SplitCheck Fail(const char* message, bool clear_value_field = false) {
 
 // The longest name the split will form; paths are held in 260-byte buffers.
 size_t LongestPieceName(const SplitJob& job) {
-  std::string prefix = JoinPath(job.destination_folder, job.base_name);
-  if (job.keep_extension) prefix += KeptExtension(job.source_path);
+  const SetNames names = SetNamesOf(job);
   int last = job.piece_count > 0 ? job.piece_count - 1 : 0;
-  size_t longest = PieceName(prefix, last, job.self_joining).size();
-  if (job.self_joining) longest = std::max(longest, PieceName(prefix, 0, true).size());
-  return longest;
+  return std::max(names.Piece(last).size(), names.first_piece().size());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/run/options.h"
 #include "core/run/run_ui.h"
+#include "core/set/set_names.h"
 #include "core/set/trailer.h"
 #include "selfjoin/sfx_options.h"
 
@@ -74,6 +75,8 @@ struct SplitCheck {
   uint32_t buffer_size = 0;
 };
 
+// The names of the set a job writes.
+SetNames SetNamesOf(const SplitJob& job);
 // The path of the first piece a job writes (BASE.000, BASE-000.ext or
 // BASE.exe in its folder).
 std::string FirstPieceOf(const SplitJob& job);

@@ -19,7 +19,7 @@ namespace kelvaros {
 namespace {
 
 using test::Compressible;
-using test::FakeJoiner;
+using test::FakeJoinerProgramWriter;
 using test::FakeUi;
 using test::Random;
 using test::ReadAll;
@@ -48,7 +48,7 @@ class EngineTest : public ::testing::Test {
     request_.base_name = "film";
     return path;
   }
-  SplitOutcome Split(Session& run, JoinerWriter* joiner = nullptr) {
+  SplitOutcome Split(Session& run, JoinerProgramWriter* joiner = nullptr) {
     SplitJob job;
     if (!ReadSplitJob(request_, run.ui, &job)) return SplitOutcome::kFailed;
     return RunSplit(job, run.Context(), joiner);
@@ -454,7 +454,7 @@ TEST_F(EngineTest, SelfJoiningSetPutsTheTrailerAtTheEndOfTheExecutable) {
   request_.sfx.extraction_path = "C:\\Program Files\\film.bin";
   request_.sfx.icon_flag = 1;
   request_.sfx.icon_path = "my.ico";
-  FakeJoiner joiner;
+  FakeJoinerProgramWriter joiner;
   Session run;
   ASSERT_EQ(Split(run, &joiner), SplitOutcome::kCompleted) << run.ui.Last();
   EXPECT_TRUE(joiner.icon_asked);
@@ -482,7 +482,7 @@ TEST_F(EngineTest, OnePieceSelfJoiningSetAndCompressedOne) {
     Source(data);
     request_.self_joining = true;
     request_.compress = compress;
-    FakeJoiner joiner;
+    FakeJoinerProgramWriter joiner;
     Session run;
     ASSERT_EQ(Split(run, &joiner), SplitOutcome::kCompleted);
     std::string exe = ReadAll(dir_ / "film.exe");
@@ -511,7 +511,7 @@ TEST_F(EngineTest, ChineseNamesAreRecordedInTheCodePageAndJoinUnderTheirOwnName)
     Source(data, name);
     request_.base_name = base;
     request_.self_joining = self_joining;
-    FakeJoiner joiner;
+    FakeJoinerProgramWriter joiner;
     Session run;
     ASSERT_EQ(Split(run, &joiner), SplitOutcome::kCompleted) << run.ui.Last();
     const std::string first = dir_ / (base + (self_joining ? ".exe" : ".000"));
@@ -556,7 +556,7 @@ TEST_F(EngineTest, ANameTheCodePageCannotHoldIsRefusedBeforeAnythingIsWritten) {
     request_.self_joining = c.comment_title != nullptr;
     request_.sfx.comment_flag = c.comment_title != nullptr;
     request_.sfx.comment_title = c.comment_title ? c.comment_title : "";
-    FakeJoiner joiner;
+    FakeJoinerProgramWriter joiner;
     Session run;
     run.delete_after = true;
     EXPECT_EQ(Split(run, &joiner), SplitOutcome::kFailed);

@@ -1,5 +1,7 @@
-// Piece names, written and derived, checked with Windows paths.
+// Piece names (SetNames), written and derived, and path pieces, checked
+// with Windows paths.
 #include "core/set/naming.h"
+#include "core/set/set_names.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,18 @@ struct WriteCase {
   std::string index1;
 };
 
-TEST(PieceName, FollowsTheWritersPatterns) {
+// The writer's names from a prefix: folder + separator + base [+ kept
+// extension], split where Written splits it.
+SetNames WrittenFrom(const std::string& prefix, bool self_joining) {
+  const std::string folder = ParentFolder(prefix, kBack);
+  const std::string name = FileNamePart(prefix, kBack);
+  const size_t dot = self_joining ? std::string::npos : name.find('.');
+  return SetNames::Written(folder, name.substr(0, dot),
+                           dot == std::string::npos ? std::string() : name.substr(dot),
+                           self_joining, kBack);
+}
+
+TEST(SetNames, FollowsTheWritersPatterns) {
   const std::vector<WriteCase> cases = {
       {"D:\\out\\film", false, "D:\\out\\film.000", "D:\\out\\film.001"},
       {"D:\\out\\film.avi", false, "D:\\out\\film-000.avi", "D:\\out\\film-001.avi"},
@@ -26,26 +39,49 @@ TEST(PieceName, FollowsTheWritersPatterns) {
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.prefix);
-    EXPECT_EQ(PieceName(c.prefix, 0, c.self_joining, kBack), c.index0);
-    EXPECT_EQ(PieceName(c.prefix, 1, c.self_joining, kBack), c.index1);
+    EXPECT_EQ(WrittenFrom(c.prefix, c.self_joining).Piece(0), c.index0);
+    EXPECT_EQ(WrittenFrom(c.prefix, c.self_joining).first_piece(), c.index0);
+    EXPECT_EQ(WrittenFrom(c.prefix, c.self_joining).Piece(1), c.index1);
   }
-  EXPECT_EQ(PieceName("D:\\out\\film", 1000, false, kBack), "D:\\out\\film.1000");
+  EXPECT_EQ(WrittenFrom("D:\\out\\film", false).Piece(7), "D:\\out\\film.007");
+  EXPECT_EQ(WrittenFrom("D:\\out\\film", false).Piece(1000), "D:\\out\\film.1000");
+  EXPECT_EQ(WrittenFrom("D:\\out\\film", true).NamedExecutable(), "D:\\out\\film.exe");
+  EXPECT_EQ(WrittenFrom("D:\\out\\film", false).NamedExecutable(), "");
 }
 
-TEST(PieceNameFromFirst, InvertsTheWritersNames) {
+TEST(SetNames, FromTheFirstPieceInvertsTheWritersNames) {
   const std::vector<std::string> prefixes = {"D:\\out\\film", "D:\\out\\film.avi",
                                              "D:\\out\\a.b.tar.gz", "D:\\my.files\\film",
                                              "D:\\my.files\\clip.mp4"};
   for (const std::string& prefix : prefixes) {
-    std::string first = PieceName(prefix, 0, false, kBack);
+    const SetNames written = WrittenFrom(prefix, false);
+    const SetNames read = SetNames::FromFirstPiece(written.first_piece(), kBack);
     for (int i : {0, 1, 2, 99, 999, 1000, 12345}) {
-      EXPECT_EQ(PieceNameFromFirst(first, i, kBack), PieceName(prefix, i, false, kBack))
-          << prefix << " index " << i;
+      EXPECT_EQ(read.Piece(i), written.Piece(i)) << prefix << " index " << i;
+      EXPECT_EQ(read.IndexOf(FileNamePart(written.Piece(i), kBack)), i) << prefix;
     }
   }
 }
 
-TEST(PieceNameFromFirst, OddFirstNamesStayWithinTheirOwnName) {
+TEST(SetNames, SelfJoiningSetsKeepNoExtensionAndFollowTheirRecordedBase) {
+  // A kept extension never reaches a self-joining set's names, whichever
+  // of the writer's names is asked for (the longest-name check included).
+  const SetNames written = SetNames::Written("D:\\out", "film", ".avi", true, kBack);
+  EXPECT_EQ(written.first_piece(), "D:\\out\\film.exe");
+  EXPECT_EQ(written.Piece(12), "D:\\out\\film.012");
+  // The executable renamed: its pieces keep the recorded base.
+  const SetNames read = SetNames::SelfJoining("D:\\in\\renamed.exe", "film", kBack);
+  EXPECT_EQ(read.Piece(0), "D:\\in\\renamed.exe");
+  EXPECT_EQ(read.Piece(3), "D:\\in\\film.003");
+  EXPECT_EQ(read.NamedExecutable(), "D:\\in\\film.exe");
+  EXPECT_EQ(read.IndexOf("renamed.exe"), 0);
+  EXPECT_EQ(read.IndexOf("film.003"), 3);
+  EXPECT_EQ(read.IndexOf("film.exe"), -1);
+  EXPECT_EQ(read.IndexOf("renamed.003"), 3);
+  EXPECT_EQ(SetNames::SelfJoining("film.exe", "film", kBack).Piece(2), "film.002");
+}
+
+TEST(SetNames, OddFirstNamesStayWithinTheirOwnName) {
   struct Case {
     std::string first;
     std::string index1;
@@ -56,7 +92,7 @@ TEST(PieceNameFromFirst, OddFirstNamesStayWithinTheirOwnName) {
       {"D:\\o.ut\\ab.x", "D:\\o.ut\\ab.x.001"},          // dot in the folder only
       {"D:\\out\\renamed.avi", "D:\\out\\ren-001.avi"},  // taken to end in "-000"
   };
-  for (const Case& c : cases) EXPECT_EQ(PieceNameFromFirst(c.first, 1, kBack), c.index1) << c.first;
+  for (const Case& c : cases) EXPECT_EQ(SetNames::FromFirstPiece(c.first, kBack).Piece(1), c.index1) << c.first;
 }
 
 TEST(Naming, PathPartsAndDefaults) {
@@ -70,10 +106,7 @@ TEST(Naming, PathPartsAndDefaults) {
   EXPECT_EQ(DefaultBaseName("D:\\video\\holiday.2004.avi", kBack), "S_holiday");
   EXPECT_EQ(DefaultBaseName("D:\\data\\backup.tar", kBack), "S_backup");
   EXPECT_EQ(DefaultBaseName("D:\\data\\image", kBack), "S_image");
-  EXPECT_EQ(ExecutableName("D:\\out", "film", kBack), "D:\\out\\film.exe");
   EXPECT_EQ(JoinPath("D:\\", "film", kBack), "D:\\\\film");  // always inserted
-  EXPECT_EQ(IndexText(7), "007");
-  EXPECT_EQ(IndexText(1000), "1000");
 }
 
 TEST(Naming, ContainedOutputNameNeverLeavesTheFolder) {

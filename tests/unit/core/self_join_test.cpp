@@ -18,7 +18,7 @@ namespace kelvaros {
 namespace {
 
 using test::Compressible;
-using test::FakeJoiner;
+using test::FakeJoinerProgramWriter;
 using test::FakeUi;
 using test::Random;
 using test::ReadAll;
@@ -106,7 +106,7 @@ class SelfJoinTest : public ::testing::Test {
 
   ScratchFolder dir_;
   std::filesystem::path saved_;
-  FakeJoiner joiner_;
+  FakeJoinerProgramWriter joiner_;
   SelfJoinCheck check_ = SelfJoinCheck::kNone;
 };
 

@@ -118,10 +118,10 @@ TEST(SetRecovery, RecoveryBlocksRoundUp) {
 TEST(SetRecovery, BaseNameFromTheFirstPiece) {
   const char sep = platform::kPathSeparator;
   const std::string d = std::string("dir") + sep;
-  EXPECT_EQ(RecoveryBaseFromFirst(d + "S_film.000"), "S_film");
-  EXPECT_EQ(RecoveryBaseFromFirst(d + "S_film-000.tar.gz"), "S_film");
-  EXPECT_EQ(RecoveryBaseFromFirst(d + "S_film.exe"), "S_film");
-  EXPECT_EQ(RecoveryBaseFromFirst("S_film"), "S_film");
+  EXPECT_EQ(SetNames::FromFirstPiece(d + "S_film.000").RecoveryBase(), "S_film");
+  EXPECT_EQ(SetNames::FromFirstPiece(d + "S_film-000.tar.gz").RecoveryBase(), "S_film");
+  EXPECT_EQ(SetNames::FromFirstPiece(d + "S_film.exe").RecoveryBase(), "S_film");
+  EXPECT_EQ(SetNames::FromFirstPiece("S_film").RecoveryBase(), "S_film");
 }
 
 // Recovery files made with the checksums taken while the split wrote the
@@ -161,7 +161,7 @@ TEST(SetRecovery, ChecksumsTakenWhileSplittingGiveTheSameFiles) {
     ASSERT_TRUE(ReadSplitJob(request, ui, &job)) << ui.Last();
     RunningFlag running{1};
     RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
-    test::FakeJoiner joiner;
+    test::FakeJoinerProgramWriter joiner;
     PieceHashesWhileSplitting hashes(c.block_size, 2);
     int pieces = 0;
     ASSERT_EQ(RunSplit(job, ctx, &joiner, &hashes, &pieces), SplitOutcome::kCompleted) << ui.Last();
@@ -243,15 +243,16 @@ TEST(SetRecovery, ACompressedSetIsProtectedAsWritten) {
     ASSERT_EQ(job.piece_count, 5);
     RunningFlag running{1};
     RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
-    test::FakeJoiner joiner;
+    test::FakeJoinerProgramWriter joiner;
     int pieces = 0;
     ASSERT_EQ(RunSplit(job, ctx, &joiner, nullptr, &pieces), SplitOutcome::kCompleted)
         << ui.Last();
     EXPECT_EQ(pieces, c.pieces);
     const std::string first = FirstPieceOf(job);
     std::vector<std::string> on_disk;
-    for (int i = 0; i < pieces; ++i) on_disk.push_back(PieceName(dir / "film", i, c.self_joining));
-    EXPECT_EQ(platform::FileSize(PieceName(dir / "film", pieces, c.self_joining)), 0u);
+    const SetNames names = SetNamesOf(job);
+    for (int i = 0; i < pieces; ++i) on_disk.push_back(names.Piece(i));
+    EXPECT_EQ(platform::FileSize(names.Piece(pieces)), 0u);
 
     MadeSetRecovery made = WriteSetRecoveryFiles(first, pieces, 50, 0, 2, recovery::Progress());
     ASSERT_TRUE(made.Done());
@@ -304,12 +305,12 @@ TEST(SetRecovery, ABlockSizeAboveTheLargestPieceIsRefused) {
     ASSERT_TRUE(ReadSplitJob(request, ui, &job)) << ui.Last();
     RunningFlag running{1};
     RunContext ctx{ui, running, [] { return false; }, [](uint32_t) {}};
-    test::FakeJoiner joiner;
+    test::FakeJoinerProgramWriter joiner;
     int pieces = 0;
     ASSERT_EQ(RunSplit(job, ctx, &joiner, nullptr, &pieces), SplitOutcome::kCompleted) << ui.Last();
     uint64_t largest = 0;
     for (int i = 0; i < pieces; ++i) {
-      largest = std::max(largest, platform::FileSize(PieceName(dir / "film", i, c.self_joining)));
+      largest = std::max(largest, platform::FileSize(SetNamesOf(job).Piece(i)));
     }
     const uint64_t bound = LargestPieceBound(job, c.self_joining ? joiner.JoinerSize() : 0);
     EXPECT_GE(bound, largest);
@@ -639,7 +640,7 @@ TEST(SetRecovery, PieceNamesOfASetByItsFirstPiece) {
       {d + "data", "data.001", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsPieceNameOf(c.first, c.name), c.piece) << c.first << " " << c.name;
+    EXPECT_EQ(SetNames::FromFirstPiece(c.first).IndexOf(c.name) >= 0, c.piece) << c.first << " " << c.name;
   }
 }
 

@@ -115,7 +115,7 @@ inline std::string Random(size_t n, uint32_t seed = 7) {
 }
 
 // A joiner program stand-in: the bytes a self-joining executable starts with.
-class FakeJoiner : public JoinerWriter {
+class FakeJoinerProgramWriter : public JoinerProgramWriter {
  public:
   uint64_t JoinerSize() const override { return bytes.size(); }
   void WriteJoinerProgram(const std::string& exe, bool icon,
