@@ -276,8 +276,7 @@ JoinOutcome ToolJoin::Finish(bool damaged) {
 std::string ToolJoin::LeftoversRemoved() {
   std::string lines;
   for (const std::string& path : output_.RemoveLeftovers()) {
-    lines += "
-" + WithPaths(texts::kLeftoverRemoved, path);
+    lines += "\n" + WithPaths(texts::kLeftoverRemoved, path);
   }
   return lines;
 }
