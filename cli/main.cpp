@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/terminal.h"
+#include "core/run/texts.h"
 #include "platform/platform.h"
 
 #ifndef KELVAROS_VERSION
@@ -14,6 +15,11 @@
 int main(int argc, char** argv) {
   using namespace kelvaros::cli;
   PrepareConsole();
+  // The language of every message, once: the user's (English unless it is
+  // Chinese).
+  kelvaros::texts::UseLanguage(kelvaros::platform::UserLanguageIsChinese()
+                                   ? kelvaros::texts::Language::kChinese
+                                   : kelvaros::texts::Language::kEnglish);
   // Plain main: on Windows the arguments arrive in the ANSI code page, the
   // 8-bit system code page that the engines take paths in.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
