@@ -8,6 +8,7 @@
 #include "core/set/naming.h"
 #include "core/run/options.h"
 #include "core/run/pipeline.h"
+#include "core/run/texts.h"
 
 namespace kelvaros::cli {
 
@@ -699,5 +700,15 @@ no password given. verify: 0 every piece intact, 1 damaged, 2 input refused.
 repair: 0 repaired (or nothing to repair), 1 not enough recovery data or a
 failure (nothing changed), 2 input refused.
 )";
+
+namespace {
+bool InChinese() { return texts::CurrentLanguage() == texts::Language::kChinese; }
+}  // namespace
+
+const char* Usage() { return InChinese() ? kUsageChinese : kUsage; }
+const char* ShortUsage() { return InChinese() ? kShortUsageChinese : kShortUsage; }
+const char* HelpHint() {
+  return InChinese() ? "运行 'kelvaros --help' 查看选项。\n" : "Run 'kelvaros --help' for the options.\n";
+}
 
 }  // namespace kelvaros::cli

@@ -91,5 +91,13 @@ extern const char kUsage[];
 // What a bare `kelvaros` prints on standard error: one usage line and where
 // the options are told.
 extern const char kShortUsage[];
+// The same in Chinese (usage_zh.cpp).
+extern const char kUsageChinese[];
+extern const char kShortUsageChinese[];
+// The usage texts in the language chosen for the texts (core/run/texts.h),
+// and the line that says where the options are told.
+const char* Usage();
+const char* ShortUsage();
+const char* HelpHint();
 
 }  // namespace kelvaros::cli

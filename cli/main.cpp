@@ -24,14 +24,13 @@ int main(int argc, char** argv) {
   // 8-bit system code page that the engines take paths in.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (args.empty()) {
-    Write(Stream::kErr, kShortUsage);
+    Write(Stream::kErr, ShortUsage());
     return kExitRefused;
   }
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(args, &line, &error)) {
-    Write(Stream::kErr, "kelvaros: " + error +
-                            "\nRun 'kelvaros --help' for the options.\n");
+    Write(Stream::kErr, "kelvaros: " + error + "\n" + HelpHint());
     return kExitRefused;
   }
   std::string reason;
@@ -42,7 +41,7 @@ int main(int argc, char** argv) {
   }
   switch (line.command) {
     case Command::kHelp:
-      Write(Stream::kOut, kUsage);
+      Write(Stream::kOut, Usage());
       return kExitDone;
     case Command::kVersion:
       Write(Stream::kOut, std::string("kelvaros ") + KELVAROS_VERSION + "\n");

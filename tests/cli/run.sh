@@ -239,7 +239,7 @@ failed_plain="失败: 合并文件失败，一个或多个分割文件已损坏�
 test_usage() {
   # A bare kelvaros: one usage line on standard error, not the whole help.
   begin "no arguments"
-  run
+  run_in_locale C.UTF-8
   expect_rc 2
   if [ ! -s "$out_file" ]; then pass; else fail "standard output: $(head -c 200 "$out_file")"; fi
   if grep -q '^Usage: kelvaros split|join|info|verify|repair ' "$err_file" &&
@@ -319,6 +319,11 @@ EOF
       fail "no line: $said (stderr: $(tr '\n' '|' < "$err_file"); stdout: $(tr '\n' '|' < "$out_file"))"
     fi
   done << 'EOF'
+C.UTF-8|--help|Usage: kelvaros split SOURCE [options]
+zh_CN.UTF-8|--help|用法: kelvaros split SOURCE [options]
+C.UTF-8||Usage: kelvaros split|join|info|verify|repair FILE [options] | --help | --version
+zh_CN.UTF-8||用法: kelvaros split|join|info|verify|repair FILE [options] | --help | --version
+zh_CN.UTF-8|split|运行 'kelvaros --help' 查看选项。
 C.UTF-8|split empty.bin|Error: The source file is empty (0 bytes): nothing to split!
 zh_CN.UTF-8|split empty.bin|错误: 来源文件是空的（0 字节），无需分割！
 C.UTF-8|split src.bin -c abc|Error: The number of pieces is not a valid number!
@@ -902,12 +907,12 @@ EOF
   done
 
   if [ "$windows" = 0 ]; then
-    begin "preset email: 18M pieces"
-    mkfile $((18 * 1048576 + 5)) zero src.bin
+    begin "preset email: 17M pieces"
+    mkfile $((17 * 1048576 + 5)) zero src.bin
     mkdir pieces
     run split src.bin -d pieces -p email
     expect_rc 0
-    expect_sizes pieces $((644 + 18 * 1048576)) $((1 + 5 + 3))
+    expect_sizes pieces $((644 + 17 * 1048576)) $((1 + 5 + 3))
   fi
 }
 

@@ -127,9 +127,10 @@ TEST(OptionTableTest, ManPageHasAnItemForEveryOptionWithItsLetterAndValue) {
 }
 
 TEST(OptionTableTest, UsageTextShowsEveryOptionWithItsLetterAndValue) {
-  const std::string usage = kUsage;
+ for (const char* text : {kUsage, kUsageChinese}) {
+  const std::string usage = text;
   for (const OptionRow& row : Options()) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(std::string(row.name) + (text == kUsage ? "" : " (Chinese)"));
     std::string shown = std::string("--") + row.name;
     if (row.letter != 0) shown = std::string("-") + row.letter + ", " + shown;
     if (row.value != nullptr) shown += std::string(" ") + row.value;
@@ -140,6 +141,7 @@ TEST(OptionTableTest, UsageTextShowsEveryOptionWithItsLetterAndValue) {
   std::set<std::string> table = TableWords(kOnSplit | kOnJoin | kOnInfo | kOnVerify | kOnRepair);
   table.insert({"-V", "--version"});
   for (const std::string& word : OptionWords(usage)) EXPECT_EQ(table.count(word), 1u) << word;
+ }
 }
 
 TEST(OptionTableTest, NamesAndLettersAreUniqueAndEveryOptionBelongsToACommand) {
