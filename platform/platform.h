@@ -194,9 +194,8 @@ std::string NativeToUtf8(const std::string& text);
 // page with the system's converter.
 // Whether the user reads messages in Chinese: on POSIX the first of
 // LC_ALL, LC_MESSAGES and LANG that is set and not empty (the order gettext
-// follows) names a zh locale; on Windows the same where they are set (a
-// console a POSIX environment started, Wine's among them), else the user's
-// interface language is Chinese.
+// follows) names a zh locale; on Windows the user's interface language is
+// Chinese.
 bool UserLanguageIsChinese();
 
 inline constexpr uint32_t kDefaultRecordCodePage = 936;

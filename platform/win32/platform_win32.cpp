@@ -12,8 +12,6 @@
 #include "platform/file_os.h"
 
 #include <cstdint>
-#include <cstring>
-#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -268,14 +266,9 @@ uint64_t FileSize(const std::string& path) {
 }
 
 bool UserLanguageIsChinese() {
-  // A console that a POSIX environment started (MSYS2, Cygwin, Wine)
-  // carries its locale variables: they choose, as on POSIX.
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = getenv(name);
-    if (value != nullptr && *value != '\0') return strncmp(value, "zh", 2) == 0;
-  }
-  // Otherwise the interface language the user chose, not the code page: a
-  // Chinese code page serves English users of Chinese file names too.
+  // The interface language the user chose (Wine derives it from
+  // LC_MESSAGES), not the code page: a Chinese code page serves English
+  // users of Chinese file names too.
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE;
 }
 

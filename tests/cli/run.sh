@@ -304,9 +304,9 @@ kelvaros~split~x~--cipher~b|blowfish/
 EOF
 
   # The language of the messages is the user's: English by default, Chinese
-  # under a zh locale (the locale variables, which Wine passes on; on Windows
-  # without them the user's interface language). Each row: the locale, the
-  # words, a line the program writes (stderr, or stdout for info).
+  # under a zh locale (on Windows the user's interface language, which Wine
+  # takes from LC_MESSAGES). Each row: the locale, the words, a line the
+  # program writes (stderr, or stdout for info).
   local locale args said
   while IFS='|' read -r locale args said; do
     begin "language: $args under $locale"
