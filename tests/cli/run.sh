@@ -127,8 +127,9 @@ run() {
   fi
 }
 
-# run_in_locale LOCALE ARGS...: run with the messages of LOCALE. The other
-# cases run under a zh locale (below), whose texts they expect.
+# run_in_locale LOCALE ARGS...: run with the messages of LOCALE (natively;
+# scripts/wine64 keeps Wine's zh locale). The other cases run under a zh
+# locale (below), whose texts they expect.
 run_in_locale() {
   local locale=$1
   shift
@@ -239,10 +240,12 @@ failed_plain="失败: 合并文件失败，一个或多个分割文件已损坏�
 test_usage() {
   # A bare kelvaros: one usage line on standard error, not the whole help.
   begin "no arguments"
-  run_in_locale C.UTF-8
+  run
   expect_rc 2
   if [ ! -s "$out_file" ]; then pass; else fail "standard output: $(head -c 200 "$out_file")"; fi
-  if grep -q '^Usage: kelvaros split|join|info|verify|repair ' "$err_file" &&
+  # In the language of the locale (the cases' zh; the language cases
+  # below check both).
+  if grep -q '^用法: kelvaros split|join|info|verify|repair ' "$err_file" &&
     grep -q -- "kelvaros --help" "$err_file" && [ "$(wc -l < "$err_file")" -le 3 ]; then
     pass
   else
@@ -304,11 +307,13 @@ kelvaros~split~x~--cipher~b|blowfish/
 EOF
 
   # The language of the messages is the user's: English by default, Chinese
-  # under a zh locale (on Windows the user's interface language, which Wine
-  # takes from LC_MESSAGES). Each row: the locale, the words, a line the
-  # program writes (stderr, or stdout for info).
+  # under a zh locale; on Windows the user's interface language, which under
+  # Wine is that of the zh locale scripts/wine64 sets: there the Chinese rows
+  # run. Each row: the locale, the words, a line the program writes (stderr,
+  # or stdout for info).
   local locale args said
   while IFS='|' read -r locale args said; do
+    [ "$windows" = 1 ] && [[ $locale != zh* ]] && continue
     begin "language: $args under $locale"
     : > empty.bin
     mkfile 1000 random src.bin
