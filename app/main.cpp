@@ -7,8 +7,11 @@
 #include <objbase.h>
 
 #include "app/main_dialog.h"
+#include "core/run/texts.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Chinese whatever the system's language, for now.
+  kelvaros::texts::UseLanguage(kelvaros::texts::Language::kChinese);
   INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&classes);
   // The folder browser and the internet-shortcut object need COM.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app_texts.h"
 #include "app/options_page.h"
@@ -10,6 +11,7 @@
 #include "app/page_run_ui.h"
 #include "app/resource.h"
 #include "core/set/naming.h"
+#include "core/set/presets.h"
 #include "core/protect/set_recovery.h"
 #include "core/split/split_engine.h"
 #include "core/run/texts.h"
@@ -18,11 +20,6 @@
 #include "winui/text.h"
 
 namespace kelvaros::app {
-
-const MediaPreset kMediaPresets[6] = {
-    {"1.44 MB 软盘", 1350, true}, {"100 MB ZIP", 98, false},   {"250 MB ZIP", 245, false},
-    {"4.7 GB DVD", 4800, false},  {"650 MB CD-R", 648, false}, {"700 MB CD-R", 699, false},
-};
 
 namespace {
 
@@ -83,11 +80,14 @@ bool CSplit::OnInitDialog() {
 
   SetChecked(IDC_SPLIT_BY_SIZE, true);
   SetChecked(IDC_SPLIT_KB, true);
-  for (int i = 0; i < 6; ++i) {
+  const std::vector<Preset>& presets = Presets();
+  for (size_t i = 0; i < presets.size(); ++i) {
+    if (presets[i].label == nullptr) continue;  // the command line's only
     auto index = SendItem(IDC_SPLIT_PRESETS, CB_ADDSTRING, 0,
-                          reinterpret_cast<LPARAM>(winui::Widen(kMediaPresets[i].text).c_str()));
+                          reinterpret_cast<LPARAM>(winui::Widen(presets[i].label).c_str()));
     // The list is sorted: each entry remembers which preset it is.
-    SendItem(IDC_SPLIT_PRESETS, CB_SETITEMDATA, static_cast<WPARAM>(index), i);
+    SendItem(IDC_SPLIT_PRESETS, CB_SETITEMDATA, static_cast<WPARAM>(index),
+             static_cast<LPARAM>(i));
   }
   SendItem(IDC_SPLIT_PRESETS, CB_SETCURSEL, 0);
   SetItemTextAnsi(IDC_SPLIT_VALUE, "1350");
@@ -136,8 +136,8 @@ void CSplit::ApplyPreset() {
   auto selected = SendItem(IDC_SPLIT_PRESETS, CB_GETCURSEL);
   if (selected == CB_ERR) return;
   auto which = SendItem(IDC_SPLIT_PRESETS, CB_GETITEMDATA, static_cast<WPARAM>(selected));
-  if (which < 0 || which >= 6) return;
-  const MediaPreset& preset = kMediaPresets[which];
+  if (which < 0 || static_cast<size_t>(which) >= Presets().size()) return;
+  const Preset& preset = Presets()[static_cast<size_t>(which)];
   SetItemTextAnsi(IDC_SPLIT_VALUE, std::to_string(preset.value));
   SetChecked(IDC_SPLIT_KB, preset.unit_kb);
   SetChecked(IDC_SPLIT_MB, !preset.unit_kb);

@@ -39,12 +39,4 @@ class CSplit : public RunPage {
   SfxOptions sfx_;
 };
 
-struct MediaPreset {
-  const char* text;  // UTF-8
-  int value;
-  bool unit_kb;
-};
-// The removable-media presets, in list order.
-extern const MediaPreset kMediaPresets[6];
-
 }  // namespace kelvaros::app

@@ -7,6 +7,8 @@
 
 #include "core/set/naming.h"
 #include "core/run/options.h"
+#include "core/run/pipeline.h"
+#include "core/run/texts.h"
 
 namespace kelvaros::cli {
 
@@ -71,103 +73,34 @@ namespace {
 // How a split cuts the source, as given: -s, -c or -p (or none).
 enum class CutKind { kDefault, kSize, kCount, kPreset };
 
-// The words of the command line as they come, before they become requests.
-struct Words {
-  Command command = Command::kNone;
-  std::string folder;          // -d; empty = the path's folder
-  bool folder_given = false;
-  std::string base_name;       // -n
-  bool base_name_given = false;
+}  // namespace
+
+// The command line as the words build it, and what is still to be told
+// apart once every word is read.
+struct Parsing {
+  CommandLine* line = nullptr;
+  Command command = Command::kNone;  // the one the options are checked against
+  bool help = false;         // -h among them
   CutKind cut = CutKind::kDefault;
-  std::string cut_value;       // the word after -s, -c or -p
-  bool keep_extension = false;
-  bool compress = false;
-  bool encrypt = false;
-  std::string cipher;          // --cipher; empty = not given
-  bool no_crc = false;
-  std::string buffer_kb = "500";
-  std::string rate = "25";
-  unsigned threads = 0;
-  bool delete_after = false;
-  bool quiet = false;
-  bool force = false;
-  bool json = false;
-  std::string password_file;
-  bool password_file_given = false;
-  bool sfx = false;
+  std::string cut_value;     // the word after -s, -c or -p
+  bool folder_given = false;
+  bool base_name_given = false;
+  bool cipher_given = false;
   bool sfx_option_given = false;  // any --sfx-* option
-  bool sfx_comment = false;       // a comment title or file was given
-  std::string sfx_comment_title;
-  std::string sfx_comment_file;
-  bool sfx_license = false;
-  std::string sfx_license_title;
-  std::string sfx_license_file;
-  bool sfx_silent = false;
-  std::string sfx_path;
-  bool sfx_overwrite = false;
-  bool sfx_run = false;
-  std::string sfx_command;
-  bool sfx_icon = false;
-  std::string sfx_icon_file;
-  bool recovery = false;
-  std::string recovery_percent;
-  bool block_size_given = false;
-  std::string block_size;
-  uint32_t name_codepage = 0;  // 0 = not given
 };
 
-enum class Option {
-  kDir, kName, kSize, kCount, kPreset, kKeepExtension, kCompress, kEncrypt,
-  kCipher, kNoCrc, kBuffer, kRate, kDeleteSource, kDeletePieces, kQuiet,
-  kPasswordFile, kHelp, kSfx, kSfxCommentTitle, kSfxComment,
-  kSfxLicenseTitle, kSfxLicense, kSfxSilent, kSfxPath, kSfxOverwrite, kSfxRun,
-  kSfxIcon, kThreads, kForce, kJson, kRecovery, kBlockSize, kNameCodepage,
-};
+namespace {
 
-struct OptionSpec {
-  Option option;
-  char short_name;  // 0 when there is none
-  const char* long_name;
-  bool takes_value;
-  bool split, join, info;  // the commands that accept it
-  bool verify = false, repair = false;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {Option::kDir, 'd', "dir", true, true, true, false},
-    {Option::kName, 'n', "name", true, true, false, false},
-    {Option::kSize, 's', "size", true, true, false, false},
-    {Option::kCount, 'c', "count", true, true, false, false},
-    {Option::kPreset, 'p', "preset", true, true, false, false},
-    {Option::kKeepExtension, 'k', "keep-extension", false, true, false, false},
-    {Option::kCompress, 'z', "compress", false, true, false, false},
-    {Option::kEncrypt, 'e', "encrypt", false, true, false, false},
-    {Option::kCipher, 0, "cipher", true, true, false, false},
-    {Option::kNoCrc, 0, "no-crc", false, true, false, false},
-    {Option::kBuffer, 0, "buffer", true, true, true, false},
-    {Option::kRate, 0, "rate", true, true, true, false},
-    {Option::kThreads, 0, "threads", true, true, true, false},
-    {Option::kDeleteSource, 0, "delete-source", false, true, false, false},
-    {Option::kDeletePieces, 0, "delete-pieces", false, false, true, false},
-    {Option::kQuiet, 'q', "quiet", false, true, true, false, true, true},
-    {Option::kPasswordFile, 0, "password-file", true, true, true, false, true, false},
-    {Option::kHelp, 'h', "help", false, true, true, true, true, true},
-    {Option::kSfx, 0, "sfx", false, true, false, false},
-    {Option::kSfxCommentTitle, 0, "sfx-comment-title", true, true, false, false},
-    {Option::kSfxComment, 0, "sfx-comment", true, true, false, false},
-    {Option::kSfxLicenseTitle, 0, "sfx-license-title", true, true, false, false},
-    {Option::kSfxLicense, 0, "sfx-license", true, true, false, false},
-    {Option::kSfxSilent, 0, "sfx-silent", false, true, false, false},
-    {Option::kSfxPath, 0, "sfx-path", true, true, false, false},
-    {Option::kSfxOverwrite, 0, "sfx-overwrite", false, true, false, false},
-    {Option::kSfxRun, 0, "sfx-run", true, true, false, false},
-    {Option::kSfxIcon, 0, "sfx-icon", true, true, false, false},
-    {Option::kForce, 'f', "force", false, true, true, false},
-    {Option::kJson, 0, "json", false, false, false, true},
-    {Option::kRecovery, 0, "recovery", true, true, false, false},
-    {Option::kBlockSize, 0, "block-size", true, true, false, false},
-    {Option::kNameCodepage, 0, "name-codepage", true, true, true, true, true, true},
-};
+unsigned CommandBit(Command command) {
+  switch (command) {
+    case Command::kSplit: return kOnSplit;
+    case Command::kJoin: return kOnJoin;
+    case Command::kInfo: return kOnInfo;
+    case Command::kVerify: return kOnVerify;
+    case Command::kRepair: return kOnRepair;
+    default: return 0;
+  }
+}
 
 const char* CommandName(Command command) {
   switch (command) {
@@ -180,28 +113,6 @@ const char* CommandName(Command command) {
   }
 }
 
-bool Accepts(const OptionSpec& spec, Command command) {
-  return (command == Command::kSplit && spec.split) ||
-         (command == Command::kJoin && spec.join) ||
-         (command == Command::kInfo && spec.info) ||
-         (command == Command::kVerify && spec.verify) ||
-         (command == Command::kRepair && spec.repair);
-}
-
-const OptionSpec* FindLong(const std::string& name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.long_name) return &spec;
-  }
-  return nullptr;
-}
-
-const OptionSpec* FindShort(char name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name != 0 && name == spec.short_name) return &spec;
-  }
-  return nullptr;
-}
-
 // A word of digits only, within [low, high].
 bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -211,294 +122,397 @@ bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_
   return *value >= low && *value <= high;
 }
 
-bool SetCut(Words* line, CutKind kind, const std::string& value,
-            std::string* error) {
-  if (line->cut != CutKind::kDefault && line->cut != kind) {
+bool SetCut(Parsing* p, CutKind kind, const std::string& value, std::string* error) {
+  if (p->cut != CutKind::kDefault && p->cut != kind) {
     *error = "use only one of -s, -c and -p";
     return false;
   }
-  line->cut = kind;
-  line->cut_value = value;
+  p->cut = kind;
+  p->cut_value = value;
   return true;
 }
 
-bool Apply(const OptionSpec& spec, const std::string& value, Words* line,
-           std::string* error) {
-  switch (spec.option) {
-    case Option::kDir:
-      line->folder = value;
-      line->folder_given = true;
-      return true;
-    case Option::kName:
-      // A base name with a folder in it would put the pieces outside the
-      // folder the split writes in.
-      if (value.find('/') != std::string::npos ||
-          value.find(platform::kPathSeparator) != std::string::npos) {
-        *error = "-n takes a base name, not a path: '" + value + "' (give the folder with -d)";
-        return false;
-      }
-      line->base_name = value;
-      line->base_name_given = true;
-      return true;
-    case Option::kSize: {
-      uint64_t bytes = 0;
-      if (!ParsePieceSize(value, &bytes)) {
-        *error = std::string("-s takes a piece size larger than 0: ") + kPieceSizeWords +
-                 "; not '" + value + "'";
-        return false;
-      }
-      return SetCut(line, CutKind::kSize, value, error);
-    }
-    case Option::kCount: {
-      // The core reads what a count field holds as the window program does
-      // (a negative count or one past 32 bits wraps); a command line says so.
-      const int64_t count = ParseNumber(value);
-      if (count < 0 || count > std::numeric_limits<int32_t>::max()) {
-        *error = "--count takes a number of pieces from 1 to 2147483647, not '" + value + "'";
-        return false;
-      }
-      return SetCut(line, CutKind::kCount, value, error);
-    }
-    case Option::kPreset:
-      if (FindPreset(value) == nullptr) {
-        *error = "unknown preset '" + value + "' (" + PresetNames() + ")";
-        return false;
-      }
-      return SetCut(line, CutKind::kPreset, value, error);
-    case Option::kKeepExtension: line->keep_extension = true; return true;
-    case Option::kCompress: line->compress = true; return true;
-    case Option::kEncrypt: line->encrypt = true; return true;
-    case Option::kCipher:
-      if (value != "simple" && value != "blowfish") {
-        *error = "unknown cipher '" + value + "' (simple, blowfish)";
-        return false;
-      }
-      line->cipher = value;
-      return true;
-    case Option::kNoCrc: line->no_crc = true; return true;
-    case Option::kBuffer: line->buffer_kb = value; return true;
-    case Option::kRate: line->rate = value; return true;
-    case Option::kThreads: {
-      // 1 to 64 threads; the checks of the other numbers live in the core,
-      // but this one is the command line's own.
-      size_t digits = 0;
-      while (digits < value.size() && std::isdigit(static_cast<unsigned char>(value[digits]))) {
-        ++digits;
-      }
-      unsigned long count = digits == value.size() && digits > 0 && digits <= 3
-                                ? std::stoul(value) : 0;
-      if (count < 1 || count > 64) {
-        *error = "--threads takes a number from 1 to 64, not '" + value + "'";
-        return false;
-      }
-      line->threads = static_cast<unsigned>(count);
-      return true;
-    }
-    case Option::kDeleteSource:
-    case Option::kDeletePieces: line->delete_after = true; return true;
-    case Option::kQuiet: line->quiet = true; return true;
-    case Option::kForce: line->force = true; return true;
-    case Option::kJson: line->json = true; return true;
-    case Option::kPasswordFile:
-      line->password_file = value;
-      line->password_file_given = true;
-      return true;
-    case Option::kHelp: line->command = Command::kHelp; return true;
-    case Option::kSfx: line->sfx = true; return true;
-    case Option::kRecovery:
-      line->recovery = true;
-      line->recovery_percent = value;
-      return true;
-    case Option::kBlockSize:
-      line->block_size_given = true;
-      line->block_size = value;
-      return true;
-    case Option::kNameCodepage: {
-      // Which numbers the system can use is the platform's to say.
-      int64_t code_page = 0;
-      if (!ParseWholeNumber(value, 1, 65535, &code_page)) {
-        *error = "--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to "
-                 "1258, or 65001 for UTF-8), not '" + value + "'";
-        return false;
-      }
-      line->name_codepage = static_cast<uint32_t>(code_page);
-      return true;
-    }
-    default: break;
-  }
-  line->sfx_option_given = true;
-  switch (spec.option) {
-    case Option::kSfxCommentTitle:
-      line->sfx_comment = true;
-      line->sfx_comment_title = value;
-      return true;
-    case Option::kSfxComment:
-      line->sfx_comment = true;
-      line->sfx_comment_file = value;
-      return true;
-    case Option::kSfxLicenseTitle:
-      line->sfx_license = true;
-      line->sfx_license_title = value;
-      return true;
-    case Option::kSfxLicense:
-      line->sfx_license = true;
-      line->sfx_license_file = value;
-      return true;
-    case Option::kSfxSilent: line->sfx_silent = true; return true;
-    case Option::kSfxPath: line->sfx_path = value; return true;
-    case Option::kSfxOverwrite: line->sfx_overwrite = true; return true;
-    case Option::kSfxRun:
-      line->sfx_run = true;
-      line->sfx_command = value;
-      return true;
-    case Option::kSfxIcon:
-      line->sfx_icon = true;
-      line->sfx_icon_file = value;
-      return true;
-    default: break;
-  }
-  return false;
+// The options' setters: each checks its word and puts it where the
+// requests hold it.
+bool SetDir(const std::string& v, Parsing* p, std::string*) {
+  p->line->split.destination_folder = v;
+  p->line->join.destination_folder = v;
+  p->folder_given = true;
+  return true;
 }
+
+bool SetName(const std::string& v, Parsing* p, std::string* error) {
+  // A base name with a folder in it would put the pieces outside the
+  // folder the split writes in.
+  if (v.find('/') != std::string::npos || v.find(platform::kPathSeparator) != std::string::npos) {
+    *error = "-n takes a base name, not a path: '" + v + "' (give the folder with -d)";
+    return false;
+  }
+  p->line->split.base_name = v;
+  p->base_name_given = true;
+  return true;
+}
+
+bool SetSize(const std::string& v, Parsing* p, std::string* error) {
+  uint64_t bytes = 0;
+  if (!ParsePieceSize(v, &bytes)) {
+    *error = std::string("-s takes a piece size larger than 0: ") + kPieceSizeWords + "; not '" +
+             v + "'";
+    return false;
+  }
+  return SetCut(p, CutKind::kSize, v, error);
+}
+
+bool SetCount(const std::string& v, Parsing* p, std::string* error) {
+  // The core reads what a count field holds as the window program does
+  // (a negative count or one past 32 bits wraps); a command line says so.
+  const int64_t count = ParseNumber(v);
+  if (count < 0 || count > std::numeric_limits<int32_t>::max()) {
+    *error = "--count takes a number of pieces from 1 to 2147483647, not '" + v + "'";
+    return false;
+  }
+  return SetCut(p, CutKind::kCount, v, error);
+}
+
+bool SetPreset(const std::string& v, Parsing* p, std::string* error) {
+  if (FindPreset(v) == nullptr) {
+    *error = "unknown preset '" + v + "' (" + PresetNames() + ")";
+    return false;
+  }
+  return SetCut(p, CutKind::kPreset, v, error);
+}
+
+bool SetCipher(const std::string& v, Parsing* p, std::string* error) {
+  if (v != "simple" && v != "blowfish") {
+    *error = "unknown cipher '" + v + "' (simple, blowfish)";
+    return false;
+  }
+  p->line->split.options.blowfish = v == "blowfish";
+  p->cipher_given = true;
+  return true;
+}
+
+bool SetBuffer(const std::string& v, Parsing* p, std::string*) {
+  p->line->split.options.buffer_kb = v;
+  p->line->join.options.buffer_kb = v;
+  return true;
+}
+
+bool SetRate(const std::string& v, Parsing* p, std::string*) {
+  p->line->split.options.rate = v;
+  p->line->join.options.rate = v;
+  return true;
+}
+
+bool SetThreads(const std::string& v, Parsing* p, std::string* error) {
+  // 1 to 64 threads; the checks of the other numbers live in the core,
+  // but this one is the command line's own.
+  int64_t count = 0;
+  if (!ParseWholeNumber(v, 1, 64, &count) || v.size() > 3) {
+    *error = "--threads takes a number from 1 to 64, not '" + v + "'";
+    return false;
+  }
+  p->line->threads = static_cast<unsigned>(count);
+  return true;
+}
+
+bool SetPasswordFile(const std::string& v, Parsing* p, std::string*) {
+  p->line->password_file = v;
+  p->line->password_file_given = true;
+  return true;
+}
+
+bool SetHelp(const std::string&, Parsing* p, std::string*) {
+  p->help = true;
+  return true;
+}
+
+bool SetRecovery(const std::string& v, Parsing* p, std::string*) {
+  // A percentage from 1 to 100; 0 tells the command the word is none.
+  int64_t percent = 0;
+  p->line->recovery = true;
+  p->line->recovery_percent = ParseWholeNumber(v, 1, 100, &percent) ? static_cast<int>(percent) : 0;
+  return true;
+}
+
+bool SetBlockSize(const std::string& v, Parsing* p, std::string*) {
+  // A multiple of 4; 0 tells the command the word is none.
+  int64_t block = 0;
+  p->line->block_size_given = true;
+  p->line->block_size =
+      ParseWholeNumber(v, 4, INT64_MAX, &block) && block % 4 == 0 ? static_cast<uint64_t>(block) : 0;
+  return true;
+}
+
+bool SetNameCodepage(const std::string& v, Parsing* p, std::string* error) {
+  // Which numbers the system can use is the platform's to say.
+  int64_t code_page = 0;
+  if (!ParseWholeNumber(v, 1, 65535, &code_page)) {
+    *error = "--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to "
+             "1258, or 65001 for UTF-8), not '" + v + "'";
+    return false;
+  }
+  p->line->name_codepage = static_cast<uint32_t>(code_page);
+  return true;
+}
+
+// A switch: sets one flag of the command line.
+template <bool CommandLine::*kFlag>
+bool SetFlag(const std::string&, Parsing* p, std::string*) {
+  p->line->*kFlag = true;
+  return true;
+}
+
+// A switch of the split request.
+template <bool SplitRequest::*kFlag>
+bool SetSplitFlag(const std::string&, Parsing* p, std::string*) {
+  p->line->split.*kFlag = true;
+  return true;
+}
+
+bool SetNoCrc(const std::string&, Parsing* p, std::string*) {
+  p->line->split.options.skip_checksum = true;
+  return true;
+}
+
+// The self-joining options: each sets its flag and, with a value, its text
+// (the comment and licence files are read by the command).
+template <auto kFlag, auto kText>
+bool SetSfxText(const std::string& v, Parsing* p, std::string*) {
+  p->sfx_option_given = true;
+  p->line->split.sfx.*kFlag = 1;
+  p->line->split.sfx.*kText = v;
+  return true;
+}
+
+template <auto kFlag>
+bool SetSfxFlag(const std::string&, Parsing* p, std::string*) {
+  p->sfx_option_given = true;
+  p->line->split.sfx.*kFlag = 1;
+  return true;
+}
+
+template <auto kFlag, auto kFile>
+bool SetSfxFile(const std::string& v, Parsing* p, std::string*) {
+  p->sfx_option_given = true;
+  p->line->split.sfx.*kFlag = 1;
+  p->line->*kFile = v;
+  return true;
+}
+
+bool SetSfxPath(const std::string& v, Parsing* p, std::string*) {
+  p->sfx_option_given = true;
+  p->line->split.sfx.extraction_path = v;
+  return true;
+}
+
+constexpr unsigned kSplitJoin = kOnSplit | kOnJoin;
+constexpr unsigned kEvery = kOnSplit | kOnJoin | kOnInfo | kOnVerify | kOnRepair;
 
 }  // namespace
 
-const std::vector<Preset>& Presets() {
-  static const std::vector<Preset> presets = {
-      // The six removable media of the window program's preset list.
-      {"floppy", "1350", true}, {"zip100", "98", false},
-      {"zip250", "245", false}, {"cd650", "648", false},
-      {"cd700", "699", false},  {"dvd", "4800", false},
-      // FAT32 holds files of at most 4 GiB - 1 byte (its size field is 32
-      // bits): 4,294,967,295 bytes, whose whole KiB are 4194303K.
-      {"fat32", "4194303", true},
-      // A single-layer DVD-R holds 2,295,104 sectors of 2048 bytes:
-      // 4,700,372,992 bytes, 4482 MiB; 12 MiB are left for the disc's file
-      // system.
-      {"dvd-r", "4470", false},
-      // A single-layer BD-R holds 12,219,392 clusters of 2048 bytes:
-      // 25,025,314,816 bytes, 23866 MiB; the rest of it for the file system.
-      {"bd25", "23800", false},
-      // GitHub release assets must each be under 2 GiB: 2047 MiB stays under.
-      {"github", "2047", false},
-      // Telegram accepts uploads of up to 2 GB (2,000,000,000 bytes, 1907
-      // MiB): 1900 MiB leaves room for the piece trailer.
-      {"telegram", "1900", false},
-      // A 25 MB attachment limit (common to large mail services) counts the
-      // Base64-encoded message: 4/3 of the data plus line ends and headers,
-      // so about 18 MiB of data fit.
-      {"email", "18", false},
+const std::vector<OptionRow>& Options() {
+  using S = SfxOptions;
+  using L = CommandLine;
+  static const std::vector<OptionRow> rows = {
+      {"dir", 'd', kSplitJoin, "DIR", SetDir, "the folder for the pieces or the rebuilt file"},
+      {"name", 'n', kOnSplit, "BASE", SetName, "the base name of the pieces"},
+      {"size", 's', kOnSplit, "SIZE", SetSize, "the piece size"},
+      {"count", 'c', kOnSplit, "COUNT", SetCount, "the number of pieces"},
+      {"preset", 'p', kOnSplit, "MEDIUM", SetPreset, "the piece size for a medium or a limit"},
+      {"keep-extension", 'k', kOnSplit, nullptr, SetSplitFlag<&SplitRequest::keep_extension>,
+       "keep the source's extension in the piece names"},
+      {"compress", 'z', kOnSplit, nullptr, SetSplitFlag<&SplitRequest::compress>,
+       "compress the pieces (LZO)"},
+      {"encrypt", 'e', kOnSplit, nullptr, SetSplitFlag<&SplitRequest::encrypt>,
+       "encrypt the pieces with a password"},
+      {"cipher", 0, kOnSplit, "NAME", SetCipher, "with -e: simple or blowfish"},
+      {"no-crc", 0, kOnSplit, nullptr, SetNoCrc, "record no CRC-32"},
+      {"buffer", 0, kSplitJoin, "KB", SetBuffer, "the buffer size in KB"},
+      {"rate", 0, kSplitJoin, "MBPS", SetRate, "the disk transfer rate that paces long runs"},
+      {"threads", 0, kSplitJoin, "N", SetThreads, "threads that work at once"},
+      {"delete-source", 0, kOnSplit, nullptr, SetFlag<&L::delete_after>,
+       "delete the source after a completed split"},
+      {"delete-pieces", 0, kOnJoin, nullptr, SetFlag<&L::delete_after>,
+       "delete the pieces after a verified join"},
+      {"quiet", 'q', kSplitJoin | kOnVerify | kOnRepair, nullptr, SetFlag<&L::quiet>,
+       "no progress line (and no success message)"},
+      {"password-file", 0, kSplitJoin | kOnVerify, "F", SetPasswordFile,
+       "the password is the first line of F"},
+      {"help", 'h', kEvery, nullptr, SetHelp, "the help"},
+      {"sfx", 0, kOnSplit, nullptr, SetSplitFlag<&SplitRequest::self_joining>,
+       "make the first piece a self-joining Windows program"},
+      {"sfx-comment-title", 0, kOnSplit, "TEXT", SetSfxText<&S::comment_flag, &S::comment_title>,
+       "the title of a comment the program shows first"},
+      {"sfx-comment", 0, kOnSplit, "FILE", SetSfxFile<&S::comment_flag, &L::sfx_comment_file>,
+       "the comment's text"},
+      {"sfx-license-title", 0, kOnSplit, "TEXT",
+       SetSfxText<&S::agreement_flag, &S::agreement_title>,
+       "the title of an agreement the user must accept"},
+      {"sfx-license", 0, kOnSplit, "FILE", SetSfxFile<&S::agreement_flag, &L::sfx_license_file>,
+       "the agreement's text"},
+      {"sfx-silent", 0, kOnSplit, nullptr, SetSfxFlag<&S::silent_flag>,
+       "join without messages or progress window"},
+      {"sfx-path", 0, kOnSplit, "PATH", SetSfxPath, "the full path of the rebuilt file"},
+      {"sfx-overwrite", 0, kOnSplit, nullptr, SetSfxFlag<&S::overwrite_flag>,
+       "replace an existing file of that name"},
+      {"sfx-run", 0, kOnSplit, "COMMAND", SetSfxText<&S::autorun_flag, &S::autorun_command>,
+       "run COMMAND afterwards"},
+      {"sfx-icon", 0, kOnSplit, "FILE", SetSfxText<&S::icon_flag, &S::icon_path>,
+       "the program's icon, from an .ico file"},
+      {"force", 'f', kSplitJoin, nullptr, SetFlag<&L::force>, "replace an existing set or file"},
+      {"json", 0, kOnInfo, nullptr, SetFlag<&L::json>, "print the description as JSON"},
+      {"recovery", 0, kOnSplit, "PCT", SetRecovery, "also write PAR 2.0 recovery files"},
+      {"block-size", 0, kOnSplit, "BYTES", SetBlockSize, "with --recovery: the block size"},
+      {"name-codepage", 0, kEvery, "CP", SetNameCodepage,
+       "the code page in which a set records its names"},
   };
-  return presets;
-}
-
-const Preset* FindPreset(const std::string& name) {
-  for (const Preset& preset : Presets()) {
-    if (name == preset.name) return &preset;
-  }
-  return nullptr;
-}
-
-std::string PresetNames() {
-  std::string names;
-  for (const Preset& preset : Presets()) {
-    if (!names.empty()) names += ", ";
-    names += preset.name;
-  }
-  return names;
+  return rows;
 }
 
 namespace {
 
-SplitRequest SplitRequestOf(const Words& words, const std::string& source) {
-  SplitRequest request;
-  request.source_path = source;
-  request.destination_folder = words.folder_given ? words.folder : FolderOrCurrent(source);
-  request.base_name = words.base_name_given ? words.base_name : DefaultBaseName(source);
-  switch (words.cut) {
+const OptionRow* FindLong(const std::string& name) {
+  for (const OptionRow& row : Options()) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* FindShort(char letter) {
+  for (const OptionRow& row : Options()) {
+    if (row.letter != 0 && letter == row.letter) return &row;
+  }
+  return nullptr;
+}
+
+// The defaults that depend on the file, and the cut, once every word is
+// read.
+void Complete(const Parsing& p, const std::string& path) {
+  CommandLine* line = p.line;
+  line->path = path;
+  SplitRequest& split = line->split;
+  split.source_path = path;
+  if (!p.folder_given) split.destination_folder = FolderOrCurrent(path);
+  if (!p.base_name_given) split.base_name = DefaultBaseName(path);
+  switch (p.cut) {
     case CutKind::kDefault:
     case CutKind::kPreset: {
-      const Preset* preset =
-          FindPreset(words.cut == CutKind::kPreset ? words.cut_value : "floppy");
-      request.mode = SplitMode::kBySize;
-      request.value_text = preset->value;
-      request.unit_kb = preset->unit_kb;
+      const Preset* preset = FindPreset(p.cut == CutKind::kPreset ? p.cut_value : "floppy");
+      split.mode = SplitMode::kBySize;
+      split.value_text = std::to_string(preset->value);
+      split.unit_kb = preset->unit_kb;
       break;
     }
     case CutKind::kSize:
-      request.mode = SplitMode::kBySize;
-      ParsePieceSize(words.cut_value, &request.piece_bytes);  // checked by Apply
+      split.mode = SplitMode::kBySize;
+      ParsePieceSize(p.cut_value, &split.piece_bytes);  // checked by SetSize
       break;
     case CutKind::kCount:
-      request.mode = SplitMode::kByCount;
-      request.value_text = words.cut_value;
+      split.mode = SplitMode::kByCount;
+      split.value_text = p.cut_value;
       break;
   }
-  request.keep_extension = words.keep_extension;
-  request.compress = words.compress;
-  request.encrypt = words.encrypt;
-  request.options.buffer_kb = words.buffer_kb;
-  request.options.rate = words.rate;
-  request.options.skip_checksum = words.no_crc;
-  request.options.blowfish = words.cipher == "blowfish";
-  request.self_joining = words.sfx;
-  SfxOptions& sfx = request.sfx;
-  sfx.comment_flag = words.sfx_comment ? 1 : 0;
-  sfx.comment_title = words.sfx_comment_title;
-  sfx.agreement_flag = words.sfx_license ? 1 : 0;
-  sfx.agreement_title = words.sfx_license_title;
-  sfx.silent_flag = words.sfx_silent ? 1 : 0;
-  sfx.overwrite_flag = words.sfx_overwrite ? 1 : 0;
-  sfx.extraction_path = words.sfx_path;
-  sfx.autorun_flag = words.sfx_run ? 1 : 0;
-  sfx.autorun_command = words.sfx_command;
-  sfx.icon_flag = words.sfx_icon ? 1 : 0;
-  sfx.icon_path = words.sfx_icon_file;
-  return request;
-}
-
-JoinRequest JoinRequestOf(const Words& words, const std::string& first_piece) {
-  JoinRequest request;
-  request.first_piece = first_piece;
-  request.destination_folder = words.folder_given ? words.folder : FolderOrCurrent(first_piece);
-  request.options.buffer_kb = words.buffer_kb;
-  request.options.rate = words.rate;
+  JoinRequest& join = line->join;
+  join.first_piece = path;
+  if (!p.folder_given) join.destination_folder = FolderOrCurrent(path);
   // No window to keep in step with: Ctrl-C is seen within one buffer.
-  request.stop_within_piece = true;
+  join.stop_within_piece = true;
   // A file that appears at the output path during the join is not
   // replaced either, unless -f.
-  request.replace_existing = words.force;
-  return request;
+  join.replace_existing = line->force;
+  if (line->threads == 0) line->threads = DefaultThreads();
 }
 
-// The parsed words as the complete command line.
-void Complete(const Words& words, const std::string& path, CommandLine* line) {
-  line->command = words.command;
-  line->path = path;
-  if (words.command == Command::kSplit) {
-    line->split = SplitRequestOf(words, path);
-    line->sfx_comment_file = words.sfx_comment_file;
-    line->sfx_license_file = words.sfx_license_file;
-    line->recovery = words.recovery;
-    int64_t percent = 0;
-    if (words.recovery && ParseWholeNumber(words.recovery_percent, 1, 100, &percent)) {
-      line->recovery_percent = static_cast<int>(percent);
+// The refusals that concern options together.
+bool CheckTogether(const Parsing& p, std::string* error) {
+  const CommandLine& line = *p.line;
+  if (line.command == Command::kSplit && !line.split.encrypt) {
+    if (p.cipher_given) {
+      *error = "--cipher needs -e";
+      return false;
     }
-    line->block_size_given = words.block_size_given;
-    int64_t block = 0;
-    if (words.block_size_given && ParseWholeNumber(words.block_size, 4, INT64_MAX, &block) &&
-        block % 4 == 0) {
-      line->block_size = static_cast<uint64_t>(block);
+    if (line.password_file_given) {
+      *error = "--password-file needs -e";
+      return false;
     }
   }
-  if (words.command == Command::kJoin) line->join = JoinRequestOf(words, path);
-  line->threads = words.threads;
-  line->delete_after = words.delete_after;
-  line->quiet = words.quiet;
-  line->force = words.force;
-  line->json = words.json;
-  line->password_file = words.password_file;
-  line->password_file_given = words.password_file_given;
-  line->name_codepage = words.name_codepage;
+  if (p.sfx_option_given && !line.split.self_joining) {
+    *error = "the --sfx-... options need --sfx";
+    return false;
+  }
+  if (line.block_size_given && !line.recovery) {
+    *error = "--block-size needs --recovery";
+    return false;
+  }
+  return true;
+}
+
+bool ParseCommand(const std::string& word, Command* command, std::string* error) {
+  static const Command kCommands[] = {Command::kSplit, Command::kJoin, Command::kInfo,
+                                      Command::kVerify, Command::kRepair};
+  for (Command c : kCommands) {
+    if (word == CommandName(c)) {
+      *command = c;
+      return true;
+    }
+  }
+  *error = "unknown command '" + word + "'";
+  return false;
+}
+
+// One word of options: --name, --name=value, or letters (-zk, -s500K);
+// *i moves past a value taken from the next word.
+bool ParseOptionWord(const std::vector<std::string>& args, size_t* i, Parsing* p,
+                     std::string* error) {
+  const std::string& arg = args[*i];
+  const Command command = p->command;
+  if (arg[1] == '-') {
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
+    const OptionRow* row = FindLong(name);
+    if (row == nullptr || (row->commands & CommandBit(command)) == 0) {
+      *error = "'" + arg.substr(0, eq) + "' is not an option of " + CommandName(command);
+      return false;
+    }
+    std::string value;
+    if (row->value != nullptr) {
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (*i + 1 < args.size()) {
+        value = args[++*i];
+      } else {
+        *error = "--" + name + " needs a value";
+        return false;
+      }
+    } else if (eq != std::string::npos) {
+      *error = "--" + name + " takes no value";
+      return false;
+    }
+    return row->set(value, p, error);
+  }
+  // One that takes a value takes the rest of the word or the next word.
+  for (size_t k = 1; k < arg.size(); ++k) {
+    const OptionRow* row = FindShort(arg[k]);
+    if (row == nullptr || (row->commands & CommandBit(command)) == 0) {
+      *error = std::string("'-") + arg[k] + "' is not an option of " + CommandName(command);
+      return false;
+    }
+    std::string value;
+    if (row->value != nullptr) {
+      if (k + 1 < arg.size()) {
+        value = arg.substr(k + 1);
+      } else if (*i + 1 < args.size()) {
+        value = args[++*i];
+      } else {
+        *error = std::string("-") + arg[k] + " needs a value";
+        return false;
+      }
+      k = arg.size();
+    }
+    if (!row->set(value, p, error)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -506,7 +520,6 @@ void Complete(const Words& words, const std::string& path, CommandLine* line) {
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
                       std::string* error) {
   *line = CommandLine();
-  Words words;
   if (args.empty()) {
     *error = "no command given";
     return false;
@@ -520,114 +533,36 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
     line->command = Command::kVersion;
     return true;
   }
-  if (word == "split") {
-    words.command = Command::kSplit;
-  } else if (word == "join") {
-    words.command = Command::kJoin;
-  } else if (word == "info") {
-    words.command = Command::kInfo;
-  } else if (word == "verify") {
-    words.command = Command::kVerify;
-  } else if (word == "repair") {
-    words.command = Command::kRepair;
-  } else {
-    *error = "unknown command '" + word + "'";
-    return false;
-  }
-  const Command command = words.command;
+  if (!ParseCommand(word, &line->command, error)) return false;
+  const Command command = line->command;
+  Parsing parsing;
+  parsing.line = line;
+  parsing.command = command;
   std::vector<std::string> paths;
   bool options_end = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_end || arg.size() < 2 || arg[0] != '-') {
       paths.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       options_end = true;
-      continue;
-    }
-    if (arg[1] == '-') {
-      size_t eq = arg.find('=');
-      std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
-      const OptionSpec* spec = FindLong(name);
-      if (spec == nullptr || !Accepts(*spec, command)) {
-        *error = "'" + arg.substr(0, eq) + "' is not an option of " +
-                 CommandName(command);
-        return false;
-      }
-      std::string value;
-      if (spec->takes_value) {
-        if (eq != std::string::npos) {
-          value = arg.substr(eq + 1);
-        } else if (i + 1 < args.size()) {
-          value = args[++i];
-        } else {
-          *error = "--" + name + " needs a value";
-          return false;
-        }
-      } else if (eq != std::string::npos) {
-        *error = "--" + name + " takes no value";
-        return false;
-      }
-      if (!Apply(*spec, value, &words, error)) return false;
-      continue;
-    }
-    // One or more short options; one that takes a value takes the rest of
-    // the word or the next word.
-    for (size_t k = 1; k < arg.size(); ++k) {
-      const OptionSpec* spec = FindShort(arg[k]);
-      if (spec == nullptr || !Accepts(*spec, command)) {
-        *error = std::string("'-") + arg[k] + "' is not an option of " +
-                 CommandName(command);
-        return false;
-      }
-      std::string value;
-      if (spec->takes_value) {
-        if (k + 1 < arg.size()) {
-          value = arg.substr(k + 1);
-        } else if (i + 1 < args.size()) {
-          value = args[++i];
-        } else {
-          *error = std::string("-") + arg[k] + " needs a value";
-          return false;
-        }
-        k = arg.size();
-      }
-      if (!Apply(*spec, value, &words, error)) return false;
+    } else if (!ParseOptionWord(args, &i, &parsing, error)) {
+      return false;
     }
   }
-  if (words.command == Command::kHelp) {
+  if (parsing.help) {
+    *line = CommandLine();
     line->command = Command::kHelp;
     return true;
   }
   if (paths.size() != 1) {
-    *error = paths.empty() ? std::string(CommandName(command)) +
-                                 " needs a file"
-                           : std::string(CommandName(command)) +
-                                 " takes one file, not " +
+    *error = paths.empty() ? std::string(CommandName(command)) + " needs a file"
+                           : std::string(CommandName(command)) + " takes one file, not " +
                                  std::to_string(paths.size());
     return false;
   }
-  if (command == Command::kSplit && !words.encrypt) {
-    if (!words.cipher.empty()) {
-      *error = "--cipher needs -e";
-      return false;
-    }
-    if (words.password_file_given) {
-      *error = "--password-file needs -e";
-      return false;
-    }
-  }
-  if (words.sfx_option_given && !words.sfx) {
-    *error = "the --sfx-... options need --sfx";
-    return false;
-  }
-  if (words.block_size_given && !words.recovery) {
-    *error = "--block-size needs --recovery";
-    return false;
-  }
-  Complete(words, paths[0], line);
+  if (!CheckTogether(parsing, error)) return false;
+  Complete(parsing, paths[0]);
   return true;
 }
 
@@ -669,12 +604,13 @@ Split options:
                          1572864 bytes)
   -c, --count COUNT      cut into COUNT pieces instead
   -p, --preset MEDIUM    piece size for a medium or a limit:
-                         floppy (1350K, the default), zip100 (98M),
-                         zip250 (245M), cd650 (648M), cd700 (699M),
-                         dvd (4800M), fat32 (4194303K: the largest file
+                         floppy (1350K, the default), zip100 (95M),
+                         zip250 (238M), cd650 (648M), cd700 (699M),
+                         dvd (4470M), fat32 (4194303K: the largest file
                          FAT32 holds), dvd-r (4470M), bd25 (23800M),
                          github (2047M: release assets), telegram (1900M:
-                         uploads), email (18M: a 25 MB attachment)
+                         uploads), email (17M: a 25 MB attachment); with
+                         --sfx the executable fits the medium too
   -f, --force            replace an existing set of that name (its first piece
                          exists; refused without -f): the old set's pieces
                          that the new set does not replace are removed
@@ -764,5 +700,15 @@ no password given. verify: 0 every piece intact, 1 damaged, 2 input refused.
 repair: 0 repaired (or nothing to repair), 1 not enough recovery data or a
 failure (nothing changed), 2 input refused.
 )";
+
+namespace {
+bool InChinese() { return texts::CurrentLanguage() == texts::Language::kChinese; }
+}  // namespace
+
+const char* Usage() { return InChinese() ? kUsageChinese : kUsage; }
+const char* ShortUsage() { return InChinese() ? kShortUsageChinese : kShortUsage; }
+const char* HelpHint() {
+  return InChinese() ? "运行 'kelvaros --help' 查看选项。\n" : "Run 'kelvaros --help' for the options.\n";
+}
 
 }  // namespace kelvaros::cli

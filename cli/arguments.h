@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/join/tool_join.h"
+#include "core/set/presets.h"
 #include "core/split/split_job.h"
 
 namespace kelvaros::cli {
@@ -38,7 +39,8 @@ struct CommandLine {
   // the options.
   JoinRequest join;
 
-  unsigned threads = 0;        // --threads; 0 = the number of cores
+  // --threads, else DefaultThreads(): every step of the run uses these.
+  unsigned threads = 0;
   bool delete_after = false;   // --delete-source / --delete-pieces
   bool quiet = false;
   bool force = false;          // join -f: replace an existing output file
@@ -50,19 +52,27 @@ struct CommandLine {
   uint32_t name_codepage = 0;
 };
 
-// A media preset: its name on the command line and the piece size it sets
-// (value in K when unit_kb, else in M).
-struct Preset {
-  const char* name;
-  const char* value;
-  bool unit_kb;
+// The commands an option belongs to, as bits.
+enum : unsigned { kOnSplit = 1, kOnJoin = 2, kOnInfo = 4, kOnVerify = 8, kOnRepair = 16 };
+
+// The command line being parsed (arguments.cpp).
+struct Parsing;
+
+// One option of the command line. Parsing reads this table; the usage
+// text, the completion (cli/completion/kelvaros) and the man page
+// (docs/kelvaros.1) are checked against it by the tests.
+struct OptionRow {
+  const char* name;   // --name
+  char letter;        // -x; 0 when there is none
+  unsigned commands;  // kOnSplit | ...: the commands that take it
+  const char* value;  // the value's name in the help ("DIR"); nullptr: takes none
+  // What it sets: checks the value and puts it into the command line; false
+  // with *error set when it refuses it.
+  bool (*set)(const std::string& value, Parsing* parsing, std::string* error);
+  const char* help;  // what it does, in a line
 };
-// The presets in the order --help lists them.
-const std::vector<Preset>& Presets();
-// nullptr when the name is unknown.
-const Preset* FindPreset(const std::string& name);
-// "floppy, zip100, ...": the names, for messages.
-std::string PresetNames();
+// Every option, in the order the completion lists them.
+const std::vector<OptionRow>& Options();
 
 // A piece size as -s takes it, in bytes: a number, decimals allowed, with
 // an optional unit B, K/KB/KiB, M/MB/MiB or G/GB/GiB in any case (no unit:
@@ -81,5 +91,13 @@ extern const char kUsage[];
 // What a bare `kelvaros` prints on standard error: one usage line and where
 // the options are told.
 extern const char kShortUsage[];
+// The same in Chinese (usage_zh.cpp).
+extern const char kUsageChinese[];
+extern const char kShortUsageChinese[];
+// The usage texts in the language chosen for the texts (core/run/texts.h),
+// and the line that says where the options are told.
+const char* Usage();
+const char* ShortUsage();
+const char* HelpHint();
 
 }  // namespace kelvaros::cli

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <fstream>
-#include <thread>
 #include <string>
 
 #include "cli/console_ui.h"
@@ -234,10 +233,10 @@ std::string StatusText(recovery::Status status, const std::string& path) {
 // Recovery files for a set just written; the pieces are read back. Their
 // checksums were taken as they were written when `hashes` is given.
 int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent,
-                    uint64_t block_size, ConsoleUi& ui, const RunningFlag& running, bool quiet,
-                    PieceHashesWhileSplitting* hashes) {
+                    uint64_t block_size, unsigned threads, ConsoleUi& ui,
+                    const RunningFlag& running, bool quiet, PieceHashesWhileSplitting* hashes) {
   const MadeSetRecovery made = WriteSetRecoveryFiles(
-      first_piece, piece_count, percent, block_size, std::thread::hardware_concurrency(),
+      first_piece, piece_count, percent, block_size, threads,
       ConsoleProgress(ui, running, "Making recovery files..."), hashes);
   switch (made.plan_result) {
     case PlanResult::kReady: break;
@@ -396,7 +395,7 @@ enum class RepairOutcome { kNothing, kRepaired, kCannot, kFailed, kStopped };
 
 // Verifies the set against its recovery files and repairs what it can.
 RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& first_piece,
-                        ConsoleUi& ui, const RunningFlag& running, bool list) {
+                        unsigned threads, ConsoleUi& ui, const RunningFlag& running, bool list) {
   // One progress for both steps, each shown under its own status.
   auto shown = std::make_shared<recovery::Progress>();
   recovery::Progress progress;
@@ -406,7 +405,7 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
   };
   bool repairing = false;
   const SetRepair repair = RepairLoadedSet(
-      set, first_piece, std::thread::hardware_concurrency(), progress,
+      set, first_piece, threads, progress,
       [&](RepairStep step) {
         repairing = step == RepairStep::kRepairing;
         *shown = ConsoleProgress(ui, running, repairing ? "Repairing..." : "Verifying...");
@@ -566,7 +565,7 @@ int RunSplitCommand(const CommandLine& line) {
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
-  if (line.threads != 0) context.threads = line.threads;
+  context.threads = line.threads;
   ImageJoinerProgramWriter joiner(joiner_data, joiner_size);
   std::unique_ptr<PieceHashesWhileSplitting> hashes;
   if (line.recovery && HashPiecesWhileSplitting(platform::FileSize(job.source_path))) {
@@ -587,8 +586,8 @@ int RunSplitCommand(const CommandLine& line) {
   }
   if (!line.recovery) return status;
   const std::string& first = names.first_piece();
-  const int made = MakeSetRecovery(first, pieces, line.recovery_percent, line.block_size, ui,
-                                   running, line.quiet, hashes.get());
+  const int made = MakeSetRecovery(first, pieces, line.recovery_percent, line.block_size,
+                                   line.threads, ui, running, line.quiet, hashes.get());
   if (made != kExitDone) status = made;
   if (!line.delete_after) return status;
   if (made != kExitDone) {
@@ -635,7 +634,7 @@ int RunJoinCommand(const CommandLine& line) {
   RunContext context{ui, running, [delete_pieces] { return delete_pieces; },
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
-  if (line.threads != 0) context.threads = line.threads;
+  context.threads = line.threads;
   std::string partial;  // the first join's output, kept under its incomplete name
   JoinOutcome outcome = RunJoin(request, context, &partial);
   ui.FinishProgress();
@@ -645,7 +644,7 @@ int RunJoinCommand(const CommandLine& line) {
     recovery::RecoverySet set;
     if (LoadSetRecovery(line.path, &set, false)) {
       Say("trying the recovery files beside the first piece");
-      RepairOutcome repaired = RepairSet(set, line.path, ui, running, false);
+      RepairOutcome repaired = RepairSet(set, line.path, line.threads, ui, running, false);
       if (repaired == RepairOutcome::kRepaired) {
         // A rebuilt first piece makes the set readable only now: its output
         // is checked and its folder made as they would have been at first.
@@ -751,7 +750,7 @@ int RunRepairCommand(const CommandLine& line) {
   ConsoleUi ui(line.quiet, nullptr);
   recovery::RecoverySet set;
   if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
-  switch (RepairSet(set, line.path, ui, running, false)) {
+  switch (RepairSet(set, line.path, line.threads, ui, running, false)) {
     case RepairOutcome::kNothing:
       if (!line.quiet) Say("every piece is intact; nothing to repair");
       return kExitDone;

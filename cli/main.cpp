@@ -6,23 +6,28 @@
 #include "cli/commands.h"
 #include "cli/terminal.h"
 #include "kelvaros_version.h"
+#include "core/run/texts.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
   using namespace kelvaros::cli;
   PrepareConsole();
+  // The language of every message, once: the user's (English unless it is
+  // Chinese).
+  kelvaros::texts::UseLanguage(kelvaros::platform::UserLanguageIsChinese()
+                                   ? kelvaros::texts::Language::kChinese
+                                   : kelvaros::texts::Language::kEnglish);
   // Plain main: on Windows the arguments arrive in the ANSI code page, the
   // 8-bit system code page that the engines take paths in.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (args.empty()) {
-    Write(Stream::kErr, kShortUsage);
+    Write(Stream::kErr, ShortUsage());
     return kExitRefused;
   }
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(args, &line, &error)) {
-    Write(Stream::kErr, "kelvaros: " + error +
-                            "\nRun 'kelvaros --help' for the options.\n");
+    Write(Stream::kErr, "kelvaros: " + error + "\n" + HelpHint());
     return kExitRefused;
   }
   std::string reason;
@@ -33,7 +38,7 @@ int main(int argc, char** argv) {
   }
   switch (line.command) {
     case Command::kHelp:
-      Write(Stream::kOut, kUsage);
+      Write(Stream::kOut, Usage());
       return kExitDone;
     case Command::kVersion:
       Write(Stream::kOut, std::string("kelvaros ") + KELVAROS_VERSION_TEXT + "\n");

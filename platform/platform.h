@@ -193,6 +193,12 @@ std::string NativeToUtf8(const std::string& text);
 // programs work in that code page and the two conversions below are the
 // identity. Elsewhere names are UTF-8, converted to and from the chosen code
 // page with the system's converter.
+// Whether the user reads messages in Chinese: on POSIX the first of
+// LC_ALL, LC_MESSAGES and LANG that is set and not empty (the order gettext
+// follows) names a zh locale; on Windows the user's interface language is
+// Chinese.
+bool UserLanguageIsChinese();
+
 inline constexpr uint32_t kDefaultRecordCodePage = 936;
 inline constexpr uint32_t kUtf8CodePage = 65001;
 

@@ -71,7 +71,8 @@ class JoinEngine {
   uint64_t read_ = 0;         // source bytes read, ahead of those written
   bool ended_ = false;        // result_.end is set
   bool read_failed_ = false;  // told once the writing side is done
-  uint64_t first_data_ = 0;   // bytes the first piece held: every piece's but the last
+  uint64_t first_data_ = 0;   // bytes a self-joining set's executable held
+  uint64_t piece_data_ = 0;   // bytes the measure held: every piece's but the last
 
   struct Writing {
     uint64_t written = 0;
@@ -97,25 +98,35 @@ bool JoinEngine::SkipPaddingCount() {
 
 // Without compression every piece but the last holds as many bytes as the
 // first, and the last holds the rest: a piece cut short would otherwise
-// shift the set onto a piece after the last, which never existed. The
+// shift the set onto a piece after the last, which never existed. A
+// self-joining set's first piece may hold less (the joiner program was
+// taken off it): there the second piece is the measure, and the
+// executable, whose trailer is at its end, is never the short one. The
 // piece found short at the end of the current one, or empty.
 std::string JoinEngine::ShortPiece() {
   if (trailer_.compressed) return std::string();
   const int last = trailer_.piece_count - 1;
   const uint64_t here = reader_.consumed();
-  if (index_ == 0 && last > 0) {
+  const int measure = layout_.names.self_joining() ? 1 : 0;  // the piece every other is held to
+  if (index_ < measure && index_ < last) {
     first_data_ = here;
     return std::string();
   }
+  if (index_ == measure && index_ < last) {
+    if (here < first_data_) return piece_name_;  // less than the executable's data
+    piece_data_ = here;
+    return std::string();
+  }
+  const std::string measure_name = measure == 0 ? layout_.names.first_piece() : layout_.names.Piece(1);
   if (index_ < last) {
-    if (here < first_data_) return piece_name_;
-    return here > first_data_ ? layout_.names.first_piece() : std::string();
+    if (here < piece_data_) return piece_name_;
+    return here > piece_data_ ? measure_name : std::string();
   }
   if (read_ >= trailer_.total_size) return std::string();
-  // The data end early in the last piece: the first piece is the short one
+  // The data end early in the last piece: the measure is the short one
   // when it holds less than the share of a piece.
   const uint64_t count = static_cast<uint64_t>(trailer_.piece_count);
-  if (index_ > 0 && first_data_ < trailer_.total_size / count) return layout_.names.first_piece();
+  if (index_ > measure && piece_data_ < trailer_.total_size / count) return measure_name;
   return piece_name_;
 }
 

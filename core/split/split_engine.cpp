@@ -148,7 +148,9 @@ class Splitter {
   SplitOutcome WriteRecord(const uint8_t* record, size_t c);
   SplitOutcome Finish();
 
-  const SplitJob& job_;
+  // The job; a self-joining set by size gets its piece count here, its
+  // first piece holding less (FirstPieceData).
+  SplitJob job_;
   const RunContext& ctx_;
   RunUi& ui_;
   JoinerProgramWriter* joiner_;
@@ -171,6 +173,8 @@ class Splitter {
   SetNames names_;
   bool trailer_appended_ = false;
   int index_ = 0;
+  uint64_t first_piece_data_ = 0;  // data bytes the first piece holds at most
+  uint64_t PieceData() const { return index_ == 0 ? first_piece_data_ : job_.piece_size; }
   uint64_t in_piece_ = 0;
   uint64_t compressed_in_piece_ = 0;
   uint8_t padding_ = 0;
@@ -236,6 +240,11 @@ SplitOutcome Splitter::Prepare() {
     }
     if (WouldOverwriteSource(exe_path_)) return SplitOutcome::kFailed;
     joiner_->WriteJoinerProgram(exe_path_, job_.sfx.icon_flag != 0, job_.sfx.icon_path);
+  }
+  first_piece_data_ = job_.piece_size;
+  if (job_.self_joining && job_.mode == SplitMode::kBySize) {
+    first_piece_data_ = FirstPieceData(job_.piece_size, joiner_->JoinerSize() + trailer_.Length());
+    job_.piece_count = PieceCount(job_.total_size, job_.piece_size, first_piece_data_);
   }
   if (job_.encrypt && job_.cipher == CipherKind::kBlowfish) {
     blowfish_ = SetBlowfish(job_.password);
@@ -306,7 +315,7 @@ SplitOutcome Splitter::Next() {
 }
 
 SplitOutcome Splitter::WriteRecord(const uint8_t* record, size_t c) {
-  if (compressed_in_piece_ + c >= job_.piece_size) {
+  if (compressed_in_piece_ + c >= PieceData()) {
     SplitOutcome next = Next();
     if (next != SplitOutcome::kCompleted) return next;
   }
@@ -376,8 +385,9 @@ SplitOutcome Splitter::WriteUnit(const SplitUnit& unit) {
     if (ctx_.blowfish_pauses) ctx_.Pause(10);
   }
   if (!job_.compress) {
-    if (in_piece_ + n > job_.piece_size) {
-      size_t first = static_cast<size_t>(job_.piece_size - in_piece_);
+    const uint64_t room = PieceData();
+    if (in_piece_ + n > room) {
+      size_t first = static_cast<size_t>(room - in_piece_);
       if (!Write(buffer, first)) return SplitOutcome::kFailed;
       SplitOutcome next = Next();
       if (next != SplitOutcome::kCompleted) return next;

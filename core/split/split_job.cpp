@@ -36,6 +36,21 @@ SetNames SetNamesOf(const SplitJob& job) {
 
 std::string FirstPieceOf(const SplitJob& job) { return SetNamesOf(job).first_piece(); }
 
+uint64_t FirstPieceData(uint64_t piece_size, uint64_t executable_part) {
+  // The padding: the count byte and at most 7 bytes at the end. Whole KBs,
+  // as the buffers are: a Blowfish block never spans two pieces.
+  const uint64_t taken = executable_part + 8;
+  const uint64_t data = piece_size > taken ? (piece_size - taken) / kKiB * kKiB : 0;
+  return data > 0 ? data : piece_size;
+}
+
+int32_t PieceCount(uint64_t total_size, uint64_t piece_size, uint64_t first_piece_data) {
+  if (total_size == 0) return 0;
+  if (total_size <= first_piece_data || piece_size == 0) return 1;
+  const uint64_t rest = total_size - first_piece_data;
+  return static_cast<int32_t>(1 + rest / piece_size + (rest % piece_size != 0));
+}
+
 bool RecordSplitTexts(const SplitJob& job, PieceTrailer* trailer, RecordedText* unfit) {
   std::string base;
   std::string output;

@@ -81,6 +81,17 @@ SetNames SetNamesOf(const SplitJob& job);
 // BASE.exe in its folder).
 std::string FirstPieceOf(const SplitJob& job);
 
+// A self-joining set cut by size: the data its first piece holds, the
+// piece size less `executable_part` (the joiner program, the trailer and
+// the padding), so that the executable is no larger than a piece and fits
+// the medium a piece fits; in whole KBs. Where the executable part leaves
+// less than a KB, the piece size (no medium that small holds the
+// executable anyway).
+uint64_t FirstPieceData(uint64_t piece_size, uint64_t executable_part);
+// The pieces `total_size` bytes take when the first piece holds
+// `first_piece_data` and each other one `piece_size`.
+int32_t PieceCount(uint64_t total_size, uint64_t piece_size, uint64_t first_piece_data);
+
 // The texts a split of `job` records, set in *trailer as the record holds
 // them: the base name, the source's name (or the extraction path) and the
 // self-joining options. False when the recorded code page cannot hold one,

@@ -218,6 +218,13 @@ uint64_t FileSize(const std::string& path) {
          data.nFileSizeLow;
 }
 
+bool UserLanguageIsChinese() {
+  // The interface language the user chose (Wine derives it from
+  // LC_MESSAGES), not the code page: a Chinese code page serves English
+  // users of Chinese file names too.
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE;
+}
+
 bool FreeSpace(const std::string& folder, uint64_t* bytes) {
   // No folder means the current one; a UNC share needs a final backslash.
   const char* path = nullptr;

@@ -16,6 +16,8 @@ void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // The core's texts stay in the language they start in, Chinese: choosing
+  // none links no other table into every self-joining executable.
   InitCommonControls();
   kelvaros::joiner::JoinerDialog window;
   window.DoModal(nullptr);

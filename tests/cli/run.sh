@@ -76,6 +76,12 @@ if [ "$windows" = 0 ] && [ -n "${KELVAROS_CROSS_CLI:-}" ]; then
 fi
 
 unset KELVAROS_PASSWORD
+# The messages: the core's texts in Chinese, as the cases expect them (the
+# language cases set their own locale). Wine has a zh locale of its own.
+if [ "$windows" = 0 ]; then
+  unset LC_ALL
+  export LC_MESSAGES=zh_CN.UTF-8
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvaros-cli.XXXXXX")
 mounted=()
 cleanup() {
@@ -142,6 +148,15 @@ run() {
     "${CLI[@]}" "$@" > "$out_file" 2> "$err_file" < /dev/null
     rc=$?
   fi
+}
+
+# run_in_locale LOCALE ARGS...: run with the messages of LOCALE (natively;
+# scripts/wine64 keeps Wine's zh locale). The other cases run under a zh
+# locale (below), whose texts they expect.
+run_in_locale() {
+  local locale=$1
+  shift
+  LC_ALL='' LC_MESSAGES=$locale run "$@"
 }
 
 # wp PATH: a relative path as the program under test takes it.
@@ -251,7 +266,9 @@ test_usage() {
   run
   expect_rc 2
   if [ ! -s "$out_file" ]; then pass; else fail "standard output: $(head -c 200 "$out_file")"; fi
-  if grep -q '^Usage: kelvaros split|join|info|verify|repair ' "$err_file" &&
+  # In the language of the locale (the cases' zh; the language cases
+  # below check both).
+  if grep -q '^用法: kelvaros split|join|info|verify|repair ' "$err_file" &&
     grep -q -- "kelvaros --help" "$err_file" && [ "$(wc -l < "$err_file")" -le 3 ]; then
     pass
   else
@@ -277,7 +294,7 @@ test_usage() {
   expect_rc 0
   local man="$repo/docs/kelvaros.1" completion="$repo/cli/completion/kelvaros" word
   local -a words
-  mapfile -t words < <(sed -n "s/^ *{Option::k[A-Za-z]*, *\\('\\(.\\)'\\|0\\), *\"\\([a-z0-9-]*\\)\".*/\\3 \\2/p" \
+  mapfile -t words < <(sed -n "s/^ *{\"\\([a-z0-9-]*\\)\", *\\('\\(.\\)'\\|0\\), *k[A-Za-z |]*,.*/\\1 \\3/p" \
     "$repo/cli/arguments.cpp" | awk '{ print "--" $1; if ($2 != "") print "-" $2 }')
   if [ "${#words[@]}" -ge 20 ]; then pass; else fail "option table not read: ${words[*]}"; fi
   for word in split join info verify repair; do
@@ -310,6 +327,43 @@ kelvaros~split~年|年度 报告.txt/
 kelvaros~join~my|my folder/my folder.txt/
 kelvaros~split~x~-d~my|my folder/
 kelvaros~split~x~--cipher~b|blowfish/
+EOF
+
+  # The language of the messages is the user's: English by default, Chinese
+  # under a zh locale; on Windows the user's interface language, which under
+  # Wine is that of the zh locale scripts/wine64 sets: there the Chinese rows
+  # run. Each row: the locale, the words, a line the program writes (stderr,
+  # or stdout for info).
+  local locale args said
+  while IFS='|' read -r locale args said; do
+    [ "$windows" = 1 ] && [[ $locale != zh* ]] && continue
+    begin "language: $args under $locale"
+    : > empty.bin
+    mkfile 1000 random src.bin
+    run split src.bin -s 1M -q
+    # shellcheck disable=SC2086
+    run_in_locale "$locale" $args
+    if grep -qxF -- "$said" "$err_file" "$out_file"; then pass; else
+      fail "no line: $said (stderr: $(tr '\n' '|' < "$err_file"); stdout: $(tr '\n' '|' < "$out_file"))"
+    fi
+  done << 'EOF'
+C.UTF-8|--help|Usage: kelvaros split SOURCE [options]
+zh_CN.UTF-8|--help|用法: kelvaros split SOURCE [options]
+C.UTF-8||Usage: kelvaros split|join|info|verify|repair FILE [options] | --help | --version
+zh_CN.UTF-8||用法: kelvaros split|join|info|verify|repair FILE [options] | --help | --version
+zh_CN.UTF-8|split|运行 'kelvaros --help' 查看选项。
+C.UTF-8|split empty.bin|Error: The source file is empty (0 bytes): nothing to split!
+zh_CN.UTF-8|split empty.bin|错误: 来源文件是空的（0 字节），无需分割！
+C.UTF-8|split src.bin -c abc|Error: The number of pieces is not a valid number!
+zh_CN.UTF-8|split src.bin -c abc|错误: 对于“文件数量”输入的数值错误！
+C.UTF-8|split src.bin --buffer 399|Error: The buffer size cannot be below 400 KB!
+zh_CN.UTF-8|split src.bin --buffer 399|错误: “缓存大小”不能低于 400 KB！
+C.UTF-8|info S_src.000|Encrypted: 		no
+zh_CN.UTF-8|info S_src.000|是否加密: 		否
+C.UTF-8|join S_src.001|Error: File: S_src.001 not found, please insert the disk that has this file
+zh_CN.UTF-8|join S_src.001|错误: 文件: S_src.001 无法找到，请输入有此文件的磁盘
+C.UTF-8|join S_src.001|Warning: Abandoned
+zh_CN.UTF-8|join S_src.001|警告: 已放弃
 EOF
 
   begin "--version"
@@ -887,12 +941,12 @@ EOF
   done
 
   if [ "$windows" = 0 ]; then
-    begin "preset email: 18M pieces"
-    mkfile $((18 * 1048576 + 5)) zero src.bin
+    begin "preset email: 17M pieces"
+    mkfile $((17 * 1048576 + 5)) zero src.bin
     mkdir pieces
     run split src.bin -d pieces -p email
     expect_rc 0
-    expect_sizes pieces $((644 + 18 * 1048576)) $((1 + 5 + 3))
+    expect_sizes pieces $((644 + 17 * 1048576)) $((1 + 5 + 3))
   fi
 }
 
@@ -1982,7 +2036,8 @@ PY
 
   local kind
   for kind in "" "-z" "-e" "-e --cipher blowfish" "-z -e --cipher blowfish"; do
-    begin "sfx: a three-piece set joins back with the tool ($kind)"
+    # The executable holds 1M less the joiner program: four pieces.
+    begin "sfx: a four-piece set joins back with the tool ($kind)"
     mkfile 3000005 random data.bin
     mkdir pieces out
     # shellcheck disable=SC2086
@@ -1996,7 +2051,10 @@ PY
     expect_file pieces/S_data.001
     expect_no_file pieces/S_data.000
     expect_joiner_prefix pieces/S_data.exe
-    expect_trailer pieces/S_data.exe count=3 base=S_data output=data.bin total=3000005 length=644
+    expect_trailer pieces/S_data.exe count=4 base=S_data output=data.bin total=3000005 length=644
+    if (( $(stat -c %s pieces/S_data.exe) <= 1048576 )); then pass; else
+      fail "the executable is larger than a piece"
+    fi
     run join "$(wp pieces/S_data.exe)" -d out --password-file ../pw -q
     expect_rc 0
     expect_same data.bin out/data.bin
@@ -2044,6 +2102,21 @@ PY
   expect_trailer S_data.exe length=644
   mkdir out
   run join S_data.exe -d out -q
+  expect_same data.bin out/data.bin
+
+  begin "sfx: with a preset the executable fits the medium (the joiner comes off the first piece)"
+  mkfile 3000000 random data.bin
+  run split data.bin -p floppy --sfx -q
+  expect_rc 0
+  exe_size=$(stat -c %s S_data.exe)
+  if (( exe_size <= 1382400 && exe_size <= 1474560 )); then pass; else
+    fail "the executable of -p floppy --sfx is $exe_size bytes, more than the floppy holds"
+  fi
+  expect_file S_data.001
+  expect_file S_data.002
+  mkdir out
+  run join S_data.exe -d out -q
+  expect_rc 0
   expect_same data.bin out/data.bin
 
   begin "sfx: refused input"

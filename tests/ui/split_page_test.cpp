@@ -18,8 +18,8 @@ struct Preset {
 void PrintTo(const Preset& value, std::ostream* os) { *os << value.name; }
 
 const Preset kMedia[] = {
-    {"floppy", "1.44 MB 软盘", "1350", false}, {"zip100", "100 MB ZIP", "98", true},
-    {"zip250", "250 MB ZIP", "245", true},     {"dvd", "4.7 GB DVD", "4800", true},
+    {"floppy", "1.44 MB 软盘", "1350", false}, {"zip100", "100 MB ZIP", "95", true},
+    {"zip250", "250 MB ZIP", "238", true},     {"dvd", "4.7 GB DVD", "4470", true},
     {"cd650", "650 MB CD-R", "648", true},     {"cd700", "700 MB CD-R", "699", true},
 };
 
@@ -75,7 +75,7 @@ TEST_F(SplitPage, ByCountEmptiesTheFieldAndHidesTheUnits) {
   app.SetText(page, kValue, "7");
   app.Choose(page, kBySize);
   EXPECT_EQ(app.Text(page, kValueLabel), "文件大小:");
-  EXPECT_EQ(app.Text(page, kValue), "4800");
+  EXPECT_EQ(app.Text(page, kValue), "4470");
   EXPECT_TRUE(app.Visible(page, kKB));
   EXPECT_TRUE(app.Visible(page, kMB));
   EXPECT_TRUE(app.Checked(page, kMB));
@@ -98,7 +98,7 @@ TEST_F(SplitPage, PresetInCountModeFillsTheCountField) {
   HWND page = app.split();
   app.Choose(page, kByCount);
   app.ChooseListItem(page, kPresets, "100 MB ZIP");
-  EXPECT_EQ(app.Text(page, kValue), "98");
+  EXPECT_EQ(app.Text(page, kValue), "95");
   EXPECT_TRUE(app.Checked(page, kByCount)) << "a preset does not change the mode";
   EXPECT_EQ(app.Text(page, kValueLabel), "文件数量:");
   EXPECT_FALSE(app.Visible(page, kKB));

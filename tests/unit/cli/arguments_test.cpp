@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "core/run/pipeline.h"
 
 namespace kelvaros::cli {
 namespace {
@@ -77,7 +78,7 @@ TEST(SplitWordsTest, SizesReachTheRequestInBytes) {
   std::string error;
   ASSERT_TRUE(Parse({"split", "a.bin", "-p", "dvd"}, &line, &error));
   EXPECT_EQ(line.split.piece_bytes, 0u);
-  EXPECT_EQ(line.split.value_text, "4800");
+  EXPECT_EQ(line.split.value_text, "4470");
   EXPECT_FALSE(line.split.unit_kb);
 }
 
@@ -114,6 +115,30 @@ TEST(SplitWordsTest, ForceIsAnOptionOfSplitAndJoin) {
   CommandLine line;
   std::string error;
   EXPECT_FALSE(Parse({"info", "a.000", "-f"}, &line, &error));
+}
+
+}  // namespace
+}  // namespace kelvaros::cli
+
+namespace kelvaros::cli {
+namespace {
+
+TEST(ThreadsWordTest, GivenOrTheOneDefaultForEveryStep) {
+  struct Case {
+    std::vector<std::string> args;
+    unsigned threads;
+  } cases[] = {
+      {{"split", "a.bin"}, DefaultThreads()},
+      {{"split", "a.bin", "--threads", "3", "--recovery", "10"}, 3},
+      {{"join", "S_a.000", "--threads=1"}, 1},
+      {{"join", "S_a.000"}, DefaultThreads()},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(c.args, &line, &error)) << error;
+    EXPECT_EQ(line.threads, c.threads) << c.args.size();
+  }
 }
 
 }  // namespace

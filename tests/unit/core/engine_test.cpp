@@ -462,8 +462,12 @@ TEST_F(EngineTest, SelfJoiningSetPutsTheTrailerAtTheEndOfTheExecutable) {
   std::string exe = ReadAll(dir_ / "film.exe");
   const size_t d = joiner.bytes.size();
   EXPECT_EQ(exe.substr(0, d), joiner.bytes);
-  ASSERT_EQ(exe.size(), d + 1382400u + 648u);
-  EXPECT_EQ(exe.substr(d, 1382400), data.substr(0, 1382400));
+  // The joiner program, the trailer and the padding are taken off the first
+  // piece (in whole KBs): the executable is no larger than a piece.
+  const size_t first = (1382400 - d - 648 - 8) / 1024 * 1024;
+  ASSERT_EQ(exe.size(), d + first + 648u);
+  EXPECT_LE(exe.size(), 1382400u);
+  EXPECT_EQ(exe.substr(d, first), data.substr(0, first));
   EXPECT_EQ(GetU32(exe, exe.size() - 4), 648u);
   PieceTrailer t;
   ASSERT_TRUE(t.ReadFromEnd(dir_ / "film.exe"));
@@ -471,8 +475,45 @@ TEST_F(EngineTest, SelfJoiningSetPutsTheTrailerAtTheEndOfTheExecutable) {
   EXPECT_EQ(t.piece_count, 3);
   EXPECT_EQ(t.agreement_text, "abc");
   EXPECT_EQ(t.output_file_name, "C:\\Program Files\\film.bin");
-  EXPECT_EQ(ReadAll(dir_ / "film.001"), data.substr(1382400, 1382400));
-  EXPECT_EQ(ReadAll(dir_ / "film.002")[0], 0);
+  EXPECT_EQ(ReadAll(dir_ / "film.001"), data.substr(first, 1382400));
+  EXPECT_EQ(ReadAll(dir_ / "film.002"), std::string(1, '\0') + data.substr(first + 1382400));
+}
+
+TEST_F(EngineTest, SelfJoiningExecutableFitsThePieceSizeAndJoinsBack) {
+  // Sizes around the point where the first piece's data runs out, plain
+  // and compressed: the executable never exceeds the piece size, the piece
+  // count recorded is the count written, and the set joins back.
+  FakeJoiner joiner;
+  joiner.bytes.assign(300000, 'J');
+  const uint64_t first = FirstPieceData(1382400, joiner.bytes.size() + kTrailerFixedLength);
+  for (bool compress : {false, true}) {
+    for (uint64_t size : {first - 1, first, first + 1, first + 1382400, first + 1382401}) {
+      SCOPED_TRACE(std::to_string(size) + (compress ? " compressed" : ""));
+      std::filesystem::remove_all(dir_ / "out");
+      for (const char* name : {"film.exe", "film.001", "film.002", "film.003"}) {
+        std::filesystem::remove(dir_ / name);
+      }
+      std::string data = Random(static_cast<size_t>(size));
+      Source(data);
+      request_.self_joining = true;
+      request_.compress = compress;
+      Session run;
+      ASSERT_EQ(Split(run, &joiner), SplitOutcome::kCompleted) << run.ui.Last();
+      EXPECT_LE(std::filesystem::file_size(dir_ / "film.exe"), 1382400u);
+      PieceTrailer t;
+      ASSERT_TRUE(t.ReadFromEnd(dir_ / "film.exe"));
+      if (!compress) {
+        EXPECT_EQ(t.piece_count, PieceCount(size, 1382400, first));
+        EXPECT_TRUE(std::filesystem::exists(dir_ / ("film.00" + std::to_string(t.piece_count - 1))) ||
+                    t.piece_count == 1);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / ("film.00" + std::to_string(t.piece_count))));
+      }
+      Session join;
+      ASSERT_EQ(Join(join, dir_ / "film.exe", OutFolder()), JoinOutcome::kCompleted)
+          << join.ui.Last();
+      EXPECT_EQ(ReadAll(dir_ / "out" + "/source.bin"), data);
+    }
+  }
 }
 
 TEST_F(EngineTest, OnePieceSelfJoiningSetAndCompressedOne) {

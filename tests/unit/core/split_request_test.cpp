@@ -80,7 +80,7 @@ TEST_F(SplitRequestTest, ChecksRunInTheirOrder) {
          r->value_text = "4000";
        },
        nullptr},
-      {"dvd preset with sfx",
+      {"4800 MB with sfx",
        [](SplitRequest* r) {
          r->self_joining = true;
          r->unit_kb = false;

@@ -1,0 +1,109 @@
+// The fixed texts in English: the command line's language outside a zh
+// locale. Each says what its Chinese text says, with the same % fields in
+// the same order.
+#include "core/run/texts.h"
+
+namespace kelvaros::texts {
+
+const Table& EnglishTable() {
+  static const Table table = [] {
+    Table t;
+    // Captions.
+    t.kCaptionError = "Error";
+    t.kCaptionWarning = "Warning";
+    t.kCaptionFailed = "Failed";
+    t.kCaptionSuccess = "Success";
+
+    // Split request checks.
+    t.kBadSizeValue = "The piece size is not a valid number!";
+    t.kBadCountValue = "The number of pieces is not a valid number!";
+    t.kBadPassword = "Wrong password!";
+    t.kPasswordTooLong = "Password too long!";
+    t.kFieldsMissing = "One or more fields are missing!";
+    t.kSfxTooLargeBySize =
+        "A self-joining file cannot be larger than 4000 MB!\n"
+        "Make the piece size smaller than 4000 MB, or make no self-joining file.";
+    t.kSfxTooLargeByCount =
+        "A self-joining file cannot be larger than 4000 MB!\n"
+        "Make more pieces, or make no self-joining file.";
+    t.kBufferLargerThanPiece = "The buffer size cannot be larger than the piece size!";
+    t.kPathTooLong = "Path too long! A path cannot be longer than 259 bytes.";
+
+    // Options checks.
+    t.kBadBufferSize = "The buffer size is not a valid number!";
+    t.kBufferTooSmall = "The buffer size cannot be below 400 KB!";
+    t.kBadTransferRate = "The disk transfer rate is not a valid number!";
+
+    // Split engine.
+    t.kInitialising = "Initialising...";
+    t.kSourceNotOpened = "Cannot open or find the source file! Aborting";
+    t.kNameNotRecorded =
+        "The file name or a self-joining text has characters the Windows code page cannot "
+        "hold! Aborting";
+    t.kEmptySource = "The source file is empty (0 bytes): nothing to split!";
+    t.kTargetNotCreated = "Cannot create the target file! Aborting";
+    t.kStaleRecoveryKept =
+        "Cannot remove the old recovery file %s of a set of the same name! Aborting";
+    t.kAbandoned = "Abandoned";
+    t.kSplitDone = "Split complete.";
+    t.kNoSpace =
+        "Not enough disk space in your target folder: insert a disk with enough free space!";
+    t.kWriteFailed = "Writing the target file failed (the disk is full or was removed)! Aborting";
+    t.kSourceReadFailed =
+        "Reading the source file failed, or it was changed during the split! Aborting";
+    t.kPieceIsSource =
+        "A piece would overwrite the source file! Choose another target folder or base name.";
+    t.kOutOfMemory = "Not enough memory for the buffer! Aborting";
+    t.kNoJoinerProgram =
+        "This version has no joiner program: it cannot make self-joining files!";
+
+    // Join engine.
+    t.kSourceNotFound = "The source file was not found! Aborting";
+    t.kBadInputFile = "Wrong input file!";
+    t.kOutputNotCreated = "Cannot find the file! Aborting";
+    t.kMissingPiece = "File: %s not found, please insert the disk that has this file";
+    t.kPieceNotOpened = "Cannot open the piece: %s Aborting";
+    t.kOutputIsPiece = "The output file would overwrite a piece! Choose another target folder.";
+    t.kVerifying = "Verifying...";
+    t.kJoinFailedEncrypted =
+        "Joining failed: one or more pieces are damaged, or you entered a wrong password.\n"
+        "The joined file is not the same as the source file!";
+    t.kJoinFailed =
+        "Joining failed: one or more pieces are damaged.\n"
+        "The joined file is not the same as the source file!";
+    t.kJoined = "Files joined";
+    t.kLeftoverRemoved = "Removed the file an earlier failed join had left: %s";
+    t.kPieceReadFailed = "Reading the piece failed: %s Aborting";
+    t.kOutputExists = "File: %s exists and was not replaced! The joined file is saved as: %s";
+    t.kPiecesKeptUnverified =
+        "This set is encrypted and has no checksum: the password cannot be confirmed, so the "
+        "pieces were not deleted.";
+    t.kOutputIsLink = "File: %s is a link and is not written to! Aborting";
+
+    // Status line.
+    t.kDone = "Done";
+    t.kStopped = "Stopped!";
+    t.kElapsedFormat = "Elapsed: %02d:%02d:%02d";
+    t.kRemainingFormat = "%s\t\tRemaining: %02d:%02d:%02d\t\t%dMB/%dMB";
+
+    // Set information view.
+    t.kNoSetInformation = "Cannot read the set's information!";
+    t.kSummaryNames = "Base file name:\t\t%s\nOutput file name:\t%s\n";
+    t.kSummarySize = "%sTotal size:\t\t%d MBs\n";
+    t.kSummarySizeFull = "%sTotal size:\t\t%s MBs\n";
+    t.kSummaryEncrypted = "%sEncrypted: \t\t%s\n";
+    t.kSummaryCompressed = "%sCompressed: \t\t%s\n";
+    t.kSummaryRecovery =
+        "Recovery files:\t\t%llu recovery blocks (%llu data blocks of %llu bytes each)\n";
+    t.kSummaryRecoveryUnusable = "Recovery files:\t\tunusable\n";
+    t.kRecoveryNotAPiece =
+        "the recovery files also describe '%s', which is not a piece of this set: it is checked "
+        "but never written";
+    t.kYes = "yes";
+    t.kNo = "no";
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace kelvaros::texts

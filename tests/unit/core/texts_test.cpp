@@ -1,0 +1,51 @@
+// The fixed texts: every language's table gives every text, with the same
+// % fields in the same order; the language chosen is the one shown.
+#include "core/run/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvaros::texts {
+namespace {
+
+// The printf fields of a format, in order ("%s", "%02d", "%llu", "%%").
+std::vector<std::string> Fields(const char* text) {
+  std::vector<std::string> fields;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    const char* start = p++;
+    while (*p != '\0' && std::string("0123456789.-+ l").find(*p) != std::string::npos) ++p;
+    if (*p == '\0') break;
+    fields.emplace_back(start, p + 1);
+  }
+  return fields;
+}
+
+TEST(TextsTest, EveryTableGivesEveryTextWithTheSameFields) {
+  const Table& zh = ChineseTable();
+  const Table& en = EnglishTable();
+#define KELVAROS_CHECK_TEXT(id)                                      \
+  ASSERT_NE(zh.id, nullptr) << #id;                                  \
+  ASSERT_NE(en.id, nullptr) << #id;                                  \
+  EXPECT_NE(std::string(en.id), "") << #id;                          \
+  EXPECT_EQ(Fields(zh.id), Fields(en.id)) << #id << ": " << en.id;
+  KELVAROS_TEXTS(KELVAROS_CHECK_TEXT)
+#undef KELVAROS_CHECK_TEXT
+}
+
+TEST(TextsTest, TheLanguageChosenIsShownAndChineseIsKeptAsItWas) {
+  EXPECT_EQ(CurrentLanguage(), Language::kChinese) << "the start, before any choice";
+  EXPECT_STREQ(kBufferLargerThanPiece, "您不能将“缓存大小”设置为大于组块大小！");
+  UseLanguage(Language::kEnglish);
+  EXPECT_STREQ(kBufferLargerThanPiece, "The buffer size cannot be larger than the piece size!");
+  EXPECT_STREQ(kCaptionError, "Error");
+  EXPECT_EQ(CurrentLanguage(), Language::kEnglish);
+  UseLanguage(Language::kChinese);
+  EXPECT_STREQ(kCaptionError, "错误");
+  EXPECT_STREQ(kMissingPiece, "文件: %s 无法找到，请输入有此文件的磁盘");
+}
+
+}  // namespace
+}  // namespace kelvaros::texts
