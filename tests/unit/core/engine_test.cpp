@@ -483,7 +483,7 @@ TEST_F(EngineTest, SelfJoiningExecutableFitsThePieceSizeAndJoinsBack) {
   // Sizes around the point where the first piece's data runs out, plain
   // and compressed: the executable never exceeds the piece size, the piece
   // count recorded is the count written, and the set joins back.
-  FakeJoiner joiner;
+  FakeJoinerProgramWriter joiner;
   joiner.bytes.assign(300000, 'J');
   const uint64_t first = FirstPieceData(1382400, joiner.bytes.size() + kTrailerFixedLength);
   for (bool compress : {false, true}) {
