@@ -2378,16 +2378,32 @@ text|all 4 pieces intact (1 recovery block at hand)|S_src.003
 random|all 11 pieces intact (3 recovery blocks at hand)|S_src.010
 EOF
 
-  begin "recovery: the join repairs a lost piece and joins again"
-  mkfile 4000000 random src.bin
-  run split src.bin -s 401 --buffer 400 --recovery 10 -q
-  rm S_src.006
-  mkdir out
-  run join S_src.000 -d out
-  expect_rc 0
-  expect_err "kelvaros: rebuilt S_src.006"
-  expect_err "$join_done"
-  expect_same src.bin out/src.bin
+  # Pieces the recovery files can rebuild are rebuilt before the join:
+  # the join never meets them missing, so no missing-piece error and no
+  # "abandoned" come first.
+  local harm rebuilt name
+  while IFS='|' read -r harm rebuilt; do
+    begin "recovery: the join rebuilds what is missing first: $harm"
+    mkfile 4000000 random src.bin
+    run split src.bin -s 401 --buffer 400 --recovery 20 -q
+    damage "$harm"
+    mkdir out
+    run join S_src.000 -d out
+    expect_rc 0
+    expect_err "kelvaros: pieces are missing or cut short; the recovery files beside the first piece rebuild them before the join"
+    for name in $rebuilt; do expect_err "kelvaros: rebuilt $name"; done
+    expect_no_err "无法找到"
+    expect_no_err "已放弃"
+    expect_no_err "trying the recovery files"
+    expect_no_err "joining again"
+    expect_err "$join_done"
+    expect_same src.bin out/src.bin
+  done << 'EOF'
+d:S_src.006|S_src.006
+d:S_src.000|S_src.000
+t:S_src.003|S_src.003
+d:S_src.001 t:S_src.008|S_src.001 S_src.008
+EOF
 
   begin "recovery: the join repairs a damaged piece after the checksum fails"
   mkfile 4000000 random src.bin
