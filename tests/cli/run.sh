@@ -1887,6 +1887,23 @@ C.UTF-8|Password: |1|Password again: |the passwords do not match
 zh_CN.UTF-8|密码: |2|再次输入密码: |两次输入的密码不一致
 EOF
 
+  # The progress line's statuses of the recovery files in the locale's
+  # language. Each row: the locale, the status of making them, of verifying.
+  local making checking
+  while IFS='|' read -r locale making checking; do
+    begin "terminal: the recovery files' progress statuses under $locale"
+    mkfile 1000000 random src.bin
+    LC_ALL='' LC_MESSAGES=$locale on_terminal -- split src.bin -s 401 --buffer 400 --recovery 10
+    expect_rc 0
+    expect_transcript "$making"
+    LC_ALL='' LC_MESSAGES=$locale on_terminal -- verify S_src.000
+    expect_rc 0
+    expect_transcript "$checking"
+  done << 'EOF'
+C.UTF-8|Making recovery files...|Verifying...
+zh_CN.UTF-8|正在创建恢复文件...|正在验证...
+EOF
+
   if ! mount_floppy "$work/probe"; then
     echo "SKIP: full-disk tests need 'mount -t tmpfs' (root): $(id -un)"
     return
