@@ -92,34 +92,16 @@ bool CJoin::RunWorker() {
   // A join again after a repair takes the password given the first time.
   FollowUpRunUi follow(ui);
   RunContext context{follow, running_, [options] { return options->DeletePiecesAfterJoin(); }, {}};
-  std::string partial;  // the first join's output, kept under its incomplete name
-  JoinOutcome outcome = RunJoin(request, context, &partial);
-  if (outcome != JoinOutcome::kAbandoned && outcome != JoinOutcome::kChecksumFailed) {
-    return outcome == JoinOutcome::kStopped;
-  }
-  // Recovery files beside the first piece may rebuild the set; without
-  // them the join ends as it always has.
-  std::string rebuilt;
-  switch (RepairBeforeJoiningAgain(request.first_piece, ui, running_, context.threads, &rebuilt)) {
-    case RepairEnd::kNoRecoveryFiles:
-    case RepairEnd::kNotRepaired:
-      return false;
-    case RepairEnd::kStopped:
-      return true;
-    case RepairEnd::kRepaired:
-      break;
-  }
-  // "文件已合并" names the rebuilt pieces; a join that fails again has its
-  // own message, and the rebuilt pieces are told after it.
-  follow.Hold(texts::kJoined);
-  outcome = RunJoin(request, context);
-  // The joined file replaces what the first join had kept.
-  if (outcome == JoinOutcome::kCompleted && !partial.empty()) platform::RemoveFile(partial);
-  if (!follow.ShowHeld(rebuilt)) {
-    ui.ShowMessage(rebuilt.substr(1), texts::kCaptionSuccess, MessageIcon::kInformation,
+  // Recovery files beside the first piece may rebuild the set, before the
+  // join when pieces are missing, or after one given up or failing its
+  // checksum; without them the join ends as it always has.
+  PageJoinRepairView view(ui, running_, follow);
+  const JoinRepairEnd end = JoinWithRepair(request, context, view);
+  if (!view.rebuilt().empty() && !follow.ShowHeld(view.rebuilt())) {
+    ui.ShowMessage(view.rebuilt().substr(1), texts::kCaptionSuccess, MessageIcon::kInformation,
                    MessageButtons::kOk);
   }
-  return outcome == JoinOutcome::kStopped;
+  return end.outcome == JoinEnd::kStopped || end.repair.result == SetRepairResult::kStopped;
 }
 
 }  // namespace kelvaros::app

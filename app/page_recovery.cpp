@@ -42,13 +42,14 @@ std::string StatusReason(recovery::Status status, const std::string& path) {
 
 }  // namespace
 
-std::string MakeRecoveryAfterSplit(const std::string& first_piece, int piece_count, int percent,
-                                   RunUi& ui, const RunningFlag& running, unsigned threads,
-                                   bool* made) {
+recovery::Progress PageSplitRecoveryView::MakingBegins() {
+  ui_.SetStatus(app_texts::kMakingRecovery);
+  return ProgressOnBar(ui_, running_);
+}
+
+std::string RecoveryAfterSplitText(const SplitRecoveryEnd& end, RunUi& ui, bool* made) {
   *made = false;
-  ui.SetStatus(app_texts::kMakingRecovery);
-  MadeSetRecovery result = WriteSetRecoveryFiles(first_piece, piece_count, percent, 0, threads,
-                                                 ProgressOnBar(ui, running));
+  const MadeSetRecovery& result = end.made;
   std::string reason;
   switch (result.plan_result) {
     case PlanResult::kReady:
@@ -61,42 +62,48 @@ std::string MakeRecoveryAfterSplit(const std::string& first_piece, int piece_cou
     case PlanResult::kBadBlockSize:
     case PlanResult::kBlockTooLarge: reason = app_texts::kRecoveryNoPieces; break;
   }
+  std::string more;
   if (!reason.empty()) {
     if (result.created.status != recovery::Status::kStopped) ui.SetStatus(texts::kDone);
     char text[512];
     std::snprintf(text, sizeof text, app_texts::kRecoveryNotMade, reason.c_str());
-    return text;
+    more = text;
+  } else {
+    *made = true;
+    ui.SetStatus(texts::kDone);
+    const std::vector<std::string>& written = result.created.written;
+    const std::string index = WithPaths("%s", FileNamePart(written.front()));
+    char text[1024];
+    std::snprintf(text, sizeof text, app_texts::kRecoveryMade, index.c_str(),
+                  static_cast<int>(written.size() - 1),
+                  static_cast<unsigned long long>(result.plan.recovery_blocks),
+                  static_cast<unsigned long long>(result.plan.source_blocks));
+    more = text;
   }
-  *made = true;
-  ui.SetStatus(texts::kDone);
-  const std::vector<std::string>& written = result.created.written;
-  const std::string index = WithPaths("%s", FileNamePart(written.front()));
-  char text[1024];
-  std::snprintf(text, sizeof text, app_texts::kRecoveryMade, index.c_str(),
-                static_cast<int>(written.size() - 1),
-                static_cast<unsigned long long>(result.plan.recovery_blocks),
-                static_cast<unsigned long long>(result.plan.source_blocks));
-  return text;
+  switch (end.source) {
+    case SourceEnd::kNotAsked:
+    case SourceEnd::kRemoved: break;
+    case SourceEnd::kKeptNoRecovery: more += app_texts::kSourceKeptNoRecovery; break;
+    case SourceEnd::kKeptNotSynced: more += app_texts::kSourceKept; break;
+  }
+  return more;
 }
 
-RepairEnd RepairBeforeJoiningAgain(const std::string& first_piece, RunUi& ui,
-                                   const RunningFlag& running, unsigned threads,
-                                   std::string* rebuilt) {
-  rebuilt->clear();
-  if (FindRecoveryFiles(first_piece).empty()) return RepairEnd::kNoRecoveryFiles;
-  SetRepair repair = RepairSetPieces(
-      first_piece, threads, ProgressOnBar(ui, running), [&ui](RepairStep step) {
-        ui.SetStatus(step == RepairStep::kVerifying ? app_texts::kRecoveryChecking
-                                                    : app_texts::kRecoveryRepairing);
-      });
-  auto tell = [&ui](const std::string& text, const char* caption, MessageIcon icon) {
-    ui.SetStatus(texts::kDone);
-    ui.ShowMessage(text, caption, icon, MessageButtons::kOk);
-    return RepairEnd::kNotRepaired;
+recovery::Progress PageJoinRepairView::StepBegins(RepairStep step) {
+  ui_.SetStatus(step == RepairStep::kVerifying ? app_texts::kRecoveryChecking
+                                               : app_texts::kRecoveryRepairing);
+  return ProgressOnBar(ui_, running_);
+}
+
+void PageJoinRepairView::Ended(const SetRepair& repair) {
+  auto tell = [this](const std::string& text, const char* caption, MessageIcon icon) {
+    ui_.SetStatus(texts::kDone);
+    ui_.ShowMessage(text, caption, icon, MessageButtons::kOk);
   };
   switch (repair.result) {
-    case SetRepairResult::kNoRecoveryFiles: return RepairEnd::kNoRecoveryFiles;
-    case SetRepairResult::kStopped: return RepairEnd::kStopped;
+    case SetRepairResult::kNoRecoveryFiles:
+    case SetRepairResult::kStopped:
+      return;
     case SetRepairResult::kUnusable:
       return tell(app_texts::kRecoveryUnusable, texts::kCaptionError, MessageIcon::kError);
     case SetRepairResult::kIntact:
@@ -115,14 +122,16 @@ RepairEnd RepairBeforeJoiningAgain(const std::string& first_piece, RunUi& ui,
     case SetRepairResult::kRepaired:
       break;
   }
-  *rebuilt = app_texts::kRebuiltPieces;
+  rebuilt_ = app_texts::kRebuiltPieces;
   for (size_t i = 0; i < repair.rebuilt.size() && i < kPiecesNamed; ++i) {
-    *rebuilt += "\n" + WithPaths("%s", repair.rebuilt[i]);
+    rebuilt_ += "\n" + WithPaths("%s", repair.rebuilt[i]);
   }
   if (repair.rebuilt.size() > kPiecesNamed) {
-    *rebuilt += Format(app_texts::kMorePieces, repair.rebuilt.size());
+    rebuilt_ += Format(app_texts::kMorePieces, repair.rebuilt.size());
   }
-  return RepairEnd::kRepaired;
+  // "文件已合并" names the rebuilt pieces; a join that fails has its own
+  // message, and the rebuilt pieces are told after it.
+  follow_.Hold(texts::kJoined);
 }
 
 }  // namespace kelvaros::app

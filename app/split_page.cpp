@@ -213,19 +213,15 @@ bool CSplit::RunWorker() {
   RunContext context{follow, running_,
                      [options, recovery] { return !recovery && options->DeleteSourceAfterSplit(); },
                      {}};
-  int pieces = 0;
-  SplitOutcome outcome = RunSplit(job, context, &joiner_, nullptr, &pieces);
-  if (outcome != SplitOutcome::kCompleted || !recovery) return outcome == SplitOutcome::kStopped;
+  if (!recovery) return RunSplit(job, context, &joiner_) == SplitOutcome::kStopped;
+  SplitRecoveryRequest protect;
+  protect.percent = percent;
+  protect.delete_source = [options] { return options->DeleteSourceAfterSplit(); };
+  PageSplitRecoveryView view(ui, running_);
+  const SplitRecoveryEnd end = SplitWithRecovery(job, context, &joiner_, protect, view);
+  if (end.split != SplitOutcome::kCompleted) return end.split == SplitOutcome::kStopped;
   bool made = false;
-  std::string more = MakeRecoveryAfterSplit(FirstPieceOf(job), pieces, percent, ui, running_,
-                                            context.threads, &made);
-  if (options->DeleteSourceAfterSplit()) {
-    if (!made) {
-      more += app_texts::kSourceKeptNoRecovery;
-    } else if (!RemoveSourceAfterRecovery(job.source_path, FirstPieceOf(job), pieces)) {
-      more += app_texts::kSourceKept;
-    }
-  }
+  const std::string more = RecoveryAfterSplitText(end, ui, &made);
   follow.ShowHeld(more);
   return !made && running_ == 0;
 }

@@ -20,6 +20,7 @@
 #include "core/set/naming.h"
 #include "core/set/set_names.h"
 #include "core/run/options.h"
+#include "core/protect/recovery_runs.h"
 #include "core/protect/set_recovery.h"
 #include "core/join/verify.h"
 #include "core/set/summary.h"
@@ -143,15 +144,22 @@ int SplitExit(SplitOutcome outcome, ConsoleUi& ui) {
   return kExitFailed;
 }
 
-int JoinExit(JoinOutcome outcome, ConsoleUi& ui) {
+int JoinExit(JoinEnd outcome, ConsoleUi& ui) {
   switch (outcome) {
-    case JoinOutcome::kCompleted: return kExitDone;
-    case JoinOutcome::kChecksumFailed:
-    case JoinOutcome::kFailed: return kExitFailed;
-    case JoinOutcome::kRefused: return kExitRefused;
-    case JoinOutcome::kAbandoned:
-    case JoinOutcome::kCancelled: return kExitGivenUp;
-    case JoinOutcome::kStopped:
+    case JoinEnd::kJoined: return kExitDone;
+    case JoinEnd::kChecksumFailed:
+    case JoinEnd::kFailed:
+    // Ends only verify gives.
+    case JoinEnd::kUnchecked:
+    case JoinEnd::kDamagedRecord:
+    case JoinEnd::kShortPiece:
+    case JoinEnd::kMissingPiece:
+    case JoinEnd::kUnreadable:
+    case JoinEnd::kNoSet: return kExitFailed;
+    case JoinEnd::kRefused: return kExitRefused;
+    case JoinEnd::kAbandoned:
+    case JoinEnd::kCancelled: return kExitGivenUp;
+    case JoinEnd::kStopped:
       ui.Notice(texts::kStopped);
       return kExitGivenUp;
   }
@@ -216,14 +224,9 @@ std::string StatusText(recovery::Status status, const std::string& path) {
   return Msg().kStatusFailed;
 }
 
-// Recovery files for a set just written; the pieces are read back. Their
-// checksums were taken as they were written when `hashes` is given.
-int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent,
-                    uint64_t block_size, unsigned threads, ConsoleUi& ui,
-                    const RunningFlag& running, bool quiet, PieceHashesWhileSplitting* hashes) {
-  const MadeSetRecovery made = WriteSetRecoveryFiles(
-      first_piece, piece_count, percent, block_size, threads,
-      ConsoleProgress(ui, running, Msg().kMakingRecovery), hashes);
+// What became of the recovery files made for a set just written (the
+// pieces read back): kExitDone when they were made.
+int TellSetRecovery(const MadeSetRecovery& made, uint64_t block_size, ConsoleUi& ui, bool quiet) {
   switch (made.plan_result) {
     case PlanResult::kReady: break;
     case PlanResult::kNoSet:
@@ -349,65 +352,49 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
   ui.FinishProgress();
   const std::string piece = ShownName(check.piece);
   switch (check.result) {
-    case DecodeResult::kIntact:
+    case JoinEnd::kJoined:
       if (!line.quiet) Say(Format(Msg().kDecodesIntact, {without}));
       return kExitDone;
-    case DecodeResult::kUnchecked:
+    case JoinEnd::kUnchecked:
       if (!line.quiet) Say(Format(Msg().kDecodesUnchecked, {without}));
       return kExitDone;
-    case DecodeResult::kChecksumFailed:
+    case JoinEnd::kChecksumFailed:
       Say(Msg().kCrcMismatch);
       return kExitFailed;
-    case DecodeResult::kShortPiece:
+    case JoinEnd::kShortPiece:
       Say(Format(Msg().kPieceCutShort, {piece}));
       return kExitFailed;
-    case DecodeResult::kDamagedRecord:
+    case JoinEnd::kDamagedRecord:
       Say(Format(Msg().kPieceBadRecord, {piece}));
       return kExitFailed;
-    case DecodeResult::kMissingPiece:
+    case JoinEnd::kMissingPiece:
       // A piece of no bytes is there, but holds nothing of the set.
       Say(Format(platform::SameFile(check.piece, check.piece) ? Msg().kPieceEmpty
                                                                : Msg().kPieceAbsent,
                  {piece}));
       return kExitFailed;
-    case DecodeResult::kUnreadable:
+    case JoinEnd::kUnreadable:
       Say(Format(Msg().kCannotRead, {piece}));
       return kExitFailed;
-    case DecodeResult::kNoSet:
+    case JoinEnd::kNoSet:
       Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
       return kExitRefused;
-    case DecodeResult::kCancelled: return kExitGivenUp;
-    case DecodeResult::kStopped:
+    case JoinEnd::kCancelled: return kExitGivenUp;
+    case JoinEnd::kStopped:
       ui.Notice(texts::kStopped);
       return kExitGivenUp;
+    // Ends only a join gives.
+    case JoinEnd::kFailed:
+    case JoinEnd::kRefused:
+    case JoinEnd::kAbandoned: break;
   }
   return kExitFailed;
 }
 
 enum class RepairOutcome { kNothing, kRepaired, kCannot, kFailed, kStopped };
 
-// Verifies the set against its recovery files and repairs what it can.
-RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& first_piece,
-                        unsigned threads, ConsoleUi& ui, const RunningFlag& running, bool list) {
-  // One progress for both steps, each shown under its own status.
-  auto shown = std::make_shared<recovery::Progress>();
-  recovery::Progress progress;
-  progress.running = &running;
-  progress.report = [shown](uint64_t done, uint64_t total) {
-    if (shown->report) shown->report(done, total);
-  };
-  bool repairing = false;
-  const SetRepair repair = RepairLoadedSet(
-      set, first_piece, threads, progress,
-      [&](RepairStep step) {
-        repairing = step == RepairStep::kRepairing;
-        *shown = ConsoleProgress(ui, running, repairing ? Msg().kRepairing : texts::kVerifying);
-      },
-      [&](const recovery::VerifyReport& report) {
-        ui.FinishProgress();
-        TellReport(report, list);
-      });
-  ui.FinishProgress();
+// The end of a repair told; `repairing`: it had begun rebuilding.
+RepairOutcome TellRepairEnd(const SetRepair& repair, bool repairing) {
   for (const std::string& note : repair.notes) Say(ShownName(note));
   switch (repair.result) {
     case SetRepairResult::kIntact: return RepairOutcome::kNothing;
@@ -424,10 +411,12 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
                  {Count(repair.report.Shortfall(), Msg().kMoreRecoveryBlockOne,
                         Msg().kMoreRecoveryBlockMany)}));
       return RepairOutcome::kCannot;
+    case SetRepairResult::kUnusable:
+      Say(Msg().kRecoveryUnusable);
+      return RepairOutcome::kFailed;
     case SetRepairResult::kStopped:
     case SetRepairResult::kFailed:
     case SetRepairResult::kNoRecoveryFiles:
-    case SetRepairResult::kUnusable:
       break;
   }
   if (!repairing) {
@@ -443,6 +432,71 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
              ? RepairOutcome::kCannot
              : RepairOutcome::kFailed;
 }
+
+// A repair and a join that repairs, on the console: the recovery files'
+// notes, each step's progress line, the pieces not intact, the end.
+class ConsoleRepairView : public JoinRepairView {
+ public:
+  ConsoleRepairView(ConsoleUi& ui, const RunningFlag& running, bool list)
+      : ui_(ui), running_(running), list_(list) {}
+
+  // What a join checks again once pieces were rebuilt.
+  std::function<JoinEnd()> before_join;
+
+  RepairOutcome outcome() const { return outcome_; }
+
+  void Loaded(const std::vector<std::string>& notes) override {
+    for (const std::string& note : notes) Say(ShownName(note));
+  }
+  recovery::Progress StepBegins(RepairStep step) override {
+    repairing_ = step == RepairStep::kRepairing;
+    return ConsoleProgress(ui_, running_, repairing_ ? Msg().kRepairing : texts::kVerifying);
+  }
+  void Found(const recovery::VerifyReport& report) override {
+    ui_.FinishProgress();
+    TellReport(report, list_);
+  }
+  void Ended(const SetRepair& repair) override {
+    ui_.FinishProgress();
+    outcome_ = TellRepairEnd(repair, repairing_);
+  }
+  void RepairingFirst() override {
+    Say(Msg().kRepairingFirst);
+  }
+  void RepairingAfterJoin() override { Say(Msg().kTryingRecovery); }
+  JoinEnd BeforeJoinAfterRepair() override {
+    return before_join ? before_join() : JoinEnd::kJoined;
+  }
+  void JoiningAgain() override { Say(Msg().kJoiningAgain); }
+
+ private:
+  ConsoleUi& ui_;
+  const RunningFlag& running_;
+  bool list_;
+  bool repairing_ = false;
+  RepairOutcome outcome_ = RepairOutcome::kFailed;
+};
+
+// A split's recovery files on the console: the set it replaced goes once
+// the new one is written, then the recovery files' progress line.
+class ConsoleSplitRecoveryView : public SplitRecoveryView {
+ public:
+  ConsoleSplitRecoveryView(ConsoleUi& ui, const RunningFlag& running,
+                           std::function<bool(int)> written)
+      : ui_(ui), running_(running), written_(std::move(written)) {}
+  bool SplitWritten(int pieces) override {
+    ui_.FinishProgress();
+    return written_(pieces);
+  }
+  recovery::Progress MakingBegins() override {
+    return ConsoleProgress(ui_, running_, Msg().kMakingRecovery);
+  }
+
+ private:
+  ConsoleUi& ui_;
+  const RunningFlag& running_;
+  std::function<bool(int)> written_;
+};
 
 // "500K", "2M", "512001B": a size as -s takes it, in its largest whole unit.
 std::string SizeWords(uint64_t bytes) {
@@ -552,43 +606,49 @@ int RunSplitCommand(const CommandLine& line) {
   }
   WarnUnfitSourceName(job.source_path);
   if (!MakeFolder(job.destination_folder)) return kExitFailed;
-  // With recovery files the source goes only once they are written too.
-  const bool delete_source = line.delete_after && !line.recovery;
+  const bool delete_source = line.delete_after;
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
   context.threads = line.threads;
   ImageJoinerProgramWriter joiner(joiner_data, joiner_size);
-  std::unique_ptr<PieceHashesWhileSplitting> hashes;
-  if (line.recovery && HashPiecesWhileSplitting(platform::FileSize(job.source_path))) {
-    hashes =
-        std::make_unique<PieceHashesWhileSplitting>(line.block_size, std::max(2u, context.threads));
-  }
-  int pieces = 0;
-  SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get(), &pieces);
-  ui.FinishProgress();
-  int status = SplitExit(outcome, ui);
-  if (status != kExitDone) return status;
   const SetNames names = SetNamesOf(job);
   // The set replaced with -f: its further pieces go once the new set is
   // complete.
-  if (line.force &&
-      !RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet)) {
-    status = kExitFailed;
+  auto remove_left = [&line, &names, &job, old_count](int pieces) {
+    return !line.force ||
+           RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet);
+  };
+  if (!line.recovery) {
+    int pieces = 0;
+    const SplitOutcome outcome = RunSplit(job, context, &joiner, nullptr, &pieces);
+    ui.FinishProgress();
+    const int status = SplitExit(outcome, ui);
+    if (status != kExitDone) return status;
+    return remove_left(pieces) ? kExitDone : kExitFailed;
   }
-  if (!line.recovery) return status;
-  const std::string& first = names.first_piece();
-  const int made = MakeSetRecovery(first, pieces, line.recovery_percent, line.block_size,
-                                   line.threads, ui, running, line.quiet, hashes.get());
+  SplitRecoveryRequest protect;
+  protect.percent = line.recovery_percent;
+  protect.block_size = line.block_size;
+  protect.delete_source = [delete_source] { return delete_source; };
+  ConsoleSplitRecoveryView view(ui, running, remove_left);
+  const SplitRecoveryEnd end = SplitWithRecovery(job, context, &joiner, protect, view);
+  ui.FinishProgress();
+  int status = SplitExit(end.split, ui);
+  if (status != kExitDone) return status;
+  if (!end.split_written_ok) status = kExitFailed;
+  const int made = TellSetRecovery(end.made, line.block_size, ui, line.quiet);
   if (made != kExitDone) status = made;
-  if (!line.delete_after) return status;
-  if (made != kExitDone) {
-    Say(Format(Msg().kSourceKeptNoRecovery, {ShownName(job.source_path)}));
-    return status;
-  }
-  if (!RemoveSourceAfterRecovery(job.source_path, first, pieces)) {
-    Say(Format(Msg().kSourceKeptNotSynced, {ShownName(job.source_path)}));
-    return kExitFailed;
+  switch (end.source) {
+    case SourceEnd::kNotAsked:
+    case SourceEnd::kRemoved:
+      break;
+    case SourceEnd::kKeptNoRecovery:
+      Say(Format(Msg().kSourceKeptNoRecovery, {ShownName(job.source_path)}));
+      break;
+    case SourceEnd::kKeptNotSynced:
+      Say(Format(Msg().kSourceKeptNotSynced, {ShownName(job.source_path)}));
+      return kExitFailed;
   }
   return status;
 }
@@ -626,40 +686,28 @@ int RunJoinCommand(const CommandLine& line) {
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
   context.threads = line.threads;
-  std::string partial;  // the first join's output, kept under its incomplete name
-  JoinOutcome outcome = RunJoin(request, context, &partial);
-  ui.FinishProgress();
-  if (outcome == JoinOutcome::kAbandoned || outcome == JoinOutcome::kChecksumFailed) {
-    // Recovery files beside the first piece may rebuild the set; without
-    // them the join ends as it always has.
-    recovery::RecoverySet set;
-    if (LoadSetRecovery(line.path, &set, false)) {
-      Say(Msg().kTryingRecovery);
-      RepairOutcome repaired = RepairSet(set, line.path, line.threads, ui, running, false);
-      if (repaired == RepairOutcome::kRepaired) {
-        // A rebuilt first piece makes the set readable only now: its output
-        // is checked and its folder made as they would have been at first.
-        if (!readable) {
-          if (!CheckJoinOutput(request.first_piece, request.destination_folder, line.force,
-                               &readable)) {
-            return kExitRefused;
-          }
-          if (readable && CheckOptions(request.options, &unused, &refusal) &&
-              !MakeFolder(request.destination_folder)) {
-            return kExitFailed;
-          }
-        }
-        Say(Msg().kJoiningAgain);
-        outcome = RunJoin(request, context);
-        ui.FinishProgress();
-        // The joined file replaces what the first join had kept.
-        if (outcome == JoinOutcome::kCompleted && !partial.empty()) platform::RemoveFile(partial);
-      } else if (repaired == RepairOutcome::kNothing) {
-        Say(Msg().kRecoveryFindsIntact);
-      }
+  ConsoleRepairView view(ui, running, false);
+  // A rebuilt first piece makes the set readable only now: its output is
+  // checked and its folder made as they would have been at first.
+  view.before_join = [&]() {
+    ui.FinishProgress();
+    if (readable) return JoinEnd::kJoined;
+    if (!CheckJoinOutput(request.first_piece, request.destination_folder, line.force,
+                         &readable)) {
+      return JoinEnd::kRefused;
     }
+    if (readable && CheckOptions(request.options, &unused, &refusal) &&
+        !MakeFolder(request.destination_folder)) {
+      return JoinEnd::kFailed;
+    }
+    return JoinEnd::kJoined;
+  };
+  const JoinRepairEnd end = JoinWithRepair(request, context, view);
+  ui.FinishProgress();
+  if (end.repair.result == SetRepairResult::kIntact) {
+    Say(Msg().kRecoveryFindsIntact);
   }
-  return JoinExit(outcome, ui);
+  return JoinExit(end.outcome, ui);
 }
 
 int RunInfoCommand(const CommandLine& line) {
@@ -741,9 +789,18 @@ int RunRepairCommand(const CommandLine& line) {
   RunningFlag running{1};
   InstallStopHandler(&running);
   ConsoleUi ui(line.quiet, nullptr);
-  recovery::RecoverySet set;
-  if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
-  switch (RepairSet(set, line.path, line.threads, ui, running, false)) {
+  ConsoleRepairView view(ui, running, false);
+  const SetRepair repair = RepairSet(line.path, line.threads, running, view);
+  switch (repair.result) {
+    case SetRepairResult::kNoRecoveryFiles:
+      Say(Format(Msg().kNoRecoveryFilesBeside,
+                 {ShownName(line.path),
+                  ShownName(SetNames::FromFirstPiece(line.path).RecoveryBase())}));
+      return kExitRefused;
+    case SetRepairResult::kUnusable: return kExitRefused;
+    default: break;
+  }
+  switch (view.outcome()) {
     case RepairOutcome::kNothing:
       if (!line.quiet) Say(Msg().kNothingToRepair);
       return kExitDone;

@@ -148,6 +148,7 @@ namespace kelvaros::cli {
   X(kCannotRepairShort) \
   X(kCannotRepairBecause) \
   X(kNothingToRepair) \
+  X(kRepairingFirst) \
   X(kTryingRecovery) \
   X(kJoiningAgain) \
   X(kRecoveryFindsIntact)

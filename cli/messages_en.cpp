@@ -177,6 +177,9 @@ const MessageTable& EnglishMessages() {
     t.kCannotRepairShort = "cannot repair: %s needed; nothing was changed";
     t.kCannotRepairBecause = "cannot repair: %s; nothing was changed";
     t.kNothingToRepair = "every piece is intact; nothing to repair";
+    t.kRepairingFirst =
+        "pieces are missing or cut short; the recovery files beside the first piece rebuild them "
+        "before the join";
     t.kTryingRecovery = "trying the recovery files beside the first piece";
     t.kJoiningAgain = "joining again";
     t.kRecoveryFindsIntact = "the recovery files find every piece intact";

@@ -166,6 +166,7 @@ const MessageTable& ChineseMessages() {
     t.kCannotRepairShort = "无法修复: %s；没有作任何更改";
     t.kCannotRepairBecause = "无法修复: %s；没有作任何更改";
     t.kNothingToRepair = "每个分割文件都完好；无需修复";
+    t.kRepairingFirst = "有分割文件缺少或被截短；先用第一个分割文件旁边的恢复文件重建，再合并";
     t.kTryingRecovery = "正在尝试第一个分割文件旁边的恢复文件";
     t.kJoiningAgain = "正在重新合并";
     t.kRecoveryFindsIntact = "恢复文件发现每个分割文件都完好";

@@ -41,7 +41,7 @@ class SelfJoin {
  public:
   SelfJoin(const SelfJoinJob& job, SelfJoinUi& ui)
       : job_(job), trailer_(job.trailer), ui_(ui) {}
-  SelfJoinEnd Run(SelfJoinCheck* check);
+  JoinEnd Run(SelfJoinCheck* check);
 
  private:
   void Error(const char* format, const std::string& name) {
@@ -49,7 +49,7 @@ class SelfJoin {
   }
   bool OutputAllowed();
   bool OpenFirstPiece(uint64_t* limit);
-  SelfJoinEnd Transfer();
+  JoinEnd Transfer();
 
   const SelfJoinJob& job_;
   const PieceTrailer& trailer_;
@@ -155,9 +155,9 @@ bool SelfJoin::OpenFirstPiece(uint64_t* limit) {
   return true;
 }
 
-SelfJoinEnd SelfJoin::Transfer() {
+JoinEnd SelfJoin::Transfer() {
   SetLayout layout;
-  if (!OpenFirstPiece(&layout.first_limit)) return SelfJoinEnd::kAbandoned;
+  if (!OpenFirstPiece(&layout.first_limit)) return JoinEnd::kAbandoned;
   // Further pieces: the trailer's base name, beside the executable.
   layout.names = SelfJoinNames(trailer_, job_.own_path);
   SelfJoinPolicy policy(job_, ui_);
@@ -167,20 +167,20 @@ SelfJoinEnd SelfJoin::Transfer() {
   written_ = result.written;
   switch (result.end) {
     case SetJoinEnd::kJoined:
-      return SelfJoinEnd::kJoined;
+      return JoinEnd::kJoined;
     case SetJoinEnd::kDamaged:
-      return SelfJoinEnd::kDamaged;
+      return JoinEnd::kDamagedRecord;
     case SetJoinEnd::kNoMemory:
       ui_.ShowMessage(jt::kOutOfMemory, jt::kCaptionError, MessageIcon::kError);
-      return SelfJoinEnd::kAbandoned;
+      return JoinEnd::kAbandoned;
     default:
-      return SelfJoinEnd::kAbandoned;
+      return JoinEnd::kAbandoned;
   }
 }
 
-SelfJoinEnd SelfJoin::Run(SelfJoinCheck* check) {
+JoinEnd SelfJoin::Run(SelfJoinCheck* check) {
   *check = SelfJoinCheck::kNone;
-  if (!OutputAllowed()) return SelfJoinEnd::kAbandoned;
+  if (!OutputAllowed()) return JoinEnd::kAbandoned;
   // The password was asked for before the join (the program joins nothing
   // without one).
   switch (StartReading(trailer_, [this] { return job_.password; }, kBlockSize, &reader_)) {
@@ -188,26 +188,26 @@ SelfJoinEnd SelfJoin::Run(SelfJoinCheck* check) {
       break;
     case ReadingEnd::kNoMemory:
       ui_.ShowMessage(jt::kOutOfMemory, jt::kCaptionError, MessageIcon::kError);
-      return SelfJoinEnd::kAbandoned;
+      return JoinEnd::kAbandoned;
     case ReadingEnd::kCancelled:
-      return SelfJoinEnd::kAbandoned;
+      return JoinEnd::kAbandoned;
   }
   // Written beside the output and put in its place only after a good join.
   uint32_t error = 0;
   if (!output_.Create(trailer_.output_file_name, &error)) {
     Error(jt::kOutputNotCreated, trailer_.output_file_name);
-    return SelfJoinEnd::kAbandoned;
+    return JoinEnd::kAbandoned;
   }
-  SelfJoinEnd end = Transfer();
+  JoinEnd end = Transfer();
   piece_.Close();
   reader_.reset();
-  if (end == SelfJoinEnd::kAbandoned) {
+  if (end == JoinEnd::kAbandoned) {
     output_.Abandon(written_ > 0);
     return end;
   }
   ui_.SetProgressText(jt::kVerifying);
   // The checksum was taken as the bytes were written.
-  if (end == SelfJoinEnd::kDamaged) {
+  if (end == JoinEnd::kDamagedRecord) {
     *check = SelfJoinCheck::kDifferent;
   } else if (trailer_.checksum) {
     *check = crc_ == trailer_.crc32 ? SelfJoinCheck::kEqual : SelfJoinCheck::kDifferent;
@@ -220,7 +220,7 @@ SelfJoinEnd SelfJoin::Run(SelfJoinCheck* check) {
     ui_.ShowMessage(WithPaths(jt::kOutputReplaceFailed, trailer_.output_file_name, output_.path()),
                     jt::kCaptionError, MessageIcon::kError);
     output_.Abandon(true);
-    return SelfJoinEnd::kAbandoned;
+    return JoinEnd::kAbandoned;
   }
   for (const std::string& path : output_.RemoveLeftovers()) {
     if (!trailer_.silent_flag) {
@@ -262,7 +262,7 @@ bool AwaitPiece(const std::string& name, SelfJoinUi& ui) {
   return true;
 }
 
-SelfJoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui, SelfJoinCheck* check) {
+JoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui, SelfJoinCheck* check) {
   SelfJoin join(job, ui);
   return join.Run(check);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/run/run_ui.h"
+#include "core/join/join_end.h"
 #include "core/set/set_names.h"
 #include "core/set/trailer.h"
 
@@ -34,11 +35,10 @@ struct SelfJoinJob {
   uint64_t input_total = 0;
 };
 
-enum class SelfJoinEnd {
-  kJoined,     // all data written; the output file is closed
-  kDamaged,    // a compressed record that cannot be expanded ended the data
-  kAbandoned,  // refused or given up; the end user has been told
-};
+// The joiner program's join ends (JoinEnd) in kJoined (all data written;
+// the output file is closed), kDamagedRecord (a compressed record that
+// cannot be expanded ended the data) or kAbandoned (refused or given up;
+// the end user has been told).
 
 // The set's names: the executable, and the further pieces in its folder
 // (`own_path`'s; the current one when it names none) by the recorded base
@@ -66,7 +66,7 @@ enum class SelfJoinCheck { kNone, kEqual, kDifferent };
 // overwrite option. A join whose checksum fails keeps its file under the
 // incomplete name. Runs on the worker thread; every refusal has been told
 // when it returns; *check is the verdict of a join that was not abandoned.
-SelfJoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui, SelfJoinCheck* check);
+JoinEnd RunSelfJoin(const SelfJoinJob& job, SelfJoinUi& ui, SelfJoinCheck* check);
 
 // The box that tells the verdict; false when none is shown (no checksum,
 // or a silent set).

@@ -36,7 +36,7 @@ class ToolJoin {
   ToolJoin(const JoinRequest& request, const RunContext& ctx)
       : request_(request), ctx_(ctx), ui_(ctx.ui), progress_(ctx.ui) {}
 
-  JoinOutcome Run(std::string* kept);
+  JoinEnd Run(std::string* kept);
 
  private:
   void Show(const std::string& text, const char* caption, MessageIcon icon) {
@@ -48,13 +48,13 @@ class ToolJoin {
          texts::kCaptionFailed, MessageIcon::kError);
   }
   bool OutputIsAPiece();
-  JoinOutcome Check();
-  JoinOutcome Transfer();
-  JoinOutcome Finish(bool damaged);
+  JoinEnd Check();
+  JoinEnd Transfer();
+  JoinEnd Finish(bool damaged);
   std::string LeftoversRemoved();
-  JoinOutcome ReadFailed(const std::string& piece) {
+  JoinEnd ReadFailed(const std::string& piece) {
     Error(WithPaths(texts::kPieceReadFailed, piece));
-    return JoinOutcome::kFailed;
+    return JoinEnd::kFailed;
   }
 
   const JoinRequest& request_;
@@ -90,35 +90,35 @@ bool ToolJoin::OutputIsAPiece() {
   return false;
 }
 
-JoinOutcome ToolJoin::Check() {
+JoinEnd ToolJoin::Check() {
   if (request_.first_piece.empty() || request_.destination_folder.empty()) {
     Error(texts::kFieldsMissing);
-    return JoinOutcome::kRefused;
+    return JoinEnd::kRefused;
   }
   if (request_.first_piece.size() > kMaxPath || request_.destination_folder.size() > kMaxPath) {
     Error(texts::kPathTooLong);
-    return JoinOutcome::kRefused;
+    return JoinEnd::kRefused;
   }
   const char* message = nullptr;
   if (!CheckOptions(request_.options, &options_, &message)) {
     Error(message);
-    return JoinOutcome::kRefused;
+    return JoinEnd::kRefused;
   }
   if (!WaitForPiece(request_.first_piece, ui_)) {
     Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
-    return JoinOutcome::kAbandoned;
+    return JoinEnd::kAbandoned;
   }
   switch (OpenSet(request_.first_piece, &set_)) {
     case OpenSetEnd::kOpen:
       break;
     case OpenSetEnd::kNotOpened:
       Error(texts::kSourceNotFound);
-      return JoinOutcome::kFailed;
+      return JoinEnd::kFailed;
     case OpenSetEnd::kUnreadable:
       return ReadFailed(request_.first_piece);
     case OpenSetEnd::kNoSet:
       Error(texts::kBadInputFile);
-      return JoinOutcome::kRefused;
+      return JoinEnd::kRefused;
   }
   // The recorded name may hold a full path (a self-joining set's extraction
   // path) or worse; only its last component is joined to the folder, under
@@ -126,35 +126,35 @@ JoinOutcome ToolJoin::Check() {
   std::string name = ContainedOutputName(platform::RecordedToNative(trailer_.output_file_name));
   if (name.empty()) {
     Error(texts::kBadInputFile);
-    return JoinOutcome::kRefused;
+    return JoinEnd::kRefused;
   }
   output_path_ = JoinPath(request_.destination_folder, name);
   if (output_path_.size() > kMaxPath) {
     Error(texts::kPathTooLong);
-    return JoinOutcome::kRefused;
+    return JoinEnd::kRefused;
   }
   if (OutputIsAPiece()) {
     Error(texts::kOutputIsPiece);
-    return JoinOutcome::kFailed;
+    return JoinEnd::kFailed;
   }
   switch (StartReading(trailer_, [this] { return ui_.AskPassword(); }, options_.buffer_size,
                        &set_.reader)) {
     case ReadingEnd::kReading:
       break;
     case ReadingEnd::kCancelled:
-      return JoinOutcome::kCancelled;
+      return JoinEnd::kCancelled;
     case ReadingEnd::kNoMemory:
       Error(texts::kOutOfMemory);
-      return JoinOutcome::kFailed;
+      return JoinEnd::kFailed;
   }
   // Only now, with everything known, is a file made: beside the output,
   // never over it.
   uint32_t error = 0;
   if (!output_.Create(output_path_, &error)) {
     Error(texts::kOutputNotCreated);
-    return JoinOutcome::kFailed;
+    return JoinEnd::kFailed;
   }
-  return JoinOutcome::kCompleted;
+  return JoinEnd::kJoined;
 }
 
 // The tool's side of the set join: its texts and prompts, pacing by the
@@ -205,7 +205,7 @@ class ToolJoinPolicy : public SetJoinPolicy {
   Pacer pacer_;
 };
 
-JoinOutcome ToolJoin::Transfer() {
+JoinEnd ToolJoin::Transfer() {
   progress_.Begin(trailer_.total_size);
   ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_);
   SetJoinResult result =
@@ -220,24 +220,24 @@ JoinOutcome ToolJoin::Transfer() {
     case SetJoinEnd::kDamaged:
       return Finish(true);
     case SetJoinEnd::kAbandoned:
-      return JoinOutcome::kAbandoned;
+      return JoinEnd::kAbandoned;
     case SetJoinEnd::kNoMemory:
       Error(texts::kOutOfMemory);
-      return JoinOutcome::kFailed;
+      return JoinEnd::kFailed;
     case SetJoinEnd::kFailed:
       break;
   }
-  return JoinOutcome::kFailed;
+  return JoinEnd::kFailed;
 }
 
-JoinOutcome ToolJoin::Finish(bool damaged) {
+JoinEnd ToolJoin::Finish(bool damaged) {
   piece_.Close();
   set_.reader.reset();
   if (damaged) {
     ShowFailure();
-    return JoinOutcome::kChecksumFailed;
+    return JoinEnd::kChecksumFailed;
   }
-  if (!ctx_.running.load()) return JoinOutcome::kStopped;
+  if (!ctx_.running.load()) return JoinEnd::kStopped;
   progress_.Update(trailer_.total_size, trailer_.total_size);
   if (trailer_.checksum) {
     // The checksum was taken as the bytes were written; only the comparison
@@ -245,7 +245,7 @@ JoinOutcome ToolJoin::Finish(bool damaged) {
     ui_.SetStatus(texts::kVerifying);
     if (crc_ != trailer_.crc32) {
       ShowFailure();
-      return JoinOutcome::kChecksumFailed;
+      return JoinEnd::kChecksumFailed;
     }
   }
   // An encrypted set without a checksum joins garbage under a wrong
@@ -261,14 +261,14 @@ JoinOutcome ToolJoin::Finish(bool damaged) {
     } else {
       Error(texts::kWriteFailed);
     }
-    return JoinOutcome::kFailed;
+    return JoinEnd::kFailed;
   }
   if (unverifiable) Show(texts::kPiecesKeptUnverified, texts::kCaptionWarning, MessageIcon::kWarning);
   if (deleting) {
     for (const std::string& piece : read_pieces_) platform::RemoveFile(piece);
   }
   Show(texts::kJoined + LeftoversRemoved(), texts::kCaptionSuccess, MessageIcon::kInformation);
-  return JoinOutcome::kCompleted;
+  return JoinEnd::kJoined;
 }
 
 // What earlier failed joins of the set kept, removed now that it is
@@ -281,15 +281,15 @@ std::string ToolJoin::LeftoversRemoved() {
   return lines;
 }
 
-JoinOutcome ToolJoin::Run(std::string* kept) {
-  JoinOutcome outcome = Check();
-  if (outcome == JoinOutcome::kCompleted) outcome = Transfer();
+JoinEnd ToolJoin::Run(std::string* kept) {
+  JoinEnd outcome = Check();
+  if (outcome == JoinEnd::kJoined) outcome = Transfer();
   piece_.Close();
   // What a stopped or given-up join, or one that failed its checksum, has
   // written stays under its incomplete name; other failures leave nothing.
-  bool keep = written_ > 0 && (outcome == JoinOutcome::kStopped ||
-                               outcome == JoinOutcome::kAbandoned ||
-                               outcome == JoinOutcome::kChecksumFailed);
+  bool keep = written_ > 0 && (outcome == JoinEnd::kStopped ||
+                               outcome == JoinEnd::kAbandoned ||
+                               outcome == JoinEnd::kChecksumFailed);
   if (kept != nullptr) *kept = keep && !verified_ ? output_.path() : std::string();
   output_.Abandon(keep || verified_);
   return outcome;
@@ -307,7 +307,7 @@ bool WaitForPiece(const std::string& path, RunUi& ui) {
   return true;
 }
 
-JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx, std::string* kept) {
+JoinEnd RunJoin(const JoinRequest& request, const RunContext& ctx, std::string* kept) {
   ToolJoin join(request, ctx);
   return join.Run(kept);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/run/options.h"
+#include "core/join/join_end.h"
 #include "core/run/run_ui.h"
 
 namespace kelvaros {
@@ -23,15 +24,11 @@ struct JoinRequest {
   bool stop_within_piece = false;
 };
 
-enum class JoinOutcome {
-  kCompleted,       // "文件已合并"
-  kChecksumFailed,  // the failure box
-  kFailed,          // an error box (unreadable piece, write failure ...)
-  kRefused,         // an input check failed
-  kAbandoned,       // No at a prompt
-  kCancelled,       // the password prompt was cancelled
-  kStopped,
-};
+// The tool's join ends (JoinEnd) in kJoined ("文件已合并"),
+// kChecksumFailed (the failure box), kFailed (an error box: unreadable
+// piece, write failure ...), kRefused (an input check failed), kAbandoned
+// (No at a prompt), kCancelled (the password prompt was cancelled) or
+// kStopped.
 
 // The missing-piece prompt: true when the file is present (size above 0),
 // false when the user answers No.
@@ -48,7 +45,7 @@ bool WaitForPiece(const std::string& path, RunUi& ui);
 // checksum, where a wrong password cannot be told. *kept (when given): the
 // partial output kept under its incomplete name, else empty; a caller that
 // joins again after a repair removes it once that join has succeeded.
-JoinOutcome RunJoin(const JoinRequest& request, const RunContext& ctx,
+JoinEnd RunJoin(const JoinRequest& request, const RunContext& ctx,
                     std::string* kept = nullptr);
 
 }  // namespace kelvaros

@@ -51,30 +51,30 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
                                const RunningFlag& running,
                                const std::function<void(uint64_t, uint64_t)>& progress) {
   DecodeCheck check;
-  auto fail = [&check](DecodeResult result, const std::string& piece) {
+  auto fail = [&check](JoinEnd result, const std::string& piece) {
     check.result = result;
     check.piece = piece;
     return check;
   };
-  if (platform::FileSize(first_piece) == 0) return fail(DecodeResult::kMissingPiece, first_piece);
+  if (platform::FileSize(first_piece) == 0) return fail(JoinEnd::kMissingPiece, first_piece);
   OpenedSet set;
   switch (OpenSet(first_piece, &set)) {
     case OpenSetEnd::kOpen:
       break;
     case OpenSetEnd::kNotOpened:
     case OpenSetEnd::kUnreadable:
-      return fail(DecodeResult::kUnreadable, first_piece);
+      return fail(JoinEnd::kUnreadable, first_piece);
     case OpenSetEnd::kNoSet:
-      return fail(DecodeResult::kNoSet, first_piece);
+      return fail(JoinEnd::kNoSet, first_piece);
   }
   const PieceTrailer& trailer = set.trailer;
   switch (StartReading(trailer, password, kBlock, &set.reader)) {
     case ReadingEnd::kReading:
       break;
     case ReadingEnd::kCancelled:
-      return fail(DecodeResult::kCancelled, std::string());
+      return fail(JoinEnd::kCancelled, std::string());
     case ReadingEnd::kNoMemory:
-      return fail(DecodeResult::kUnreadable, first_piece);
+      return fail(JoinEnd::kUnreadable, first_piece);
   }
   VerifyPolicy policy(running, progress, trailer.total_size);
   SetJoinResult joined =
@@ -83,18 +83,18 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
     case SetJoinEnd::kJoined:
       break;
     case SetJoinEnd::kDamaged:
-      return fail(joined.short_piece ? DecodeResult::kShortPiece : DecodeResult::kDamagedRecord,
+      return fail(joined.short_piece ? JoinEnd::kShortPiece : JoinEnd::kDamagedRecord,
                   joined.failed_piece);
     case SetJoinEnd::kAbandoned:
-      return fail(DecodeResult::kMissingPiece, joined.failed_piece);
+      return fail(JoinEnd::kMissingPiece, joined.failed_piece);
     case SetJoinEnd::kStopped:
-      return fail(DecodeResult::kStopped, std::string());
+      return fail(JoinEnd::kStopped, std::string());
     case SetJoinEnd::kFailed:
     case SetJoinEnd::kNoMemory:
-      return fail(DecodeResult::kUnreadable, joined.failed_piece);
+      return fail(JoinEnd::kUnreadable, joined.failed_piece);
   }
-  if (!trailer.checksum) return fail(DecodeResult::kUnchecked, std::string());
-  return fail(joined.crc == trailer.crc32 ? DecodeResult::kIntact : DecodeResult::kChecksumFailed,
+  if (!trailer.checksum) return fail(JoinEnd::kUnchecked, std::string());
+  return fail(joined.crc == trailer.crc32 ? JoinEnd::kJoined : JoinEnd::kChecksumFailed,
               std::string());
 }
 

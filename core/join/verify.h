@@ -8,24 +8,17 @@
 #include <string>
 
 #include "core/run/run_ui.h"
+#include "core/join/join_end.h"
 
 namespace kelvaros {
 
-enum class DecodeResult {
-  kIntact,          // the CRC-32 matches
-  kUnchecked,       // decoded without fault, but the set records no CRC-32
-  kChecksumFailed,  // decoded, and the CRC-32 differs (or a wrong password)
-  kDamagedRecord,   // *piece holds a compressed record the writer cannot have made
-  kShortPiece,      // *piece holds fewer bytes than its place in the set needs
-  kMissingPiece,    // *piece is missing or empty
-  kUnreadable,      // *piece cannot be read
-  kNoSet,           // the first piece holds no trailer
-  kCancelled,       // no password
-  kStopped,
-};
+// Verify ends (JoinEnd) in kJoined (the CRC-32 matches), kUnchecked,
+// kChecksumFailed, kDamagedRecord, kShortPiece, kMissingPiece and
+// kUnreadable (*piece says which piece), kNoSet, kCancelled (no password)
+// or kStopped.
 
 struct DecodeCheck {
-  DecodeResult result = DecodeResult::kNoSet;
+  JoinEnd result = JoinEnd::kNoSet;
   std::string piece;  // the piece a failure concerns
 };
 

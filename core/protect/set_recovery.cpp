@@ -329,6 +329,25 @@ std::vector<std::string> DescribedOutsideSet(const recovery::RecoverySet& set,
   return outside;
 }
 
+bool RebuildableBeforeJoin(const recovery::RecoverySet& set, const std::string& first_piece) {
+  const std::string folder = FolderOrCurrent(first_piece);
+  const SetNames pieces = NamesOfSet(first_piece);
+  uint64_t lost_blocks = 0;
+  size_t whole = 0;
+  for (const Md5Value& id : set.file_ids) {
+    auto found = set.files.find(id);
+    if (found == set.files.end() || pieces.IndexOf(found->second.name) < 0) continue;
+    const recovery::FileDescription& file = found->second;
+    if (platform::FileSize(JoinPath(folder, file.name)) == file.length) {
+      ++whole;
+    } else {
+      lost_blocks += set.SliceCount(file.length);
+    }
+  }
+  return lost_blocks > 0 && whole > 0 && lost_blocks <= set.recovery.size() &&
+         lost_blocks <= recovery::kMaxRebuiltSlices;
+}
+
 SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& first_piece,
                           unsigned threads, const recovery::Progress& progress,
                           const std::function<void(RepairStep)>& step,

@@ -197,6 +197,14 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
                           const std::function<void(const recovery::VerifyReport&)>& found =
                               nullptr);
 
+// Whether the recovery files can rebuild, before any piece is read, the
+// pieces of the set whose first piece is `first_piece` that are missing or
+// not of their recorded length: the blocks of those pieces, all counted as
+// lost, are no more than the recovery blocks at hand and one repair
+// rebuilds; and some piece is of its length (files of another set of the
+// same name are left to the join).
+bool RebuildableBeforeJoin(const recovery::RecoverySet& set, const std::string& first_piece);
+
 // The names the recovery files describe that are not pieces of the set
 // whose first piece is `first_piece`, sorted.
 std::vector<std::string> DescribedOutsideSet(const recovery::RecoverySet& set,

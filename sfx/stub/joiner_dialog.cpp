@@ -107,8 +107,8 @@ void JoinerDialog::StartJoin() {
   worker_.Start([this, window] {
     WorkerUi ui(window);
     SelfJoinCheck check = SelfJoinCheck::kNone;
-    SelfJoinEnd end = RunSelfJoin(job_, ui, &check);
-    if (end == SelfJoinEnd::kAbandoned) {
+    JoinEnd end = RunSelfJoin(job_, ui, &check);
+    if (end == JoinEnd::kAbandoned) {
       winui::Send(window, winui::messages::kJoinAbandoned);
     } else {
       winui::Send(window, winui::messages::kJoinDone, check);

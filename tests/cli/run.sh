@@ -2426,16 +2426,32 @@ text|全部 4 个分割文件完好（现有 1 个恢复块）|S_src.003
 random|全部 11 个分割文件完好（现有 3 个恢复块）|S_src.010
 EOF
 
-  begin "recovery: the join repairs a lost piece and joins again"
-  mkfile 4000000 random src.bin
-  run split src.bin -s 401 --buffer 400 --recovery 10 -q
-  rm S_src.006
-  mkdir out
-  run join S_src.000 -d out
-  expect_rc 0
-  expect_err "kelvaros: 已重建 S_src.006"
-  expect_err "$join_done"
-  expect_same src.bin out/src.bin
+  # Pieces the recovery files can rebuild are rebuilt before the join:
+  # the join never meets them missing, so no missing-piece error and no
+  # "abandoned" come first.
+  local harm rebuilt name
+  while IFS='|' read -r harm rebuilt; do
+    begin "recovery: the join rebuilds what is missing first: $harm"
+    mkfile 4000000 random src.bin
+    run split src.bin -s 401 --buffer 400 --recovery 20 -q
+    damage "$harm"
+    mkdir out
+    run join S_src.000 -d out
+    expect_rc 0
+    expect_err "kelvaros: 有分割文件缺少或被截短；先用第一个分割文件旁边的恢复文件重建，再合并"
+    for name in $rebuilt; do expect_err "kelvaros: 已重建 $name"; done
+    expect_no_err "无法找到"
+    expect_no_err "已放弃"
+    expect_no_err "正在尝试第一个分割文件旁边的恢复文件"
+    expect_no_err "正在重新合并"
+    expect_err "$join_done"
+    expect_same src.bin out/src.bin
+  done << 'EOF'
+d:S_src.006|S_src.006
+d:S_src.000|S_src.000
+t:S_src.003|S_src.003
+d:S_src.001 t:S_src.008|S_src.001 S_src.008
+EOF
 
   begin "recovery: the join repairs a damaged piece after the checksum fails"
   mkfile 4000000 random src.bin

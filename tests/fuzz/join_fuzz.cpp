@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.first_piece = PieceName(set, 0);
   request.destination_folder = out;
   request.options.buffer_kb = "400";
-  JoinOutcome outcome = RunJoin(request, ctx);
+  JoinEnd outcome = RunJoin(request, ctx);
 
   // Pieces go only with a completed join.
-  if (outcome != JoinOutcome::kCompleted) {
+  if (outcome != JoinEnd::kJoined) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (!std::filesystem::exists(PieceName(set, i))) std::abort();
     }

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
       join.destination_folder = work + "/out";
       join.options.buffer_kb = "400";
       std::filesystem::create_directories(join.destination_folder);
-      if (RunJoin(join, join_ctx) != JoinOutcome::kCompleted ||
+      if (RunJoin(join, join_ctx) != JoinEnd::kJoined ||
           ReadFile(join.destination_folder + "/source.bin") != source) {
         std::fprintf(stderr, "make_seeds: the %s set does not join back\n", l.name);
         return 1;

@@ -132,8 +132,10 @@ TEST_F(Recovery, PercentageOutsideOneToHundredIsRefusedBeforeTheSplit) {
 struct Loss {
   const char* name;
   void (*apply)(const std::vector<std::string>& pieces);  // the pieces' paths
-  bool prompt;        // the join asks for a missing piece (answered No)
-  const char* first;  // the piece whose loss the first join meets
+  // Only damage in place, which the join's checksum finds: the failure box
+  // first. A piece missing is rebuilt before the join, with no box before
+  // the join's own.
+  bool checksum_fails;
   const char* rebuilt;
 };
 
@@ -141,7 +143,7 @@ void PrintTo(const Loss& value, std::ostream* os) { *os << value.name; }
 
 class RecoveryJoin : public Recovery, public ::testing::WithParamInterface<Loss> {};
 
-TEST_P(RecoveryJoin, RebuildsThePiecesJoinsAgainAndNamesThem) {
+TEST_P(RecoveryJoin, RebuildsThePiecesJoinsAndNamesThem) {
   const Loss& loss = GetParam();
   MakeSet();
   std::vector<std::string> paths;
@@ -149,12 +151,7 @@ TEST_P(RecoveryJoin, RebuildsThePiecesJoinsAgainAndNamesThem) {
   loss.apply(paths);
   StartOnJoinPage();
   app.Press(app.join(), joinpage::kJoin);
-  if (loss.prompt) {
-    ExpectBox(caption::kError, says::MissingPiece(Path(std::string("set\\") + loss.first)), IDNO);
-    ExpectBox(caption::kWarning, says::kAbandoned);
-  } else {
-    ExpectBox(caption::kFailed, says::kJoinFailed);
-  }
+  if (loss.checksum_fails) ExpectBox(caption::kFailed, says::kJoinFailed);
   MessageBoxInfo box = ExpectBox(caption::kSuccess, std::string(says::kJoined) + said::kRebuilt +
                                                         loss.rebuilt);
   EXPECT_TRUE(box.has_icon);
@@ -173,19 +170,20 @@ void Flip(const std::string& path, size_t at) {
 INSTANTIATE_TEST_SUITE_P(
     Losses, RecoveryJoin,
     ::testing::Values(
-        Loss{"deleted_piece", [](const std::vector<std::string>& p) { Remove(p[2]); }, true,
-             "S_data.002", "\nS_data.002"},
+        Loss{"deleted_piece", [](const std::vector<std::string>& p) { Remove(p[2]); }, false,
+             "\nS_data.002"},
         Loss{"damaged_piece", [](const std::vector<std::string>& p) { Flip(p[3], 100000); },
-             false, nullptr, "\nS_data.003"},
+             true, "\nS_data.003"},
         // Up to the redundancy: one deleted, two damaged (the first piece
-        // among them).
+        // among them); the deleted one has the set repaired before the
+        // join, which finds the damaged ones too.
         Loss{"three_pieces",
              [](const std::vector<std::string>& p) {
                Remove(p[5]);
                Flip(p[0], 200000);
                Flip(p[1], 511999);
              },
-             true, "S_data.005", "\nS_data.000\nS_data.001\nS_data.005"}),
+             false, "\nS_data.000\nS_data.001\nS_data.005"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Recovery, OneBlockBeyondTheRedundancyIsReportedAndNothingChanges) {

@@ -53,7 +53,7 @@ class EngineTest : public ::testing::Test {
     if (!ReadSplitJob(request_, run.ui, &job)) return SplitOutcome::kFailed;
     return RunSplit(job, run.Context(), joiner);
   }
-  JoinOutcome Join(Session& run, const std::string& first, const std::string& folder,
+  JoinEnd Join(Session& run, const std::string& first, const std::string& folder,
                    const std::string& buffer_kb = "1000") {
     JoinRequest r;
     r.first_piece = first;
@@ -192,7 +192,7 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
       j.first_piece = first;
       j.destination_folder = out;
       j.options.buffer_kb = "1000";  // other than the split's: must not matter
-      ASSERT_EQ(RunJoin(j, join.Context()), JoinOutcome::kCompleted) << join.ui.Last();
+      ASSERT_EQ(RunJoin(j, join.Context()), JoinEnd::kJoined) << join.ui.Last();
       EXPECT_EQ(join.ui.Messages(), std::vector<std::string>{texts::kJoined});
       EXPECT_EQ(join.ui.password_asked, layout.encrypt ? 1 : 0);
       EXPECT_TRUE(ReadAll(out + platform::kPathSeparator + "movie.part.avi") == data);
@@ -204,7 +204,7 @@ TEST_F(EngineTest, EveryLayoutJoinsBackToTheSource) {
       single_join.ui.password = r.password;
       j.destination_folder = out1;
       j.options.buffer_kb = "400";
-      ASSERT_EQ(RunJoin(j, single_join.Context()), JoinOutcome::kCompleted) << single_join.ui.Last();
+      ASSERT_EQ(RunJoin(j, single_join.Context()), JoinEnd::kJoined) << single_join.ui.Last();
       EXPECT_TRUE(ReadAll(out1 + platform::kPathSeparator + "movie.part.avi") == data);
     }
   }
@@ -230,7 +230,7 @@ TEST_F(EngineTest, CompressedBlowfishKeepsTheCipherTailBehindTheLastRecord) {
   EXPECT_EQ(p0.size(), 645u + 8u + c + 5u);
   Session join;
   join.ui.password = "pw";
-  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinOutcome::kCompleted) << join.ui.Last();
+  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinEnd::kJoined) << join.ui.Last();
   EXPECT_EQ(ReadAll(dir_ / "out" + std::string(1, platform::kPathSeparator) + "source.bin"), data);
 }
 
@@ -261,7 +261,7 @@ TEST_F(EngineTest, CompressedSetWithMorePiecesThanItsCount) {
   Session join;
   join.ui.password = "key";
   join.delete_after = true;
-  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder(), "400"), JoinOutcome::kCompleted)
+  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder(), "400"), JoinEnd::kJoined)
       << join.ui.Last();
   EXPECT_EQ(ReadAll(dir_ / "out" + std::string(1, platform::kPathSeparator) + "source.bin"), data);
   for (const char* piece : {"film.000", "film.003", "film.005"}) {
@@ -282,7 +282,7 @@ TEST_F(EngineTest, CompressedSetWithFewerPiecesThanItsCount) {
   WriteAll(dir_ / "film.004", "unrelated");
   Session join;
   join.delete_after = true;
-  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinOutcome::kCompleted) << join.ui.Last();
+  ASSERT_EQ(Join(join, dir_ / "film.000", OutFolder()), JoinEnd::kJoined) << join.ui.Last();
   EXPECT_EQ(join.ui.shown.size(), 1u);  // no prompt for pieces never written
   EXPECT_FALSE(std::filesystem::exists(dir_ / "film.000"));
   EXPECT_EQ(ReadAll(dir_ / "film.002"), "unrelated");
@@ -302,8 +302,8 @@ TEST_F(EngineTest, HugeRecordedCountWithTheDeleteOptionDeletesOnlyWhatWasRead) {
   WriteAll(dir_ / "film.001", "unrelated");
   Session join;
   join.delete_after = true;
-  JoinOutcome outcome = Join(join, dir_ / "film.000", OutFolder());
-  EXPECT_NE(outcome, JoinOutcome::kCompleted);
+  JoinEnd outcome = Join(join, dir_ / "film.000", OutFolder());
+  EXPECT_NE(outcome, JoinEnd::kJoined);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "film.000"));
   EXPECT_EQ(ReadAll(dir_ / "film.001"), "unrelated");
 }
@@ -430,12 +430,12 @@ TEST_F(EngineTest, APieceCutShortIsToldAsItself) {
     RunningFlag running{1};
     DecodeCheck check = CheckSetByDecoding(
         dir / "film.000", [] { return std::string("pw"); }, running, nullptr);
-    EXPECT_EQ(check.result, DecodeResult::kShortPiece);
+    EXPECT_EQ(check.result, JoinEnd::kShortPiece);
     EXPECT_EQ(check.piece, cut);
     Session join;
     join.ui.password = "pw";
     std::filesystem::create_directories(dir / "out");
-    EXPECT_EQ(Join(join, dir / "film.000", dir / "out"), JoinOutcome::kChecksumFailed);
+    EXPECT_EQ(Join(join, dir / "film.000", dir / "out"), JoinEnd::kChecksumFailed);
     for (const std::string& message : join.ui.Messages()) {
       EXPECT_EQ(message.find("film.00" + std::to_string(c.source / 1382400 + 1)), std::string::npos)
           << "asked for a piece after the last: " << message;
@@ -509,7 +509,7 @@ TEST_F(EngineTest, SelfJoiningExecutableFitsThePieceSizeAndJoinsBack) {
         EXPECT_FALSE(std::filesystem::exists(dir_ / ("film.00" + std::to_string(t.piece_count))));
       }
       Session join;
-      ASSERT_EQ(Join(join, dir_ / "film.exe", OutFolder()), JoinOutcome::kCompleted)
+      ASSERT_EQ(Join(join, dir_ / "film.exe", OutFolder()), JoinEnd::kJoined)
           << join.ui.Last();
       EXPECT_EQ(ReadAll(dir_ / "out" + "/source.bin"), data);
     }
@@ -568,7 +568,7 @@ TEST_F(EngineTest, ChineseNamesAreRecordedInTheCodePageAndJoinUnderTheirOwnName)
     EXPECT_EQ(t.output_file_name, "\xC4\xEA\xB6\xC8 \xB1\xA8\xB8\xE6.bin");
     Session join;
     const std::string out = OutFolder();
-    ASSERT_EQ(Join(join, first, out), JoinOutcome::kCompleted) << join.ui.Last();
+    ASSERT_EQ(Join(join, first, out), JoinEnd::kJoined) << join.ui.Last();
     EXPECT_TRUE(ReadAll(out + "/" + name) == data);
     std::filesystem::remove_all(out);
   }
@@ -651,7 +651,7 @@ TEST_F(JoinTest, InputChecksComeFirst) {
   };
   for (const Case& c : cases) {
     Session run;
-    EXPECT_EQ(Join(run, c.first, c.folder, c.buffer), JoinOutcome::kRefused);
+    EXPECT_EQ(Join(run, c.first, c.folder, c.buffer), JoinEnd::kRefused);
     EXPECT_EQ(run.ui.Messages(), std::vector<std::string>{c.message});
   }
 }
@@ -662,7 +662,7 @@ TEST_F(JoinTest, WrongPasswordShowsAsAChecksumFailure) {
     Session run;
     run.ui.password = "wrong";
     run.delete_after = true;
-    EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kChecksumFailed);
+    EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kChecksumFailed);
     EXPECT_EQ(run.ui.Last(), texts::kJoinFailedEncrypted);
     EXPECT_EQ(run.ui.shown.back().caption, texts::kCaptionFailed);
     EXPECT_EQ(run.ui.shown.back().icon, MessageIcon::kError);
@@ -674,7 +674,7 @@ TEST_F(JoinTest, WithoutAChecksumAWrongPasswordGoesUnnoticed) {
   MakeSet(true, false, false);
   Session run;
   run.ui.password = "wrong";
-  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kJoined);
   EXPECT_NE(Output(), data_);
 }
 
@@ -682,7 +682,7 @@ TEST_F(JoinTest, CancelledPasswordLeavesNoOutput) {
   MakeSet(true, true);
   Session run;
   run.ui.password = "";
-  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCancelled);
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kCancelled);
   EXPECT_TRUE(run.ui.shown.empty());
   EXPECT_TRUE(std::filesystem::is_empty(out_));
 }
@@ -693,32 +693,32 @@ TEST_F(JoinTest, AnExistingOutputChangesOnlyAtTheEndOfASuccessfulJoin) {
   struct Case {
     const char* name;
     std::function<void(Session&)> arrange;
-    JoinOutcome outcome;
+    JoinEnd outcome;
     bool kept_incomplete;  // a file "source.bin.incomplete" stays
   };
   const std::vector<Case> cases = {
       {"password cancelled", [](Session& r) { r.ui.password = ""; },
-       JoinOutcome::kCancelled, false},
+       JoinEnd::kCancelled, false},
       {"wrong password", [](Session& r) { r.ui.password = "wrong"; },
-       JoinOutcome::kChecksumFailed, true},
+       JoinEnd::kChecksumFailed, true},
       {"missing piece given up",
        [this](Session& r) {
          r.ui.password = "right";
          std::filesystem::rename(dir_ / "film.002", dir_ / "away");
        },
-       JoinOutcome::kAbandoned, true},
+       JoinEnd::kAbandoned, true},
       {"stopped before anything was written",
        [](Session& r) {
          r.ui.password = "right";
          r.running = 0;
        },
-       JoinOutcome::kStopped, false},
+       JoinEnd::kStopped, false},
       {"first piece unreadable as a set",
        [this](Session& r) {
          r.ui.password = "right";
          WriteAll(dir_ / "film.000", "short");
        },
-       JoinOutcome::kRefused, false},
+       JoinEnd::kRefused, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -740,7 +740,7 @@ TEST_F(JoinTest, AnExistingOutputChangesOnlyAtTheEndOfASuccessfulJoin) {
   WriteAll(output, "precious");
   Session ok;
   ok.ui.password = "right";
-  EXPECT_EQ(Join(ok, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(Join(ok, dir_ / "film.000", out_), JoinEnd::kJoined);
   EXPECT_EQ(Output(), data_);
   EXPECT_FALSE(std::filesystem::exists(output + ".incomplete"));
 }
@@ -755,7 +755,7 @@ TEST_F(JoinTest, WithoutReplacingAnExistingOutputTheJoinedFileIsKeptAside) {
   r.first_piece = dir_ / "film.000";
   r.destination_folder = out_;
   r.replace_existing = false;
-  EXPECT_EQ(RunJoin(r, run.Context()), JoinOutcome::kFailed);
+  EXPECT_EQ(RunJoin(r, run.Context()), JoinEnd::kFailed);
   EXPECT_EQ(run.ui.Last(), "文件: " + output + " 已存在，没有替换它！合并的文件保存为: " + output +
                                ".incomplete");
   EXPECT_EQ(ReadAll(output), "precious");
@@ -765,7 +765,7 @@ TEST_F(JoinTest, WithoutReplacingAnExistingOutputTheJoinedFileIsKeptAside) {
 
 TEST_F(JoinTest, TwoJoinsIntoOneFolderBothSucceed) {
   MakeSet(false, false);
-  std::vector<JoinOutcome> outcomes(4);
+  std::vector<JoinEnd> outcomes(4);
   std::vector<std::thread> joins;
   for (size_t i = 0; i < outcomes.size(); ++i) {
     joins.emplace_back([&, i] {
@@ -774,7 +774,7 @@ TEST_F(JoinTest, TwoJoinsIntoOneFolderBothSucceed) {
     });
   }
   for (std::thread& t : joins) t.join();
-  for (JoinOutcome o : outcomes) EXPECT_EQ(o, JoinOutcome::kCompleted);
+  for (JoinEnd o : outcomes) EXPECT_EQ(o, JoinEnd::kJoined);
   EXPECT_EQ(Output(), data_);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_),
                           std::filesystem::directory_iterator()),
@@ -789,7 +789,7 @@ TEST_F(JoinTest, AGoodJoinRemovesWhatFailedJoinsOfTheSetKept) {
   const std::string output = out_ + platform::kPathSeparator + "source.bin";
   Session wrong;
   wrong.ui.password = "wrong";
-  ASSERT_EQ(Join(wrong, dir_ / "film.000", out_), JoinOutcome::kChecksumFailed);
+  ASSERT_EQ(Join(wrong, dir_ / "film.000", out_), JoinEnd::kChecksumFailed);
   ASSERT_TRUE(std::filesystem::exists(output + ".incomplete"));
   WriteAll(output + ".incomplete3", "a killed join's start");
   WriteAll(output + ".incomplete4", data_ + "x");      // larger than any output of the set
@@ -803,7 +803,7 @@ TEST_F(JoinTest, AGoodJoinRemovesWhatFailedJoinsOfTheSetKept) {
 
   Session right;
   right.ui.password = "right";
-  ASSERT_EQ(Join(right, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  ASSERT_EQ(Join(right, dir_ / "film.000", out_), JoinEnd::kJoined);
   EXPECT_EQ(Output(), data_);
   EXPECT_EQ(right.ui.Last(), std::string(texts::kJoined) + "\n已删除之前合并失败留下的文件: " +
                                  output + ".incomplete\n已删除之前合并失败留下的文件: " +
@@ -823,7 +823,7 @@ TEST_F(JoinTest, AGoodJoinRemovesWhatFailedJoinsOfTheSetKept) {
   // A join with nothing left over says only that it joined.
   Session again;
   again.ui.password = "right";
-  ASSERT_EQ(Join(again, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  ASSERT_EQ(Join(again, dir_ / "film.000", out_), JoinEnd::kJoined);
   EXPECT_EQ(again.ui.Last(), texts::kJoined);
 }
 
@@ -832,7 +832,7 @@ TEST_F(JoinTest, AnEncryptedSetWithoutAChecksumKeepsItsPieces) {
   Session run;
   run.ui.password = "wrong";
   run.delete_after = true;
-  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kJoined);
   EXPECT_EQ(run.ui.Messages(),
             (std::vector<std::string>{texts::kPiecesKeptUnverified, texts::kJoined}));
   for (const char* p : {"film.000", "film.001", "film.002"}) {
@@ -860,7 +860,7 @@ TEST_F(JoinTest, StopWithinAPieceWhenAsked) {
   ui.running = &run.running;
   RunContext ctx{ui, run.running, [] { return false; }, [](uint32_t) {}};
   ctx.threads = 2;
-  EXPECT_EQ(RunJoin(r, ctx), JoinOutcome::kStopped);
+  EXPECT_EQ(RunJoin(r, ctx), JoinEnd::kStopped);
   EXPECT_LE(std::filesystem::file_size(out_ + platform::kPathSeparator + "source.bin.incomplete"),
             4 * 409600u);
 }
@@ -878,7 +878,7 @@ TEST_F(JoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
     written_at_prompt =
         platform::FileSize(out_ + platform::kPathSeparator + "source.bin.incomplete");
   };
-  EXPECT_EQ(Join(no, dir_ / "film.000", out_), JoinOutcome::kAbandoned);
+  EXPECT_EQ(Join(no, dir_ / "film.000", out_), JoinEnd::kAbandoned);
   EXPECT_EQ(written_at_prompt, 1382400u);
   ASSERT_EQ(no.ui.shown.size(), 3u);
   EXPECT_EQ(no.ui.shown[0].text, "文件: " + piece + " 无法找到，请输入有此文件的磁盘");
@@ -892,7 +892,7 @@ TEST_F(JoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
   yes.ui.on_prompt = [&](size_t n) {
     if (n == 2) std::filesystem::rename(away, piece);  // the disk goes in
   };
-  EXPECT_EQ(Join(yes, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(Join(yes, dir_ / "film.000", out_), JoinEnd::kJoined);
   EXPECT_EQ(Output(), data_);
 }
 
@@ -900,7 +900,7 @@ TEST_F(JoinTest, EmptyPieceCountsAsMissing) {
   MakeSet(false, false);
   WriteAll(dir_ / "film.002", "");
   Session run;
-  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kAbandoned);
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kAbandoned);
   EXPECT_EQ(run.ui.shown[0].text.find("文件: "), 0u);
 }
 
@@ -913,7 +913,7 @@ TEST_F(JoinTest, PiecesAreDeletedOnlyAfterSuccess) {
   WriteAll(dir_ / "film.001", damaged);
   Session failed;
   failed.delete_after = true;
-  EXPECT_EQ(Join(failed, dir_ / "film.000", out_), JoinOutcome::kChecksumFailed);
+  EXPECT_EQ(Join(failed, dir_ / "film.000", out_), JoinEnd::kChecksumFailed);
   EXPECT_EQ(failed.ui.Last(), texts::kJoinFailed);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "film.001"));
 
@@ -921,7 +921,7 @@ TEST_F(JoinTest, PiecesAreDeletedOnlyAfterSuccess) {
   WriteAll(dir_ / "film.003", "not part of the set");
   Session ok;
   ok.delete_after = true;
-  EXPECT_EQ(Join(ok, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  EXPECT_EQ(Join(ok, dir_ / "film.000", out_), JoinEnd::kJoined);
   EXPECT_EQ(ok.ui.shown.back().icon, MessageIcon::kInformation);
   for (const char* p : {"film.000", "film.001", "film.002"}) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / p)) << p;
@@ -935,7 +935,7 @@ TEST_F(JoinTest, StopEndsAfterTheCurrentPieceWithoutAMessage) {
   run.ui.answers = {MessageAnswer::kYes};
   // Stop before the run: the first piece is still read to its end.
   run.running = 0;
-  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kStopped);
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kStopped);
   EXPECT_TRUE(run.ui.shown.empty());
 }
 
@@ -948,7 +948,7 @@ TEST_F(JoinTest, OutputStaysInsideTheDestinationFolder) {
   p0.replace(334, 261, evil + std::string(261 - evil.size(), '\0'));
   WriteAll(dir_ / "film.000", p0);
   Session run;
-  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted) << run.ui.Last();
+  EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kJoined) << run.ui.Last();
   EXPECT_EQ(ReadAll(out_ + platform::kPathSeparator + "escaped.bin"), data_);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "escaped.bin"));
 }
@@ -960,7 +960,7 @@ TEST_F(JoinTest, OutputNeverReplacesAPiece) {
   p0.replace(334, 9, std::string("film.001\0", 9));
   WriteAll(dir_ / "film.000", p0);
   Session run;
-  EXPECT_EQ(Join(run, dir_ / "film.000", dir_.str()), JoinOutcome::kFailed);
+  EXPECT_EQ(Join(run, dir_ / "film.000", dir_.str()), JoinEnd::kFailed);
   EXPECT_EQ(run.ui.Last(), texts::kOutputIsPiece);
   EXPECT_EQ(ReadAll(dir_ / "film.001"), p1);
 }
@@ -992,7 +992,7 @@ TEST_F(JoinTest, DamagedRecordsEndInTheFailureBoxEvenWithoutAChecksum) {
     c.damage(&damaged);
     WriteAll(dir_ / "film.000", damaged);
     Session run;
-    EXPECT_EQ(Join(run, dir_ / "film.000", OutFolder()), JoinOutcome::kChecksumFailed);
+    EXPECT_EQ(Join(run, dir_ / "film.000", OutFolder()), JoinEnd::kChecksumFailed);
     EXPECT_EQ(run.ui.Last(), texts::kJoinFailed);
   }
 }
@@ -1000,7 +1000,7 @@ TEST_F(JoinTest, DamagedRecordsEndInTheFailureBoxEvenWithoutAChecksum) {
 TEST_F(JoinTest, ProgressAndVerificationStatus) {
   MakeSet(false, false);
   Session run;
-  ASSERT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted);
+  ASSERT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kJoined);
   ASSERT_GE(run.ui.status.size(), 2u);
   EXPECT_EQ(run.ui.status[run.ui.status.size() - 2], texts::kDone);
   EXPECT_EQ(run.ui.status.back(), texts::kVerifying);
@@ -1021,7 +1021,7 @@ TEST_F(JoinTest, ALinkAtTheOutputNameIsReplacedNotFollowed) {
     std::filesystem::remove(output);
     std::filesystem::create_symlink(target, output);
     Session run;
-    EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinOutcome::kCompleted) << run.ui.Last();
+    EXPECT_EQ(Join(run, dir_ / "film.000", out_), JoinEnd::kJoined) << run.ui.Last();
     EXPECT_FALSE(std::filesystem::is_symlink(output));
     EXPECT_EQ(Output(), data_);
   }

@@ -60,7 +60,7 @@ class FaultTest : public ::testing::Test {
     if (!ReadSplitJob(request_, run.ui, &job)) return SplitOutcome::kFailed;
     return RunSplit(job, run.Context(), nullptr);
   }
-  JoinOutcome Join(Session& run) {
+  JoinEnd Join(Session& run) {
     JoinRequest r;
     r.first_piece = dir_ / "film.000";
     r.destination_folder = out_;
@@ -158,7 +158,7 @@ TEST_F(FaultTest, AFailingJoinKeepsEveryPieceAndMakesNoOutput) {
     Session run;
     {
       ArmedFault armed(c.fault);
-      EXPECT_EQ(Join(run), JoinOutcome::kFailed) << c.what;
+      EXPECT_EQ(Join(run), JoinEnd::kFailed) << c.what;
     }
     EXPECT_EQ(run.ui.Messages(), std::vector<std::string>{c.message}) << c.what;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -179,7 +179,7 @@ TEST_F(FaultTest, AFailingJoinKeepsEveryPieceAndMakesNoOutput) {
 
   // Unarmed, the same set joins and its pieces go.
   Session run;
-  ASSERT_EQ(Join(run), JoinOutcome::kCompleted);
+  ASSERT_EQ(Join(run), JoinEnd::kJoined);
   EXPECT_EQ(ReadAll(out_ + platform::kPathSeparator + "source.bin"), data_);
   for (const std::string& p : Pieces()) EXPECT_FALSE(std::filesystem::exists(p)) << p;
 }

@@ -129,8 +129,8 @@ TEST_F(SelfJoinTest, EveryLayoutJoinsBackAndVerifies) {
               layout.blowfish);
       ScriptedUi ui;
       SelfJoinJob job = Job();
-      SelfJoinEnd end = RunSelfJoin(job, ui, &check_);
-      ASSERT_EQ(end, SelfJoinEnd::kJoined);
+      JoinEnd end = RunSelfJoin(job, ui, &check_);
+      ASSERT_EQ(end, JoinEnd::kJoined);
       EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
       EXPECT_TRUE(ui.prompts.empty());
       EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
@@ -153,7 +153,7 @@ TEST_F(SelfJoinTest, PercentageFollowsTheInputTotal) {
   EXPECT_EQ(job.input_total, std::filesystem::file_size(dir_ / "film.exe") - 3002 +
                                  std::filesystem::file_size(dir_ / "film.001") +
                                  std::filesystem::file_size(dir_ / "film.002"));
-  ASSERT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kJoined);
+  ASSERT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kJoined);
   ASSERT_GE(ui.progress.size(), 2u);
   // The total counts the trailer and the padding count byte: never 100.
   EXPECT_EQ(ui.progress[ui.progress.size() - 2], "99% Complete");
@@ -164,8 +164,8 @@ TEST_F(SelfJoinTest, WrongPasswordOrDamageFailsTheChecksum) {
   MakeSet(data, "1350", false, true, true);
   ScriptedUi ui;
   SelfJoinJob job = Job("wrong");
-  SelfJoinEnd end = RunSelfJoin(job, ui, &check_);
-  ASSERT_EQ(end, SelfJoinEnd::kJoined);
+  JoinEnd end = RunSelfJoin(job, ui, &check_);
+  ASSERT_EQ(end, JoinEnd::kJoined);
   SelfJoinCheck check = check_;
   EXPECT_EQ(check, SelfJoinCheck::kDifferent);
   // What failed its checksum is kept under the incomplete name only.
@@ -200,7 +200,7 @@ TEST_F(SelfJoinTest, DamagedRecordFailsEvenWithoutAChecksumAndReplacesNothing) {
   ScriptedUi ui;
   SelfJoinJob job = Job();
   job.trailer.checksum = 0;
-  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kDamaged);
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kDamagedRecord);
   EXPECT_EQ(check_, SelfJoinCheck::kDifferent);
   EXPECT_EQ(ReadAll(dir_ / "source.bin"), "existing");
 }
@@ -213,7 +213,7 @@ TEST_F(SelfJoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
     ScriptedUi ui;
     ui.answers = {true, false};  // Yes without the file, then No
     SelfJoinJob job = Job();
-    EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kAbandoned);
     ASSERT_EQ(ui.prompts.size(), 2u);
     EXPECT_EQ(ui.prompts[0].text, "File: film.002 not found, please enter disk having this file");
     EXPECT_EQ(ui.prompts[0].caption, jt::kCaptionError);
@@ -233,7 +233,7 @@ TEST_F(SelfJoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
     ui.answers = {true};
     ui.on_prompt = [this] { std::filesystem::rename(dir_ / "kept", dir_ / "film.002"); };
     SelfJoinJob job = Job();
-    EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kJoined);
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kJoined);
     EXPECT_EQ(ui.prompts.size(), 1u);
     EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
   }
@@ -255,7 +255,7 @@ TEST_F(SelfJoinTest, PiecesAreLookedForBesideTheExecutableUnderTheTrailersBaseNa
                                  std::filesystem::file_size(dir_ / "film.001") +
                                  std::filesystem::file_size(dir_ / "film.002"));
   ScriptedUi ui;
-  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kJoined);
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kJoined);
   std::filesystem::current_path(dir_.str());
   EXPECT_TRUE(ui.prompts.empty());
   EXPECT_EQ(check_, SelfJoinCheck::kEqual);
@@ -271,7 +271,7 @@ TEST_F(SelfJoinTest, AMissingPieceIsAskedForByItsNameAlone) {
   std::filesystem::current_path(dir_ / "elsewhere");
   ScriptedUi ui;  // answers No
   SelfJoinJob job = Job();
-  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kAbandoned);
   std::filesystem::current_path(dir_.str());
   ASSERT_EQ(ui.prompts.size(), 1u);
   EXPECT_EQ(ui.prompts[0].text, WithPaths(jt::kMissingPiece, "film.002"));
@@ -307,7 +307,7 @@ TEST_F(SelfJoinTest, ACraftedBaseNameReadsOnlyFromTheExecutablesFolder) {
   ASSERT_TRUE(job.trailer.ReadFromEnd(job.own_path));
   job.password = "pa\xB0\xA1ss";
   job.input_total = InputTotal(job.trailer, job.own_path);
-  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kJoined);
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kJoined);
   std::filesystem::current_path(dir_.str());
   EXPECT_EQ(check_, SelfJoinCheck::kEqual);
   EXPECT_TRUE(ReadAll(dir_ / ("set" + Sep() + "source.bin")) == data);
@@ -338,7 +338,7 @@ TEST_F(SelfJoinTest, OverwriteRule) {
     if (std::string(c.existing) != "none") WriteAll(dir_ / "source.bin", c.existing);
     ScriptedUi ui;
     SelfJoinJob job = Job();
-    EXPECT_EQ(RunSelfJoin(job, ui, &check_), c.joined ? SelfJoinEnd::kJoined : SelfJoinEnd::kAbandoned);
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), c.joined ? JoinEnd::kJoined : JoinEnd::kAbandoned);
     EXPECT_EQ(ReadAll(dir_ / "source.bin"), c.joined ? data : c.existing);
     if (c.message) {
       ASSERT_EQ(ui.boxes.size(), 1u);
@@ -364,7 +364,7 @@ TEST_F(SelfJoinTest, OutputNeverReplacesTheExecutableOrAPiece) {
       std::string piece = ReadAll(dir_ / "film.001");
       ScriptedUi ui;
       SelfJoinJob job = Job();
-      EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
+      EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kAbandoned);
       ASSERT_EQ(ui.boxes.size(), 1u);
       EXPECT_EQ(ui.boxes[0].text,
                 std::string("File: ") + output +
@@ -383,7 +383,7 @@ TEST_F(SelfJoinTest, UncreatableOutputAndUnreadablePieceAreTold) {
   MakeSet(data, "1350", false, false, false, sfx);
   ScriptedUi ui;
   SelfJoinJob job = Job();
-  EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kAbandoned);
+  EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kAbandoned);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, "File: " + sfx.extraction_path + " can not be created, Aborting");
 
@@ -394,7 +394,7 @@ TEST_F(SelfJoinTest, UncreatableOutputAndUnreadablePieceAreTold) {
   ScriptedUi ui2;
   SelfJoinJob job2 = Job();
   if (platform::FileSize(dir_ / "film.002") == 0) GTEST_SKIP() << "folders list as size 0 here";
-  EXPECT_EQ(RunSelfJoin(job2, ui2, &check_), SelfJoinEnd::kAbandoned);
+  EXPECT_EQ(RunSelfJoin(job2, ui2, &check_), JoinEnd::kAbandoned);
   ASSERT_EQ(ui2.boxes.size(), 1u);
   EXPECT_EQ(ui2.boxes[0].text, "File: film.002 can not be opened, Aborting");
 }
@@ -469,7 +469,7 @@ TEST_F(SelfJoinTest, BothProgramsTakeAMissingPaddingByteForDamage) {
 
     ScriptedUi ui;
     SelfJoinJob job = Job();
-    EXPECT_EQ(RunSelfJoin(job, ui, &check_), SelfJoinEnd::kDamaged);
+    EXPECT_EQ(RunSelfJoin(job, ui, &check_), JoinEnd::kDamagedRecord);
     EXPECT_EQ(check_, SelfJoinCheck::kDifferent);
     EXPECT_TRUE(ui.prompts.empty());
 
@@ -480,7 +480,7 @@ TEST_F(SelfJoinTest, BothProgramsTakeAMissingPaddingByteForDamage) {
     request.first_piece = dir_ / "film.exe";
     request.destination_folder = dir_ / "out";
     std::filesystem::create_directories(dir_ / "out");
-    EXPECT_EQ(RunJoin(request, ctx), JoinOutcome::kChecksumFailed);
+    EXPECT_EQ(RunJoin(request, ctx), JoinEnd::kChecksumFailed);
     EXPECT_EQ(tool.Last(), texts::kJoinFailed);
     std::filesystem::remove(dir_ / "source.bin.incomplete");
   }
@@ -502,7 +502,7 @@ TEST_F(SelfJoinTest, ToolJoinsAndDescribesAnExecutable) {
   request.first_piece = dir_ / "film.exe";
   request.destination_folder = out;
   request.options.buffer_kb = "500";
-  ASSERT_EQ(RunJoin(request, ctx), JoinOutcome::kCompleted) << ui.Last();
+  ASSERT_EQ(RunJoin(request, ctx), JoinEnd::kJoined) << ui.Last();
   // Only the recorded name's last component, inside the chosen folder.
   EXPECT_TRUE(ReadAll(out + platform::kPathSeparator + "film.bin") == data);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "film.exe"));
@@ -538,7 +538,7 @@ TEST_F(SelfJoinTest, ToolReadsFurtherPiecesOnlyFromTheExecutablesFolder) {
   request.first_piece = (dir_ / "set") + platform::kPathSeparator + "film.exe";
   request.destination_folder = dir_ / "set";
   request.options.buffer_kb = "500";
-  ASSERT_EQ(RunJoin(request, ctx), JoinOutcome::kCompleted) << ui.Last();
+  ASSERT_EQ(RunJoin(request, ctx), JoinEnd::kJoined) << ui.Last();
   EXPECT_TRUE(ReadAll((dir_ / "set") + platform::kPathSeparator + "source.bin") == data);
 }
 
@@ -573,7 +573,7 @@ TEST_F(SelfJoinTest, DamagedTrailersAreRefusedWithoutReadingPastTheFile) {
     JoinRequest request;
     request.first_piece = dir_ / "bad.exe";
     request.destination_folder = dir_.str();
-    EXPECT_EQ(RunJoin(request, ctx), JoinOutcome::kRefused);
+    EXPECT_EQ(RunJoin(request, ctx), JoinEnd::kRefused);
     EXPECT_EQ(ui.Last(), texts::kBadInputFile);
   }
 }
