@@ -16,6 +16,9 @@ enum class DecodeResult {
   kUnchecked,       // decoded without fault, but the set records no CRC-32
   kChecksumFailed,  // decoded, and the CRC-32 differs (or a wrong password)
   kDamagedRecord,   // *piece holds a compressed record the writer cannot have made
+  kSealBroken,      // a sealed set: *piece holds a chunk that does not open (damaged or changed)
+  kWrongPassword,   // a sealed set, and the password's check does not open
+  kSealNewer,       // a sealed set of a layout this program does not know
   kShortPiece,      // *piece holds fewer bytes than its place in the set needs
   kMissingPiece,    // *piece is missing or empty
   kUnreadable,      // *piece cannot be read
