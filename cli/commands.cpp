@@ -373,6 +373,15 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
     case DecodeResult::kDamagedRecord:
       Say("'" + piece + "' is damaged: it holds a compressed record that cannot be decoded");
       return kExitFailed;
+    case DecodeResult::kSealBroken:
+      Say("'" + piece + "' is damaged or was changed: its sealed data do not open");
+      return kExitFailed;
+    case DecodeResult::kWrongPassword:
+      Write(Stream::kErr, std::string(texts::kBadPassword) + "\n");
+      return kExitFailed;
+    case DecodeResult::kSealNewer:
+      Write(Stream::kErr, std::string(texts::kSealNewer) + "\n");
+      return kExitRefused;
     case DecodeResult::kMissingPiece:
       // A piece of no bytes is there, but holds nothing of the set.
       Say("'" + piece + (platform::SameFile(check.piece, check.piece) ? "' is empty" : "' is missing"));
@@ -701,6 +710,11 @@ int RunInfoCommand(const CommandLine& line) {
                                       ShownName(platform::RecordedToNative(trailer.output_file_name)),
                                       trailer.total_size,
                                       trailer.encrypted != 0, trailer.compressed != 0));
+  if (trailer.encrypted != 0) {
+    char cipher[128];
+    std::snprintf(cipher, sizeof cipher, texts::kSummaryCipher, CipherName(trailer.cipher).c_str());
+    Write(Stream::kOut, cipher);
+  }
   Write(Stream::kOut, RecoverySummary(line.path));
   return kExitDone;
 }
