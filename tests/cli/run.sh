@@ -729,7 +729,9 @@ test_empty_source() {
 # expect_info BASE OUTPUT MB ENCRYPTED COMPRESSED: the summary on stdout.
 expect_info() {
   local want
-  want=$(printf '基准文件名:\t\t%s\n输出文件名:\t%s\n大小总计:\t\t%s MBs\n是否加密: \t\t%s\n是否压缩: \t\t%s\n' "$@")
+  want=$(printf '基准文件名:\t\t%s\n输出文件名:\t%s\n大小总计:\t\t%s MBs\n是否加密: \t\t%s\n是否压缩: \t\t%s\n' "${@:1:5}")
+  # An encrypted set's cipher on a line of its own.
+  [ $# -gt 5 ] && want+=$(printf '\n加密方式:\t\t%s' "$6")
   if [ "$(cat "$out_file")" = "$want" ]; then
     pass
   else
@@ -763,7 +765,7 @@ EOF
   expect_rc 0
   run info "$(wp pieces/backup-000.tar)"
   expect_rc 0
-  expect_info backup data.tar 2 是 是
+  expect_info backup data.tar 2 是 是 sealed
 
   begin "info: encrypted only"
   mkfile 3000000 random data.bin
@@ -771,7 +773,7 @@ EOF
   run split data.bin -d pieces -e --cipher blowfish --password-file ../pw
   run info "$(wp pieces/S_data.000)"
   expect_rc 0
-  expect_info S_data data.bin 2 是 否
+  expect_info S_data data.bin 2 是 否 blowfish
 
   begin "info: a renamed first piece still shows its summary"
   mkfile 3000000 random data.bin
@@ -1878,7 +1880,7 @@ EOF
   begin "terminal: a wrong password typed"
   mkfile 1000000 random src.bin
   mkdir pieces out
-  run split src.bin -d pieces -s 401 --buffer 400 -e --password-file ../pw
+  run split src.bin -d pieces -s 401 --buffer 400 -e --cipher simple --password-file ../pw
   on_terminal p:secret-wordz -- join pieces/S_src.000 -d out
   expect_rc 1
   expect_transcript "$failed_encrypted" 1
@@ -1887,6 +1889,15 @@ EOF
   on_terminal p: -- join pieces/S_src.000 -d out -f
   expect_rc 3
   expect_transcript "$join_done" 0
+
+  begin "terminal: a wrong password typed for a sealed set"
+  mkfile 1000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -s 401 --buffer 400 -e --password-file ../pw
+  on_terminal p:secret-wordz -- join pieces/S_src.000 -d out
+  expect_rc 1
+  expect_transcript "错误: 密码错误！" 1
+  if [ -z "$(ls -A out)" ]; then pass; else fail "the join wrote: $(ls -A out)"; fi
 
   begin "terminal: split -e asks twice"
   mkfile 100000 random src.bin
@@ -2662,12 +2673,21 @@ EOF
 
   begin "verify without recovery files: an encrypted set with its password"
   mkfile 300000 random src.bin
-  run split src.bin -s 401 --buffer 400 -e --password-file ../pw -q
+  run split src.bin -s 401 --buffer 400 -e --cipher simple --password-file ../pw -q
   run verify S_src.000 --password-file ../pw
   expect_rc 0
   run verify S_src.000 --password-file ../pw-wrong
   expect_rc 1
   expect_err "kelvaros: the set does not match its CRC-32 (a damaged piece, or a wrong password)"
+
+  begin "verify without recovery files: a sealed set tells a wrong password"
+  mkfile 300000 random src.bin
+  run split src.bin -s 401 --buffer 400 -e --password-file ../pw -q -f
+  run verify S_src.000 --password-file ../pw
+  expect_rc 0
+  run verify S_src.000 --password-file ../pw-wrong
+  expect_rc 1
+  expect_err "密码错误！"
 }
 
 # Boundary values in trailers; what is flushed before a delete.
