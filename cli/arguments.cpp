@@ -179,10 +179,11 @@ bool SetPreset(const std::string& v, Parsing* p, std::string* error) {
 }
 
 bool SetCipher(const std::string& v, Parsing* p, std::string* error) {
-  if (v != "simple" && v != "blowfish") {
+  if (v != "sealed" && v != "simple" && v != "blowfish") {
     *error = Format(Msg().kUnknownCipher, {v});
     return false;
   }
+  p->line->split.options.sealed = v == "sealed";
   p->line->split.options.blowfish = v == "blowfish";
   p->cipher_given = true;
   return true;
@@ -321,7 +322,7 @@ const std::vector<OptionRow>& Options() {
        "compress the pieces (LZO)"},
       {"encrypt", 'e', kOnSplit, nullptr, SetSplitFlag<&SplitRequest::encrypt>,
        "encrypt the pieces with a password"},
-      {"cipher", 0, kOnSplit, "NAME", SetCipher, "with -e: simple or blowfish"},
+      {"cipher", 0, kOnSplit, "NAME", SetCipher, "with -e: sealed, simple or blowfish"},
       {"no-crc", 0, kOnSplit, nullptr, SetNoCrc, "record no CRC-32"},
       {"buffer", 0, kSplitJoin, "KB", SetBuffer, "the buffer size in KB"},
       {"rate", 0, kSplitJoin, "MBPS", SetRate, "the disk transfer rate that paces long runs"},
@@ -388,6 +389,9 @@ void Complete(const Parsing& p, const std::string& path) {
   line->path = path;
   SplitRequest& split = line->split;
   split.source_path = path;
+  // -e seals unless another cipher is named (a set without -e records the
+  // simple cipher, as ever).
+  if (!p.cipher_given) split.options.sealed = true;
   if (!p.folder_given) split.destination_folder = FolderOrCurrent(path);
   if (!p.base_name_given) split.base_name = DefaultBaseName(path);
   switch (p.cut) {
@@ -612,7 +616,10 @@ Split options:
   -k, --keep-extension   keep the source's extension in the piece names
   -z, --compress         compress the pieces (LZO)
   -e, --encrypt          encrypt the pieces with a password
-      --cipher NAME      with -e: simple (default, fast) or blowfish
+      --cipher NAME      with -e: sealed (the default: authenticated, a
+                         wrong password or a changed piece is found), or
+                         simple or blowfish (weak; for sets that older
+                         joiners must open)
       --no-crc           record no CRC-32 (faster; the join cannot verify)
       --delete-source    delete SOURCE after a completed split
       --recovery PCT     also write PAR 2.0 recovery files (BASE.par2,

@@ -367,6 +367,15 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
     case JoinEnd::kDamagedRecord:
       Say(Format(Msg().kPieceBadRecord, {piece}));
       return kExitFailed;
+    case JoinEnd::kSealBroken:
+      Say(Format(Msg().kPieceSealBroken, {piece}));
+      return kExitFailed;
+    case JoinEnd::kWrongPassword:
+      Write(Stream::kErr, std::string(texts::kBadPassword) + "\n");
+      return kExitFailed;
+    case JoinEnd::kSealNewer:
+      Write(Stream::kErr, std::string(texts::kSealNewer) + "\n");
+      return kExitRefused;
     case JoinEnd::kMissingPiece:
       // A piece of no bytes is there, but holds nothing of the set.
       Say(Format(platform::SameFile(check.piece, check.piece) ? Msg().kPieceEmpty
@@ -740,6 +749,11 @@ int RunInfoCommand(const CommandLine& line) {
                                       ShownName(platform::RecordedToNative(trailer.output_file_name)),
                                       trailer.total_size,
                                       trailer.encrypted != 0, trailer.compressed != 0));
+  if (trailer.encrypted != 0) {
+    char cipher[128];
+    std::snprintf(cipher, sizeof cipher, texts::kSummaryCipher, CipherName(trailer.cipher).c_str());
+    Write(Stream::kOut, cipher);
+  }
   Write(Stream::kOut, RecoverySummary(line.path));
   return kExitDone;
 }

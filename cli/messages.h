@@ -141,6 +141,7 @@ namespace kelvaros::cli {
   X(kCrcMismatch) \
   X(kPieceCutShort) \
   X(kPieceBadRecord) \
+  X(kPieceSealBroken) \
   X(kPieceEmpty) \
   X(kPieceAbsent) \
   X(kRebuilt) \

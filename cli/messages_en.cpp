@@ -29,7 +29,7 @@ const MessageTable& EnglishMessages() {
         "or GiB (any case; no unit: K; K = 1024 bytes, M = 1024 K, G = 1024 M)";
     t.kBadCount = "--count takes a number of pieces from 1 to 2147483647, not '%s'";
     t.kUnknownPreset = "unknown preset '%s' (%s)";
-    t.kUnknownCipher = "unknown cipher '%s' (simple, blowfish)";
+    t.kUnknownCipher = "unknown cipher '%s' (sealed, simple, blowfish)";
     t.kBadThreads = "--threads takes a number from 1 to 64, not '%s'";
     t.kBadNameCodepage =
         "--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to 1258, or "
@@ -168,6 +168,7 @@ const MessageTable& EnglishMessages() {
     t.kCrcMismatch = "the set does not match its CRC-32 (a damaged piece, or a wrong password)";
     t.kPieceCutShort = "'%s' is damaged: it is cut short";
     t.kPieceBadRecord = "'%s' is damaged: it holds a compressed record that cannot be decoded";
+    t.kPieceSealBroken = "'%s' is damaged or was changed: its sealed data do not open";
     t.kPieceEmpty = "'%s' is empty";
     t.kPieceAbsent = "'%s' is missing";
     t.kRebuilt = "rebuilt %s";

@@ -29,7 +29,7 @@ const MessageTable& ChineseMessages() {
         "（不分大小写；无单位: K；K = 1024 字节，M = 1024 K，G = 1024 M）";
     t.kBadCount = "--count 接受 1 到 2147483647 的文件数量，而不是 '%s'";
     t.kUnknownPreset = "未知的预设 '%s'（%s）";
-    t.kUnknownCipher = "未知的加密方式 '%s'（simple、blowfish）";
+    t.kUnknownCipher = "未知的加密方式 '%s'（sealed、simple、blowfish）";
     t.kBadThreads = "--threads 接受 1 到 64 的数字，而不是 '%s'";
     t.kBadNameCodepage =
         "--name-codepage 接受代码页编号（936、950、932、949、874、1250 到 1258，或表示 UTF-8 的 "
@@ -157,6 +157,7 @@ const MessageTable& ChineseMessages() {
     t.kCrcMismatch = "文件集与其 CRC-32 不符（分割文件已损坏，或密码错误）";
     t.kPieceCutShort = "'%s' 已损坏: 它被截短了";
     t.kPieceBadRecord = "'%s' 已损坏: 它含有无法解码的压缩记录";
+    t.kPieceSealBroken = "'%s' 已损坏或被改动: 其中的加密数据无法打开";
     t.kPieceEmpty = "'%s' 是空的";
     t.kPieceAbsent = "'%s' 缺少";
     t.kRebuilt = "已重建 %s";

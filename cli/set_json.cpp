@@ -14,7 +14,17 @@ std::string Name(const std::string& native) { return JsonString(platform::Native
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
+
 }  // namespace
+
+std::string CipherName(uint8_t cipher) {
+  switch (cipher) {
+    case 0: return "blowfish";
+    case 1: return "simple";
+    case 2: return "sealed";
+    default: return std::to_string(cipher);
+  }
+}
 
 std::string SetDescriptionJson(const SetDescription& set) {
   const PieceTrailer& t = set.trailer;
@@ -30,8 +40,7 @@ std::string SetDescriptionJson(const SetDescription& set) {
   out += ", \"size\": " + std::to_string(t.total_size);
   out += ", \"pieces\": " + std::to_string(t.piece_count);
   out += std::string(", \"encrypted\": ") + Bool(t.encrypted != 0);
-  out += std::string(", \"cipher\": ") +
-         (t.encrypted == 0 ? "null" : t.cipher == 0 ? "\"blowfish\"" : "\"simple\"");
+  out += std::string(", \"cipher\": ") + (t.encrypted == 0 ? "null" : JsonString(CipherName(t.cipher)));
   out += std::string(", \"compressed\": ") + Bool(t.compressed != 0);
   out += std::string(", \"checksum\": ") + Bool(t.checksum != 0);
   out += std::string(", \"crc32\": ") + (t.checksum != 0 ? crc : "null");

@@ -1,6 +1,7 @@
 // The description of a set as JSON, for scripts (info --json).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/set/summary.h"
@@ -12,5 +13,9 @@ namespace kelvaros::cli {
 // bytes; "recovery" is null when no recovery files were found, else
 // {"files": [names...], "blocks": N}.
 std::string SetDescriptionJson(const SetDescription& set);
+
+// The trailer's cipher field as --cipher names it (a kind this program
+// does not know: its number).
+std::string CipherName(uint8_t cipher);
 
 }  // namespace kelvaros::cli

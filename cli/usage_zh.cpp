@@ -51,7 +51,9 @@ repair 由恢复文件重建丢失和损坏的分割文件（PAR 2.0 文件：Ke
   -k, --keep-extension   在分割文件名中保留来源文件的扩展名
   -z, --compress         压缩分割文件（LZO）
   -e, --encrypt          用密码加密分割文件
-      --cipher NAME      与 -e 一起：simple（默认，快速）或 blowfish
+      --cipher NAME      与 -e 一起：sealed（默认：带认证，能发现错误的密码或
+                         被改动的分割文件），或 simple、blowfish（较弱；用于
+                         旧版合并程序必须能打开的文件集）
       --no-crc           不记录 CRC-32（更快；合并时无法校验）
       --delete-source    分割完成后删除 SOURCE
       --recovery PCT     同时写出 PAR 2.0 恢复文件（BASE.par2、

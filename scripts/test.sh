@@ -600,13 +600,13 @@ lane_native() {
   # The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
   # low priority (nice).
   [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
-  suite_wanted_any "fuzz "{trailer,set_reader,join,pe_icon,packet_reader,lzo_expand,repair,sealed_open} || return 0
+  suite_wanted_any "fuzz "{trailer,set_reader,join,pe_icon,packet_reader,lzo_expand,repair,sealed_open,sealed_reader} || return 0
   echo
   echo "==== build fuzz"
   start=$(date +%s)
   if bash scripts/sanitize.sh build-fuzz; then
     echo "[$lane] built fuzz ($(( $(date +%s) - start ))s)" >&3
-    for target in trailer set_reader join pe_icon packet_reader lzo_expand repair sealed_open; do
+    for target in trailer set_reader join pe_icon packet_reader lzo_expand repair sealed_open sealed_reader; do
       run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
     done
   else

@@ -11,6 +11,9 @@ enum class JoinEnd {
   kUnchecked,       // verify: decoded without fault, but the set records no CRC-32
   kChecksumFailed,  // decoded, and the CRC-32 differs (or a wrong password)
   kDamagedRecord,   // a compressed record the writer cannot have made ended the data
+  kSealBroken,      // a sealed set: a chunk that does not open (damaged or changed)
+  kWrongPassword,   // a sealed set, and the password's check does not open: nothing read
+  kSealNewer,       // a sealed set of a layout this program does not know
   kShortPiece,      // a piece holds fewer bytes than its place in the set needs
   kMissingPiece,    // a piece is missing or empty
   kUnreadable,      // a piece cannot be read

@@ -122,7 +122,7 @@ std::string JoinEngine::ShortPiece() {
     if (here < piece_data_) return piece_name_;
     return here > piece_data_ ? measure_name : std::string();
   }
-  if (read_ >= trailer_.total_size) return std::string();
+  if (reader_.AllRead(read_)) return std::string();
   // The data end early in the last piece: the measure is the short one
   // when it holds less than the share of a piece.
   const uint64_t count = static_cast<uint64_t>(trailer_.piece_count);
@@ -133,7 +133,7 @@ std::string JoinEngine::ShortPiece() {
 bool JoinEngine::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain) {
   const uint64_t total = trailer_.total_size;
   for (;;) {
-    if (ended_ || read_ == total) return false;
+    if (ended_ || reader_.AllRead(read_)) return false;
     if (policy_.stops_within_pieces() && policy_.StopAsked()) return false;
     switch (reader_.Read(read_, &block)) {
       case SetReader::Block::kData:
@@ -227,7 +227,7 @@ SetJoinResult JoinEngine::Run() {
   // never writing past the total size, which also holds for compressed sets
   // with more or fewer pieces than their piece count.
   if (trailer_.piece_count == 1 && !SkipPaddingCount()) return result_;
-  if (trailer_.total_size == 0) return result_;
+  if (reader_.AllRead(0)) return result_;
   if (policy_.StopAsked()) {
     result_.end = SetJoinEnd::kStopped;
     return result_;

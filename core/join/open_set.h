@@ -36,14 +36,24 @@ OpenSetEnd OpenSet(const std::string& first_piece, OpenedSet* set);
 
 enum class ReadingEnd {
   kReading,
-  kCancelled,  // an encrypted set, and no password given
-  kNoMemory,   // the reader's buffers could not be had
+  kCancelled,      // an encrypted set, and no password given
+  kNoMemory,       // the reader's buffers (or the key's memory) could not be had
+  kWrongPassword,  // a sealed set, and its check value does not open: nothing read
+  kSealNewer,      // a sealed set of a layout this program does not know
+  kSealDamaged,    // a sealed set whose seal header is missing or impossible
+  kUnreadable,     // the first piece could not be read
 };
 
 // Makes the set reader (`block_size`: bytes of an uncompressed piece read
 // at a time). The password is asked for only when the set is encrypted; an
-// empty answer cancels.
-ReadingEnd StartReading(const PieceTrailer& trailer, const std::function<std::string()>& password,
+// empty answer cancels. A sealed set's header is read from `first` (left
+// where it was) and the password checked before this returns; the password
+// is wiped once the key is derived.
+ReadingEnd StartReading(const PieceTrailer& trailer, platform::File& first,
+                        const SetLayout& layout, const std::function<std::string()>& password,
                         size_t block_size, std::unique_ptr<SetReader>* reader);
+// StartReading for an opened set.
+ReadingEnd StartReading(OpenedSet* set, const std::function<std::string()>& password,
+                        size_t block_size);
 
 }  // namespace kelvaros

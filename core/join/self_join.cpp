@@ -58,6 +58,7 @@ class SelfJoin {
   StagedOutput output_;
   bool replace_ = false;
   platform::File piece_;
+  SetLayout layout_;
   uint32_t crc_ = 0;
   uint64_t written_ = 0;
 };
@@ -156,12 +157,8 @@ bool SelfJoin::OpenFirstPiece(uint64_t* limit) {
 }
 
 JoinEnd SelfJoin::Transfer() {
-  SetLayout layout;
-  if (!OpenFirstPiece(&layout.first_limit)) return JoinEnd::kAbandoned;
-  // Further pieces: the trailer's base name, beside the executable.
-  layout.names = SelfJoinNames(trailer_, job_.own_path);
   SelfJoinPolicy policy(job_, ui_);
-  SetJoinResult result = JoinSet(trailer_, layout, *reader_, piece_, &output_.file(),
+  SetJoinResult result = JoinSet(trailer_, layout_, *reader_, piece_, &output_.file(),
                                  trailer_.output_file_name, policy);
   crc_ = result.crc;
   written_ = result.written;
@@ -183,13 +180,31 @@ JoinEnd SelfJoin::Run(SelfJoinCheck* check) {
   if (!OutputAllowed()) return JoinEnd::kAbandoned;
   // The password was asked for before the join (the program joins nothing
   // without one).
-  switch (StartReading(trailer_, [this] { return job_.password; }, kBlockSize, &reader_)) {
+  // The executable's own data first: a sealed set's header stands there,
+  // and the password is checked against it before any output.
+  if (!OpenFirstPiece(&layout_.first_limit)) return JoinEnd::kAbandoned;
+  // Further pieces: the trailer's base name, beside the executable.
+  layout_.names = SelfJoinNames(trailer_, job_.own_path);
+  switch (StartReading(trailer_, piece_, layout_, [this] { return job_.password; }, kBlockSize,
+                       &reader_)) {
     case ReadingEnd::kReading:
       break;
     case ReadingEnd::kNoMemory:
       ui_.ShowMessage(jt::kOutOfMemory, jt::kCaptionError, MessageIcon::kError);
       return JoinEnd::kAbandoned;
     case ReadingEnd::kCancelled:
+      return JoinEnd::kAbandoned;
+    case ReadingEnd::kWrongPassword:
+      ui_.ShowMessage(jt::kIncorrectPassword, jt::kCaptionError, MessageIcon::kError);
+      return JoinEnd::kAbandoned;
+    case ReadingEnd::kSealNewer:
+      ui_.ShowMessage(jt::kBadExecutable, jt::kCaptionError, MessageIcon::kError);
+      return JoinEnd::kAbandoned;
+    case ReadingEnd::kSealDamaged:
+      ui_.ShowMessage(jt::kJoinFailed, jt::kCaptionFailure, MessageIcon::kError);
+      return JoinEnd::kAbandoned;
+    case ReadingEnd::kUnreadable:
+      Error(jt::kPieceReadFailed, job_.own_path);
       return JoinEnd::kAbandoned;
   }
   // Written beside the output and put in its place only after a good join.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/set/sealed_set.h"
 #include "core/set/trailer.h"
 #include "platform/platform.h"
 #include "transforms/blowfish.h"
@@ -29,6 +30,8 @@ struct SetBlock {
   uint64_t piece_consumed = 0;  // bytes read from its piece up to its end
   bool damaged = false;         // set by Decode
   uint32_t crc = 0;             // of its first `take` bytes, set by Decode
+  uint64_t chunk = 0;           // a sealed set's chunk index
+  bool final_chunk = false;     // the chunk that completes a sealed set
   const uint8_t* decoded() const { return data.empty() ? stored.data() : data.data(); }
 };
 
@@ -44,8 +47,12 @@ class SetReader {
   // Data bytes of a piece when it is read to its end.
   static constexpr uint64_t kToEnd = UINT64_MAX;
 
-  // block_size: bytes of an uncompressed piece read at a time.
-  SetReader(const PieceTrailer& trailer, const std::string& password, size_t block_size);
+  // block_size: bytes of an uncompressed piece read at a time. seal: a
+  // sealed set's seal, opened with the password (which is then not needed):
+  // the stream is read as its header and chunks, each chunk opened at its
+  // index, the one that completes the total size as final.
+  SetReader(const PieceTrailer& trailer, const std::string& password, size_t block_size,
+            std::unique_ptr<SetSeal> seal = nullptr);
 
   // Reads `piece` from its position on, at most `limit` bytes (the data
   // that stand before a self-joining executable's trailer). The piece stays
@@ -73,8 +80,15 @@ class SetReader {
   // Bytes read from the current piece since BeginPiece.
   uint64_t consumed() const { return consumed_; }
 
+  // Whether the stream has been read to its end, `read` source bytes read:
+  // the total size reached, or for a sealed set its final chunk read.
+  bool AllRead(uint64_t read) const;
+
  private:
   size_t ReadPiece(uint8_t* to, size_t n);
+  Block ReadSealed(uint64_t written, SetBlock* block);
+  // Behind a sealed set's final chunk: nothing but its padding bytes.
+  Block PaddingOnly();
 
   const PieceTrailer& trailer_;
   std::string password_;
@@ -83,6 +97,14 @@ class SetReader {
   platform::File* piece_ = nullptr;
   uint64_t limit_ = 0;
   uint64_t consumed_ = 0;
+  // A sealed set: its seal, whether its header has been passed, the next
+  // chunk's index, the bytes of a chunk that goes on in the next piece,
+  // and whether the final chunk has been read.
+  std::unique_ptr<SetSeal> seal_;
+  bool header_passed_ = false;
+  uint64_t next_chunk_ = 0;
+  size_t partial_ = 0;
+  bool final_read_ = false;
 };
 
 }  // namespace kelvaros

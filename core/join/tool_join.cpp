@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/set/naming.h"
+#include "core/set/sealed_set.h"
 #include "core/run/options.h"
 #include "core/run/pipeline.h"
 #include "core/run/progress.h"
@@ -43,6 +44,10 @@ class ToolJoin {
     ui_.ShowMessage(text, caption, icon, MessageButtons::kOk);
   }
   void Error(const std::string& text) { Show(text, texts::kCaptionError, MessageIcon::kError); }
+  // A sealed set's chunk that does not open: the piece that holds it.
+  void ShowSealBroken(const std::string& piece) {
+    Show(WithPaths(texts::kSealedPieceDamaged, piece), texts::kCaptionFailed, MessageIcon::kError);
+  }
   void ShowFailure() {
     Show(trailer_.encrypted ? texts::kJoinFailedEncrypted : texts::kJoinFailed,
          texts::kCaptionFailed, MessageIcon::kError);
@@ -75,6 +80,7 @@ class ToolJoin {
   // The pieces read, in order: the only ones the delete option removes.
   std::vector<std::string> read_pieces_;
   uint32_t crc_ = 0;
+  std::string damaged_piece_;  // the piece a damaged end concerns
   bool verified_ = false;
   uint64_t written_ = 0;
 };
@@ -137,8 +143,7 @@ JoinEnd ToolJoin::Check() {
     Error(texts::kOutputIsPiece);
     return JoinEnd::kFailed;
   }
-  switch (StartReading(trailer_, [this] { return ui_.AskPassword(); }, options_.buffer_size,
-                       &set_.reader)) {
+  switch (StartReading(&set_, [this] { return ui_.AskPassword(); }, options_.buffer_size)) {
     case ReadingEnd::kReading:
       break;
     case ReadingEnd::kCancelled:
@@ -146,6 +151,19 @@ JoinEnd ToolJoin::Check() {
     case ReadingEnd::kNoMemory:
       Error(texts::kOutOfMemory);
       return JoinEnd::kFailed;
+    case ReadingEnd::kWrongPassword:
+      // Told before anything is made.
+      Error(texts::kBadPassword);
+      return JoinEnd::kFailed;
+    case ReadingEnd::kSealNewer:
+      Error(texts::kSealNewer);
+      return JoinEnd::kRefused;
+    case ReadingEnd::kSealDamaged:
+      // As a damaged chunk: recovery files beside the set may repair it.
+      ShowSealBroken(request_.first_piece);
+      return JoinEnd::kChecksumFailed;
+    case ReadingEnd::kUnreadable:
+      return ReadFailed(request_.first_piece);
   }
   // Only now, with everything known, is a file made: beside the output,
   // never over it.
@@ -218,6 +236,7 @@ JoinEnd ToolJoin::Transfer() {
     case SetJoinEnd::kStopped:
       return Finish(false);
     case SetJoinEnd::kDamaged:
+      damaged_piece_ = result.failed_piece;
       return Finish(true);
     case SetJoinEnd::kAbandoned:
       return JoinEnd::kAbandoned;
@@ -234,7 +253,11 @@ JoinEnd ToolJoin::Finish(bool damaged) {
   piece_.Close();
   set_.reader.reset();
   if (damaged) {
-    ShowFailure();
+    if (IsSealed(trailer_)) {
+      ShowSealBroken(damaged_piece_);
+    } else {
+      ShowFailure();
+    }
     return JoinEnd::kChecksumFailed;
   }
   if (!ctx_.running.load()) return JoinEnd::kStopped;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/set/naming.h"
+#include "core/set/sealed_set.h"
 #include "core/run/pipeline.h"
 #include "core/join/join_engine.h"
 #include "core/join/open_set.h"
@@ -68,13 +69,20 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
       return fail(JoinEnd::kNoSet, first_piece);
   }
   const PieceTrailer& trailer = set.trailer;
-  switch (StartReading(trailer, password, kBlock, &set.reader)) {
+  switch (StartReading(&set, password, kBlock)) {
     case ReadingEnd::kReading:
       break;
     case ReadingEnd::kCancelled:
       return fail(JoinEnd::kCancelled, std::string());
     case ReadingEnd::kNoMemory:
+    case ReadingEnd::kUnreadable:
       return fail(JoinEnd::kUnreadable, first_piece);
+    case ReadingEnd::kWrongPassword:
+      return fail(JoinEnd::kWrongPassword, std::string());
+    case ReadingEnd::kSealNewer:
+      return fail(JoinEnd::kSealNewer, first_piece);
+    case ReadingEnd::kSealDamaged:
+      return fail(JoinEnd::kSealBroken, first_piece);
   }
   VerifyPolicy policy(running, progress, trailer.total_size);
   SetJoinResult joined =
@@ -83,7 +91,9 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
     case SetJoinEnd::kJoined:
       break;
     case SetJoinEnd::kDamaged:
-      return fail(joined.short_piece ? JoinEnd::kShortPiece : JoinEnd::kDamagedRecord,
+      return fail(joined.short_piece ? JoinEnd::kShortPiece
+                  : IsSealed(trailer)    ? JoinEnd::kSealBroken
+                                         : JoinEnd::kDamagedRecord,
                   joined.failed_piece);
     case SetJoinEnd::kAbandoned:
       return fail(JoinEnd::kMissingPiece, joined.failed_piece);

@@ -45,7 +45,9 @@ bool CheckOptions(const OptionsInput& input, ProgramOptions* options, const char
   options->buffer_size = static_cast<uint32_t>(buffer_kb * 1024);
   options->transfer_rate = static_cast<int32_t>(rate);
   options->skip_checksum = input.skip_checksum;
-  options->cipher = input.blowfish ? CipherKind::kBlowfish : CipherKind::kSimple;
+  options->cipher = input.sealed     ? CipherKind::kSealed
+                    : input.blowfish ? CipherKind::kBlowfish
+                                     : CipherKind::kSimple;
   return true;
 }
 

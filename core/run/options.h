@@ -10,7 +10,10 @@
 
 namespace kelvaros {
 
-enum class CipherKind : uint8_t { kBlowfish = 0, kSimple = 1 };
+// The trailer's cipher field: Blowfish and the simple cipher for sets that
+// older joiners must open, the sealed (authenticated) cipher for the rest
+// (docs/sealed-sets.md).
+enum class CipherKind : uint8_t { kBlowfish = 0, kSimple = 1, kSealed = 2 };
 
 // The longest password, in bytes, that any program takes for a set.
 inline constexpr size_t kMaxPassword = 99;
@@ -28,6 +31,7 @@ struct OptionsInput {
   std::string rate = "25";
   bool skip_checksum = false;
   bool blowfish = false;
+  bool sealed = false;  // the sealed cipher; before blowfish
 };
 
 // Leading blanks, an optional sign, then digits up to the first non-digit;

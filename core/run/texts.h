@@ -51,6 +51,8 @@ namespace kelvaros::texts {
   X(kJoined) \
   X(kLeftoverRemoved) \
   X(kPieceReadFailed) \
+  X(kSealedPieceDamaged) \
+  X(kSealNewer) \
   X(kOutputExists) \
   X(kPiecesKeptUnverified) \
   X(kOutputIsLink) \
@@ -64,6 +66,7 @@ namespace kelvaros::texts {
   X(kSummarySizeFull) \
   X(kSummaryEncrypted) \
   X(kSummaryCompressed) \
+  X(kSummaryCipher) \
   X(kSummaryRecovery) \
   X(kSummaryRecoveryUnusable) \
   X(kRecoveryNotAPiece) \

@@ -74,6 +74,12 @@ const Table& EnglishTable() {
     t.kJoined = "Files joined";
     t.kLeftoverRemoved = "Removed the file an earlier failed join had left: %s";
     t.kPieceReadFailed = "Reading the piece failed: %s Aborting";
+    // A sealed set whose chunk does not open: damaged or changed.
+    t.kSealedPieceDamaged =
+        "The piece %s is damaged or was changed: its sealed data do not open. The join stopped "
+        "there; the joined file was not put in place.";
+    t.kSealNewer =
+        "This set was encrypted by a newer version of the program and cannot be read here.";
     t.kOutputExists = "File: %s exists and was not replaced! The joined file is saved as: %s";
     t.kPiecesKeptUnverified =
         "This set is encrypted and has no checksum: the password cannot be confirmed, so the "
@@ -93,6 +99,7 @@ const Table& EnglishTable() {
     t.kSummarySizeFull = "%sTotal size:\t\t%s MBs\n";
     t.kSummaryEncrypted = "%sEncrypted: \t\t%s\n";
     t.kSummaryCompressed = "%sCompressed: \t\t%s\n";
+    t.kSummaryCipher = "Cipher:\t\t\t%s\n";
     t.kSummaryRecovery =
         "Recovery files:\t\t%llu recovery blocks (%llu data blocks of %llu bytes each)\n";
     t.kSummaryRecoveryUnusable = "Recovery files:\t\tunusable\n";

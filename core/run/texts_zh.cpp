@@ -73,6 +73,9 @@ const Table& ChineseTable() {
     // the same set had kept and that this join removed.
     t.kLeftoverRemoved = "已删除之前合并失败留下的文件: %s";
     t.kPieceReadFailed = "读取分割文件失败: %s 放弃：（";
+    t.kSealedPieceDamaged =
+        "分割文件: %s 已损坏或被改动，其中的加密数据无法打开。合并已在此停止，合并的文件没有放到位。";
+    t.kSealNewer = "此文件集由较新版本的程序加密，这里无法读取。";
     t.kOutputExists = "文件: %s 已存在，没有替换它！合并的文件保存为: %s";
     t.kPiecesKeptUnverified =
         "此文件集已加密但没有校验和，无法确认密码是否正确，因此没有删除分割文件。";
@@ -92,6 +95,7 @@ const Table& ChineseTable() {
     t.kSummarySizeFull = "%s大小总计:\t\t%s MBs\n";
     t.kSummaryEncrypted = "%s是否加密: \t\t%s\n";
     t.kSummaryCompressed = "%s是否压缩: \t\t%s\n";
+    t.kSummaryCipher = "加密方式:\t\t%s\n";
     // Recovery files beside the set: recovery blocks, data blocks, block size.
     t.kSummaryRecovery = "恢复文件:\t\t%llu 个恢复块（%llu 个数据块，每块 %llu 字节）\n";
     t.kSummaryRecoveryUnusable = "恢复文件:\t\t无法使用\n";

@@ -11,6 +11,7 @@
 #include "transforms/bytes.h"
 #include "core/set/naming.h"
 #include "core/set/records.h"
+#include "core/set/sealed_set.h"
 #include "core/run/pipeline.h"
 #include "core/run/progress.h"
 #include "core/split/space_check.h"
@@ -40,6 +41,11 @@ bool SourceChecksum(const std::string& path, const RunningFlag& running, uint32_
 uint64_t MostBytesWritten(const SplitJob& job, uint64_t joiner_size) {
   uint64_t data = job.total_size;
   if (job.compress) data += data / 16 + (data / kLzoChunk + 1) * 80;
+  // A sealed set: its header and a tag per chunk.
+  if (job.encrypt && job.cipher == CipherKind::kSealed) {
+    data += SealedStreamLength(job.total_size, job.compress ? kLzoChunk : job.buffer_size) -
+            job.total_size;
+  }
   return data + joiner_size + 64 * 1024 + static_cast<uint64_t>(job.piece_count) * 16;
 }
 
@@ -62,7 +68,9 @@ namespace {
 struct SplitUnit {
   std::vector<uint8_t> data;  // the buffer, with room to pad a cipher block
   size_t n = 0;
+  size_t stored = 0;    // bytes of data[] to write: n, or sealed n + tag
   uint64_t offset = 0;  // of data[0] in the source
+  uint64_t chunk = 0;   // a sealed set's index of its first chunk
   uint32_t crc = 0;
   std::vector<uint8_t> records;        // header and compressed bytes, each
   std::vector<size_t> record_lengths;  // compressed length of each record
@@ -145,6 +153,9 @@ class Splitter {
   bool ReadUnit(SplitUnit& unit);
   void TransformUnit(SplitUnit& unit) const;
   SplitOutcome WriteUnit(const SplitUnit& unit);
+  SplitOutcome WriteAcrossPieces(const uint8_t* data, size_t n);
+  SplitOutcome SealEmptySource();
+  bool MakeSeal();
   SplitOutcome WriteRecord(const uint8_t* record, size_t c);
   SplitOutcome Finish();
 
@@ -179,6 +190,10 @@ class Splitter {
   uint64_t compressed_in_piece_ = 0;
   uint8_t padding_ = 0;
   std::unique_ptr<BlowfishCipher> blowfish_;
+  // A sealed set: its seal, and the index of the next chunk read.
+  bool sealed_ = false;
+  SetSeal seal_;
+  uint64_t next_chunk_ = 0;
   uint64_t processed_ = 0;  // source bytes read
   // How the reading ended: the source read to its end, or kFailed or
   // kStopped (told) before it; and what writing ended with.
@@ -241,10 +256,15 @@ SplitOutcome Splitter::Prepare() {
     if (WouldOverwriteSource(exe_path_)) return SplitOutcome::kFailed;
     joiner_->WriteJoinerProgram(exe_path_, job_.sfx.icon_flag != 0, job_.sfx.icon_path);
   }
+  sealed_ = job_.encrypt && job_.cipher == CipherKind::kSealed;
   first_piece_data_ = job_.piece_size;
   if (job_.self_joining && job_.mode == SplitMode::kBySize) {
     first_piece_data_ = FirstPieceData(job_.piece_size, joiner_->JoinerSize() + trailer_.Length());
-    job_.piece_count = PieceCount(job_.total_size, job_.piece_size, first_piece_data_);
+    // An uncompressed sealed set's pieces are cut from its longer stream.
+    const uint64_t stream = sealed_ && !job_.compress
+                                ? SealedStreamLength(job_.total_size, job_.buffer_size)
+                                : job_.total_size;
+    job_.piece_count = PieceCount(stream, job_.piece_size, first_piece_data_);
   }
   if (job_.encrypt && job_.cipher == CipherKind::kBlowfish) {
     blowfish_ = SetBlowfish(job_.password);
@@ -260,6 +280,9 @@ SplitOutcome Splitter::Prepare() {
   trailer_.checksum = job_.skip_checksum || checksum_as_we_go_ ? 0 : 1;
   trailer_.reserved = 1;
   trailer_.data_offset = job_.self_joining ? platform::FileSize(exe_path_) : 0;
+  // The key is derived once every trailer field it binds is known, before
+  // the first piece is made.
+  if (sealed_ && !MakeSeal()) return SplitOutcome::kFailed;
 
   const std::string& first = names_.first_piece();
   if (!job_.self_joining && WouldOverwriteSource(first)) return SplitOutcome::kFailed;
@@ -286,7 +309,23 @@ SplitOutcome Splitter::Prepare() {
   progress_.Begin(job_.total_size);
   padding_ = PaddingCount(job_.total_size);
   if (job_.piece_count == 1 && !Write(&padding_, 1)) return SplitOutcome::kFailed;
+  if (sealed_) {
+    // The seal header opens the data stream.
+    if (!Write(seal_.header_bytes, kSealHeaderSize)) return SplitOutcome::kFailed;
+    in_piece_ = kSealHeaderSize;
+    compressed_in_piece_ = kSealHeaderSize;
+  }
   return SplitOutcome::kCompleted;
+}
+
+bool Splitter::MakeSeal() {
+  const uint32_t chunk = job_.compress ? 0 : job_.buffer_size;
+  const SealEnd end = MakeSetSeal(job_.password, trailer_, chunk, &seal_);
+  // The key is all the split needs of the password from here on.
+  WipeString(&job_.password);
+  if (end == SealEnd::kReady) return true;
+  Error(texts::kOutOfMemory);
+  return false;
 }
 
 // Closes the current piece and opens the following one.
@@ -344,6 +383,8 @@ bool Splitter::ReadUnit(SplitUnit& unit) {
   }
   unit.offset = processed_;
   processed_ += unit.n;
+  unit.chunk = next_chunk_;
+  if (sealed_) next_chunk_ += job_.compress ? SealedChunkCount(unit.n, kLzoChunk) : 1;
   return true;
 }
 
@@ -353,6 +394,12 @@ bool Splitter::ReadUnit(SplitUnit& unit) {
 void Splitter::TransformUnit(SplitUnit& unit) const {
   uint8_t* data = unit.data.data();
   if (checksum_as_we_go_) unit.crc = Crc32Update(0, data, unit.n);
+  unit.stored = unit.n;
+  if (sealed_ && !job_.compress) {
+    // One buffer is one chunk; the index cannot run out (2^56 chunks).
+    seal_.chunks->Seal(unit.chunk, unit.offset + unit.n == job_.total_size, data, unit.n, data);
+    unit.stored = unit.n + kSealTagBytes;
+  }
   if (job_.encrypt) {
     if (blowfish_) {
       blowfish_->EncryptPadded(data, unit.n);
@@ -368,6 +415,12 @@ void Splitter::TransformUnit(SplitUnit& unit) const {
     size_t u = std::min(kLzoChunk, unit.n - at);
     uint8_t* record = unit.records.data() + used;
     size_t c = LzoCompressWith(data + at, u, record + kRecordHeaderSize, unit.work.data());
+    if (sealed_) {
+      // One record is one chunk: c is the sealed length.
+      seal_.chunks->Seal(unit.chunk + at / kLzoChunk, unit.offset + at + u == job_.total_size,
+                         record + kRecordHeaderSize, c, record + kRecordHeaderSize);
+      c += kSealTagBytes;
+    }
     PutRecordHeader(record, c, u);
     unit.record_lengths.push_back(c);
     used += kRecordHeaderSize + c;
@@ -385,18 +438,8 @@ SplitOutcome Splitter::WriteUnit(const SplitUnit& unit) {
     if (ctx_.blowfish_pauses) ctx_.Pause(10);
   }
   if (!job_.compress) {
-    const uint64_t room = PieceData();
-    if (in_piece_ + n > room) {
-      size_t first = static_cast<size_t>(room - in_piece_);
-      if (!Write(buffer, first)) return SplitOutcome::kFailed;
-      SplitOutcome next = Next();
-      if (next != SplitOutcome::kCompleted) return next;
-      if (!Write(buffer + first, n - first)) return SplitOutcome::kFailed;
-      in_piece_ = n - first;
-    } else {
-      if (!Write(buffer, n)) return SplitOutcome::kFailed;
-      in_piece_ += n;
-    }
+    SplitOutcome written = WriteAcrossPieces(buffer, unit.stored);
+    if (written != SplitOutcome::kCompleted) return written;
   } else {
     const uint8_t* record = unit.records.data();
     for (size_t c : unit.record_lengths) {
@@ -408,6 +451,36 @@ SplitOutcome Splitter::WriteUnit(const SplitUnit& unit) {
   return SplitOutcome::kCompleted;
 }
 
+// Stream bytes into the pieces, cut at the fixed points where a piece is
+// full (a sealed chunk, longer than a buffer by its tag, may span more than
+// two pieces).
+SplitOutcome Splitter::WriteAcrossPieces(const uint8_t* data, size_t n) {
+  for (;;) {
+    const uint64_t room = PieceData();
+    if (in_piece_ + n <= room) break;
+    size_t first = static_cast<size_t>(room - in_piece_);
+    if (!Write(data, first)) return SplitOutcome::kFailed;
+    SplitOutcome next = Next();
+    if (next != SplitOutcome::kCompleted) return next;
+    data += first;
+    n -= first;
+  }
+  if (!Write(data, n)) return SplitOutcome::kFailed;
+  in_piece_ += n;
+  return SplitOutcome::kCompleted;
+}
+
+// An empty source still has its one final chunk, of no plain bytes: it
+// binds the trailer of an empty set.
+SplitOutcome Splitter::SealEmptySource() {
+  uint8_t chunk[kRecordHeaderSize + kSealTagBytes] = {};
+  uint8_t* sealed = chunk + kRecordHeaderSize;
+  seal_.chunks->Seal(0, true, sealed, 0, sealed);
+  if (!job_.compress) return WriteAcrossPieces(sealed, kSealTagBytes);
+  PutRecordHeader(chunk, kSealTagBytes, 0);
+  return WriteRecord(chunk, kSealTagBytes);
+}
+
 SplitOutcome Splitter::Transfer() {
   Pacer pacer(job_.buffer_size, job_.transfer_rate, [this](uint32_t ms) { ctx_.Pause(ms); });
   if (job_.compress && !LzoInit()) {
@@ -415,17 +488,18 @@ SplitOutcome Splitter::Transfer() {
     return SplitOutcome::kFailed;
   }
   const size_t records_size =
-      job_.compress ? (job_.buffer_size / kLzoChunk + 1) * kMaxFramedRecord : 0;
+      job_.compress ? (job_.buffer_size / kLzoChunk + 1) * (kMaxFramedRecord + kSealTagBytes) : 0;
   try {
     // Reading, transforming and writing overlap. The checksum goes to the
     // workers too where it folds 16 bytes at a time (the reading thread,
     // the split's slowest part, would be held up); where it folds 64 bytes
     // at a time the reading thread takes it (bench/NOTES.md, "core"). With
     // only the simple cipher (or nothing) the reading thread does the work.
-    const bool heavy = job_.compress || blowfish_ != nullptr ||
+    const bool heavy = job_.compress || blowfish_ != nullptr || sealed_ ||
                        (checksum_as_we_go_ && !crc32_methods::Wide());
     OrderedPipeline<SplitUnit> pipeline(ctx_.threads, heavy, [&](SplitUnit& unit) {
-      unit.data.assign(static_cast<size_t>(job_.buffer_size) + 8, 0);
+      // Room behind the data for a Blowfish block's padding or a tag.
+      unit.data.assign(static_cast<size_t>(job_.buffer_size) + kSealTagBytes + 8, 0);
       if (job_.compress) {
         unit.records.assign(records_size, 0);
         unit.work.assign(LzoWorkMemorySize() + 16, 0);
@@ -450,6 +524,10 @@ SplitOutcome Splitter::Transfer() {
   if (write_outcome_ != SplitOutcome::kCompleted) return write_outcome_;
   if (read_outcome_ == SplitOutcome::kFailed) Error(texts::kSourceReadFailed);
   if (!source_ended_) return read_outcome_;
+  if (sealed_ && next_chunk_ == 0) {
+    SplitOutcome sealed = SealEmptySource();
+    if (sealed != SplitOutcome::kCompleted) return sealed;
+  }
   // The padding: with Blowfish the tail of the last cipher block, which
   // stands right behind the last data byte; otherwise zero bytes.
   uint8_t zeros[8] = {};

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/set/naming.h"
+#include "core/set/sealed_set.h"
 #include "core/run/texts.h"
 #include "platform/platform.h"
 
@@ -151,6 +152,25 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
   out.transfer_rate = options.transfer_rate;
   out.skip_checksum = options.skip_checksum;
   out.cipher = options.cipher;
+  if (out.cipher == CipherKind::kSealed) {
+    if (!out.encrypt) {
+      // A set without encryption records the simple cipher as it always
+      // has: unencrypted sets stay as earlier versions made them.
+      out.cipher = CipherKind::kSimple;
+    } else {
+      // Sealed chunks are the buffers; the stream is longer than the
+      // source by the seal header and a tag per chunk, and pieces are cut
+      // from it (a compressed set's pieces are planned before compression,
+      // as ever).
+      out.buffer_size = std::min(out.buffer_size, kSealMaxChunk);
+      if (!out.compress) {
+        WorkOutPieces(request.mode, value, unit,
+                      SealedStreamLength(out.total_size, out.buffer_size), &out.piece_size,
+                      &out.piece_count);
+        if (LongestPieceName(out) > kMaxPath) return Fail(texts::kPathTooLong);
+      }
+    }
+  }
   if (out.self_joining) out.sfx = request.sfx;
   *job = std::move(out);
   SplitCheck check;

@@ -513,24 +513,31 @@ test_roundtrips() {
     layouts="plain keep simple blowfish compress-blowfish"
   else
     sizes="1 7 8 9 $((B - 1)) $B $((B + 1)) $((P - 1)) $P $((P + 1)) $((2 * P - 1)) $((2 * P)) $((2 * P + 1)) $((2 * P + 13)) $((3 * P + 5))"
-    layouts="plain keep nocrc simple blowfish compress compress-simple compress-blowfish"
+    layouts="plain keep nocrc simple blowfish compress compress-simple compress-blowfish sealed compress-sealed"
   fi
   for layout in $layouts; do
     case $layout in
       plain) options="" ;;
       keep) options="-k" ;;
       nocrc) options="--no-crc" ;;
-      simple) options="-e --password-file ../pw" ;;
+      simple) options="-e --cipher simple --password-file ../pw" ;;
       blowfish) options="-e --cipher blowfish --password-file ../pw" ;;
       compress) options="-z" ;;
-      compress-simple) options="-z -e --password-file ../pw" ;;
+      compress-simple) options="-z -e --cipher simple --password-file ../pw" ;;
       compress-blowfish) options="-z -e --cipher blowfish --password-file ../pw" ;;
+      # -e seals by default. Each run derives a key (about a second here):
+      # the buffer and piece edges only.
+      sealed) options="-e --password-file ../pw" ;;
+      compress-sealed) options="-z -e --cipher sealed --password-file ../pw" ;;
     esac
     for size in $sizes; do
+      case $layout in
+        *sealed) case " 1 $B $((B + 1)) $((P - 1)) $((2 * P + 13)) " in *" $size "*) ;; *) continue ;; esac ;;
+      esac
       begin "round trip $layout $size"
       kind=random
       local check=1
-      case $layout in compress*) kind=text; check=0 ;; esac
+      case $layout in compress*) kind=text; check=0 ;; *sealed) check=0 ;; esac
       # shellcheck disable=SC2086
       check_sizes=$check roundtrip "$size" "$kind" -s 401 --buffer 400 $options
     done
@@ -549,7 +556,7 @@ test_roundtrips() {
   # By count: the piece size is total / count + 1, raised to a multiple of 8.
   local count
   for count in 1 2 3 7; do
-    for options in "" "-z -e --cipher blowfish --password-file ../pw" "-k -e --password-file ../pw"; do
+    for options in "" "-z -e --cipher blowfish --password-file ../pw" "-k -e --cipher simple --password-file ../pw" "-k -e --password-file ../pw"; do
       [ "$windows" = 1 ] && [ "$count" != 3 ] && continue
       begin "round trip by count $count $options"
       # shellcheck disable=SC2086
@@ -742,7 +749,9 @@ test_empty_source() {
 # expect_info BASE OUTPUT MB ENCRYPTED COMPRESSED: the summary on stdout.
 expect_info() {
   local want
-  want=$(printf '基准文件名:\t\t%s\n输出文件名:\t%s\n大小总计:\t\t%s MBs\n是否加密: \t\t%s\n是否压缩: \t\t%s\n' "$@")
+  want=$(printf '基准文件名:\t\t%s\n输出文件名:\t%s\n大小总计:\t\t%s MBs\n是否加密: \t\t%s\n是否压缩: \t\t%s\n' "${@:1:5}")
+  # An encrypted set's cipher on a line of its own.
+  [ $# -gt 5 ] && want+=$(printf '\n加密方式:\t\t%s' "$6")
   if [ "$(cat "$out_file")" = "$want" ]; then
     pass
   else
@@ -776,7 +785,7 @@ EOF
   expect_rc 0
   run info "$(wp pieces/backup-000.tar)"
   expect_rc 0
-  expect_info backup data.tar 2 是 是
+  expect_info backup data.tar 2 是 是 sealed
 
   begin "info: encrypted only"
   mkfile 3000000 random data.bin
@@ -784,7 +793,7 @@ EOF
   run split data.bin -d pieces -e --cipher blowfish --password-file ../pw
   run info "$(wp pieces/S_data.000)"
   expect_rc 0
-  expect_info S_data data.bin 2 是 否
+  expect_info S_data data.bin 2 是 否 blowfish
 
   begin "info: a renamed first piece still shows its summary"
   mkfile 3000000 random data.bin
@@ -1264,6 +1273,17 @@ test_names() {
   expect_rc 0
   expect_json encrypted True cipher "'blowfish'" compressed True checksum False crc32 None
 
+  begin "info: a sealed set names its cipher"
+  mkfile 3000000 text data.bin
+  mkdir pieces
+  run split data.bin -d pieces -e --password-file ../pw
+  run info "$(wp pieces/S_data.000)" --json
+  expect_rc 0
+  expect_json encrypted True cipher "'sealed'" compressed False checksum True
+  run info "$(wp pieces/S_data.000)"
+  expect_rc 0
+  if grep -qxF "$(printf '加密方式:\t\tsealed')" "$out_file"; then pass; else fail "no cipher line"; fi
+
   begin "info --json: not a set"
   mkfile 3000 random data.000
   run info --json data.000
@@ -1513,6 +1533,51 @@ test_passwords() {
     if grep -q '^kelvaros: 没有密码' "$err_file"; then pass; else fail "no explanation"; fi
     expect_file pieces/S_src.000
   done
+
+  begin "wrong password, sealed: told at once, nothing written"
+  mkfile 1000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -s 401 --buffer 400 -e --password-file ../pw
+  expect_rc 0
+  run join "$(wp pieces/S_src.000)" -d out --delete-pieces --password-file ../pw-wrong
+  expect_rc 1
+  expect_err "错误: 密码错误！"
+  expect_no_err "$join_done"
+  expect_file pieces/S_src.000
+  expect_file pieces/S_src.002
+  if [ -z "$(ls -A out)" ]; then pass; else fail "the join wrote: $(ls -A out)"; fi
+  run verify "$(wp pieces/S_src.000)" --password-file ../pw-wrong
+  expect_rc 1
+  run join "$(wp pieces/S_src.000)" -d out --password-file ../pw
+  expect_rc 0
+  expect_same src.bin out/src.bin
+
+  begin "sealed: a changed byte names the piece; the recovery files repair it"
+  mkfile 1000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -s 401 --buffer 400 -e --password-file ../pw --recovery 50
+  expect_rc 0
+  printf 'X' | dd of=pieces/S_src.001 bs=1 seek=5000 conv=notrunc status=none
+  run verify "$(wp pieces/S_src.000)" --password-file ../pw
+  expect_rc 1
+  mv pieces/S_src.par2 pieces/aside
+  for f in pieces/S_src.vol*; do mv "$f" "${f%.par2}.aside"; done
+  run verify "$(wp pieces/S_src.000)" --password-file ../pw
+  expect_rc 1
+  expect_err "kelvaros: '$(wp pieces/S_src.001)' 已损坏或被改动: 其中的加密数据无法打开"
+  run join "$(wp pieces/S_src.000)" -d out --password-file ../pw
+  expect_rc 1
+  expect_err "失败: 分割文件: $(wp pieces/S_src.001) 已损坏或被改动，其中的加密数据无法打开。合并已在此停止，合并的文件没有放到位。"
+  expect_no_file out/src.bin
+  mv pieces/aside pieces/S_src.par2
+  for f in pieces/S_src.vol*.aside; do mv "$f" "${f%.aside}.par2"; done
+  run join "$(wp pieces/S_src.000)" -d out --password-file ../pw
+  expect_rc 0
+  expect_err "kelvaros: 正在重新合并"
+  # The success line also names what the failed joins had kept.
+  if grep -q "^$join_done" "$err_file"; then pass; else fail "no success line"; fi
+  expect_same src.bin out/src.bin
+  expect_no_file out/src.bin.incomplete
 
   # A join of the set still writing holds its staged file locked (flock, as
   # flock(1) takes it; Wine's locks are of another kind): a good join
@@ -1835,7 +1900,7 @@ EOF
   begin "terminal: a wrong password typed"
   mkfile 1000000 random src.bin
   mkdir pieces out
-  run split src.bin -d pieces -s 401 --buffer 400 -e --password-file ../pw
+  run split src.bin -d pieces -s 401 --buffer 400 -e --cipher simple --password-file ../pw
   on_terminal p:secret-wordz -- join pieces/S_src.000 -d out
   expect_rc 1
   expect_transcript "$failed_encrypted" 1
@@ -1844,6 +1909,15 @@ EOF
   on_terminal p: -- join pieces/S_src.000 -d out -f
   expect_rc 3
   expect_transcript "$join_done" 0
+
+  begin "terminal: a wrong password typed for a sealed set"
+  mkfile 1000000 random src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -s 401 --buffer 400 -e --password-file ../pw
+  on_terminal p:secret-wordz -- join pieces/S_src.000 -d out
+  expect_rc 1
+  expect_transcript "错误: 密码错误！" 1
+  if [ -z "$(ls -A out)" ]; then pass; else fail "the join wrote: $(ls -A out)"; fi
 
   begin "terminal: split -e asks twice"
   mkfile 100000 random src.bin
@@ -2663,12 +2737,21 @@ EOF
 
   begin "verify without recovery files: an encrypted set with its password"
   mkfile 300000 random src.bin
-  run split src.bin -s 401 --buffer 400 -e --password-file ../pw -q
+  run split src.bin -s 401 --buffer 400 -e --cipher simple --password-file ../pw -q
   run verify S_src.000 --password-file ../pw
   expect_rc 0
   run verify S_src.000 --password-file ../pw-wrong
   expect_rc 1
   expect_err "kelvaros: 文件集与其 CRC-32 不符（分割文件已损坏，或密码错误）"
+
+  begin "verify without recovery files: a sealed set tells a wrong password"
+  mkfile 300000 random src.bin
+  run split src.bin -s 401 --buffer 400 -e --password-file ../pw -q -f
+  run verify S_src.000 --password-file ../pw
+  expect_rc 0
+  run verify S_src.000 --password-file ../pw-wrong
+  expect_rc 1
+  expect_err "密码错误！"
 }
 
 # Boundary values in trailers; what is flushed before a delete.

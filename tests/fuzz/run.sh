@@ -5,7 +5,7 @@
 # from seeds that make_seeds writes (small splits of every layout, a small
 # executable, a small set's index file behind damage plans for the repair
 # target), packet_seeds (recovery files), lzo_seeds (compressed records)
-# and sealed_seeds (sealed chunks) plus the corpus kept in
+# and sealed_seeds (sealed chunks, sealed streams) plus the corpus kept in
 # build/fuzz/corpus/<target>/.
 # A new crash is saved under build/fuzz/crashes/<target>/ (the run writes
 # nothing into the checkout); copy it into tests/fuzz/regressions/<target>/
@@ -15,13 +15,13 @@
 # Environment:
 #   KELVAROS_FUZZ_BUILD=DIR       the build folder (default build/fuzz)
 #   KELVAROS_FUZZ_SECONDS=N       fuzzing time per target (default 15)
-#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all eight)
+#   KELVAROS_FUZZ_TARGETS="..."   which targets (default: all nine)
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KELVAROS_FUZZ_BUILD:-$repo/build/fuzz}
 seconds=${KELVAROS_FUZZ_SECONDS:-15}
-targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon packet_reader lzo_expand repair sealed_open}
+targets=${KELVAROS_FUZZ_TARGETS:-trailer set_reader join pe_icon packet_reader lzo_expand repair sealed_open sealed_reader}
 regressions=$repo/tests/fuzz/regressions
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -45,8 +45,8 @@ if ! "$build/tests/fuzz/lzo_seeds" "$seeds/lzo_expand"; then
   echo "fuzz: lzo_seeds failed"
   exit 1
 fi
-mkdir -p "$seeds/sealed_open"
-if ! "$build/tests/fuzz/sealed_seeds" "$seeds/sealed_open"; then
+mkdir -p "$seeds/sealed_open" "$seeds/sealed_reader"
+if ! "$build/tests/fuzz/sealed_seeds" "$seeds/sealed_open" "$seeds/sealed_reader"; then
   echo "fuzz: sealed_seeds failed"
   exit 1
 fi

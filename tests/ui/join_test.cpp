@@ -16,7 +16,9 @@ class Join : public DataSetTest {
     MakeFolders();
     bytes_ = NoiseBytes(size, 31);
     std::vector<std::string> args = {Source("data.bin", bytes_), "-d", Path("set")};
-    if (!password.empty()) args.push_back("-e");
+    // The simple cipher: these cases follow a wrong password to the failed
+    // checksum (a sealed set tells it at once).
+    if (!password.empty()) args.insert(args.end(), {"-e", "--cipher", "simple"});
     CliSplit(args, password);
     ASSERT_TRUE(Exists(Piece(0)));
   }
@@ -287,7 +289,8 @@ TEST_F(Join, TheRightPasswordAfterAWrongOneRemovesTheFailedJoinsFile) {
 TEST_F(Join, WrongPasswordOnASetWithoutChecksumPassesUnnoticed) {
   MakeFolders();
   bytes_ = NoiseBytes(3000000, 32);
-  CliSplit({Source("data.bin", bytes_), "-d", Path("set"), "-e", "--no-crc"}, "right");
+  CliSplit({Source("data.bin", bytes_), "-d", Path("set"), "-e", "--cipher", "simple", "--no-crc"},
+           "right");
   StartOnJoinPage();
   JoinAndConfirm("wrong");
   EXPECT_EQ(SizeOf(Output()), bytes_.size());

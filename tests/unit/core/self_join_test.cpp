@@ -8,6 +8,7 @@
 
 #include "core/join/tool_join.h"
 #include "core/join/self_join.h"
+#include "core/set/sealed_set.h"
 #include "core/set/summary.h"
 #include "core/split/split_engine.h"
 #include "core/run/texts.h"
@@ -182,6 +183,55 @@ TEST_F(SelfJoinTest, WrongPasswordOrDamageFailsTheChecksum) {
   EXPECT_FALSE(CheckMessage(job.trailer, check, &text, &caption, &icon));
   job.trailer.silent_flag = 0;
   EXPECT_FALSE(CheckMessage(job.trailer, SelfJoinCheck::kNone, &text, &caption, &icon));
+}
+
+// A sealed set in the joiner program: joined; a wrong password told before
+// anything is made; a changed piece never put in place.
+TEST_F(SelfJoinTest, SealedSetJoinsAndTellsAWrongPasswordAtOnce) {
+  const SealCost cheap{1, 8};
+  SealSettings settings;
+  settings.cost = &cheap;
+  SetSealSettingsForTests(settings);
+  const std::string data = Random(3000000);
+  WriteAll(dir_ / "source.bin", data);
+  SplitRequest r;
+  r.source_path = dir_ / "source.bin";
+  r.destination_folder = dir_.str();
+  r.base_name = "film";
+  r.encrypt = true;
+  r.password = "pa\xB0\xA1ss";
+  r.options.sealed = true;
+  r.options.buffer_kb = "400";
+  r.self_joining = true;
+  FakeUi split_ui;
+  RunningFlag running{1};
+  RunContext ctx{split_ui, running, [] { return false; }, [](uint32_t) {}};
+  SplitJob split;
+  ASSERT_TRUE(ReadSplitJob(r, split_ui, &split));
+  ASSERT_EQ(RunSplit(split, ctx, &joiner_), SplitOutcome::kCompleted) << split_ui.Last();
+  SetSealSettingsForTests(SealSettings());
+  std::filesystem::remove(dir_ / "source.bin");
+
+  ScriptedUi wrong;
+  EXPECT_EQ(RunSelfJoin(Job("pa\xB0\xA1sz"), wrong, &check_), JoinEnd::kAbandoned);
+  ASSERT_EQ(wrong.boxes.size(), 1u);
+  EXPECT_EQ(wrong.boxes[0].text, jt::kIncorrectPassword);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin.incomplete"));
+
+  ScriptedUi ui;
+  ASSERT_EQ(RunSelfJoin(Job(), ui, &check_), JoinEnd::kJoined);
+  EXPECT_EQ(check_, SelfJoinCheck::kEqual);
+  EXPECT_TRUE(ReadAll(dir_ / "source.bin") == data);
+  std::filesystem::remove(dir_ / "source.bin");
+
+  std::string piece = ReadAll(dir_ / "film.001");
+  piece[500] ^= 0x20;
+  WriteAll(dir_ / "film.001", piece);
+  ScriptedUi damaged;
+  EXPECT_EQ(RunSelfJoin(Job(), damaged, &check_), JoinEnd::kDamagedRecord);
+  EXPECT_EQ(check_, SelfJoinCheck::kDifferent);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin"));
 }
 
 TEST_F(SelfJoinTest, DamagedRecordFailsEvenWithoutAChecksumAndReplacesNothing) {
