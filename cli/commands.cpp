@@ -20,6 +20,7 @@
 #include "core/set/naming.h"
 #include "core/set/set_names.h"
 #include "core/run/options.h"
+#include "core/protect/checksum_file.h"
 #include "core/protect/set_recovery.h"
 #include "core/join/verify.h"
 #include "core/set/summary.h"
@@ -444,6 +445,70 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
              : RepairOutcome::kFailed;
 }
 
+// The checksum file of a set just written; kExitDone when it is in place.
+int MakeChecksumFile(const std::string& first_piece, int pieces, const std::string& source,
+                     SourceDigestWhileSplitting& digest, const RunningFlag& running, bool quiet) {
+  const WrittenChecksumFile written =
+      WriteChecksumFile(first_piece, pieces, FileNamePart(source), digest.Finish(), running);
+  const std::string shown = ShownName(written.path);
+  switch (written.result) {
+    case ChecksumFileResult::kWritten:
+      if (!quiet) Say(Format(Msg().kChecksumFileMade, {ShownName(FileNamePart(written.path))}));
+      return kExitDone;
+    case ChecksumFileResult::kNoSet:
+    case ChecksumFileResult::kReadFailed:
+      Say(Format(Msg().kNoChecksumFile, {Format(Msg().kCannotRead, {shown})}));
+      return kExitFailed;
+    case ChecksumFileResult::kWriteFailed:
+      Say(Format(Msg().kNoChecksumFile, {Format(Msg().kCannotWrite, {shown})}));
+      return kExitFailed;
+    case ChecksumFileResult::kStopped:
+      Say(Format(Msg().kNoChecksumFile, {Msg().kStatusStopped}));
+      return kExitGivenUp;
+  }
+  return kExitFailed;
+}
+
+// verify's check of the checksum file beside the set, when there is one:
+// a line per piece missing or damaged, then what was checked. kExitDone
+// when every piece it lists is intact (or there is none to check).
+int VerifyChecksumFile(const std::string& first_piece, const RunningFlag& running, bool quiet) {
+  const ChecksumFileCheck check = CheckChecksumFile(first_piece, running);
+  if (!check.present) return kExitDone;
+  if (!running.load()) return kExitGivenUp;
+  const std::string file = ShownName(FileNamePart(check.path));
+  if (!check.readable) {
+    Say(Format(Msg().kChecksumFileUnreadable, {"'" + file + "'"}));
+    return kExitFailed;
+  }
+  size_t bad = 0;
+  for (const CheckedPiece& piece : check.pieces) {
+    const std::string name = ShownName(piece.name);
+    switch (piece.state) {
+      case PieceCheck::kIntact:
+        if (!quiet) Write(Stream::kOut, Format(Msg().kPieceIntact, {name}));
+        break;
+      case PieceCheck::kMissing:
+        ++bad;
+        Write(Stream::kOut, Format(Msg().kPieceMissing, {name}));
+        break;
+      case PieceCheck::kDamaged:
+        ++bad;
+        Write(Stream::kOut, Format(Msg().kChecksumPieceDamaged, {name, file}));
+        break;
+    }
+  }
+  if (bad == 0) {
+    if (!quiet) {
+      Say(Format(Msg().kChecksumAllIntact,
+                 {file, Count(check.pieces.size(), Msg().kPieceOne, Msg().kPieceMany)}));
+    }
+    return kExitDone;
+  }
+  Say(Format(Msg().kChecksumNotAllIntact, {file, Count(bad, Msg().kPieceOne, Msg().kPieceMany)}));
+  return kExitFailed;
+}
+
 // "500K", "2M", "512001B": a size as -s takes it, in its largest whole unit.
 std::string SizeWords(uint64_t bytes) {
   if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + "M";
@@ -480,6 +545,45 @@ int CheckBeforeSplit(const SplitRequest& request, bool force, int* old_count) {
     return kExitRefused;
   }
   return CheckSetReplaced(FirstPieceOf(job), force, old_count) ? kExitDone : kExitRefused;
+}
+
+// verify's own check of the set: by its recovery files, else by decoding it.
+int VerifySet(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running) {
+  recovery::RecoverySet set;
+  if (FindRecoveryFiles(line.path).empty()) {
+    return VerifyByDecoding(line, ui, running, Msg().kNoRecoveryFiles);
+  }
+  // Recovery files that cannot be used (cut short, damaged, another set's)
+  // leave the check that needs none.
+  if (!LoadSetRecovery(line.path, &set, true)) {
+    return VerifyByDecoding(line, ui, running, Msg().kRecoveryUnusable);
+  }
+  for (const std::string& name : DescribedOutsideSet(set, line.path)) {
+    char note[600];
+    std::snprintf(note, sizeof note, texts::kRecoveryNotAPiece, name.c_str());
+    Say(ShownName(note));
+  }
+  recovery::VerifyReport report;
+  std::string path;
+  recovery::Status status = recovery::VerifyFiles(
+      set, FolderOrCurrent(line.path), ConsoleProgress(ui, running, texts::kVerifying), &report, &path);
+  ui.FinishProgress();
+  if (status != recovery::Status::kDone) {
+    Say(StatusText(status, path));
+    return status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
+  }
+  TellReport(report, !line.quiet);
+  if (report.AllIntact()) {
+    if (!line.quiet) {
+      Say(Format(Msg().kAllIntact,
+                 {Count(report.files.size(), Msg().kPieceOne, Msg().kPieceMany),
+                  Count(report.recovery_slices, Msg().kRecoveryBlockOne,
+                        Msg().kRecoveryBlockMany)}));
+    }
+    return kExitDone;
+  }
+  Say(VerdictText(report));
+  return kExitFailed;
 }
 
 }  // namespace
@@ -552,8 +656,9 @@ int RunSplitCommand(const CommandLine& line) {
   }
   WarnUnfitSourceName(job.source_path);
   if (!MakeFolder(job.destination_folder)) return kExitFailed;
-  // With recovery files the source goes only once they are written too.
-  const bool delete_source = line.delete_after && !line.recovery;
+  // With recovery files or a checksum file the source goes only once they
+  // are written too.
+  const bool delete_source = line.delete_after && !line.recovery && !line.checksum_file;
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
@@ -564,8 +669,10 @@ int RunSplitCommand(const CommandLine& line) {
     hashes =
         std::make_unique<PieceHashesWhileSplitting>(line.block_size, std::max(2u, context.threads));
   }
+  std::unique_ptr<SourceDigestWhileSplitting> digest;
+  if (line.checksum_file) digest = std::make_unique<SourceDigestWhileSplitting>();
   int pieces = 0;
-  SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get(), &pieces);
+  SplitOutcome outcome = RunSplit(job, context, &joiner, hashes.get(), &pieces, digest.get());
   ui.FinishProgress();
   int status = SplitExit(outcome, ui);
   if (status != kExitDone) return status;
@@ -576,14 +683,34 @@ int RunSplitCommand(const CommandLine& line) {
       !RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet)) {
     status = kExitFailed;
   }
-  if (!line.recovery) return status;
   const std::string& first = names.first_piece();
+  int checksum = kExitDone;
+  if (line.checksum_file) {
+    checksum = MakeChecksumFile(first, pieces, job.source_path, *digest, running, line.quiet);
+    if (checksum != kExitDone) status = checksum;
+  }
+  if (!line.recovery) {
+    if (!line.delete_after || !line.checksum_file) return status;
+    if (checksum != kExitDone) {
+      Say(Format(Msg().kSourceKeptNoChecksum, {ShownName(job.source_path)}));
+      return status;
+    }
+    if (!RemoveSourceAfterChecksumFile(job.source_path, first, pieces)) {
+      Say(Format(Msg().kSourceKeptNotSynced, {ShownName(job.source_path)}));
+      return kExitFailed;
+    }
+    return status;
+  }
   const int made = MakeSetRecovery(first, pieces, line.recovery_percent, line.block_size,
                                    line.threads, ui, running, line.quiet, hashes.get());
   if (made != kExitDone) status = made;
   if (!line.delete_after) return status;
   if (made != kExitDone) {
     Say(Format(Msg().kSourceKeptNoRecovery, {ShownName(job.source_path)}));
+    return status;
+  }
+  if (checksum != kExitDone) {
+    Say(Format(Msg().kSourceKeptNoChecksum, {ShownName(job.source_path)}));
     return status;
   }
   if (!RemoveSourceAfterRecovery(job.source_path, first, pieces)) {
@@ -700,41 +827,12 @@ int RunVerifyCommand(const CommandLine& line) {
   RunningFlag running{1};
   InstallStopHandler(&running);
   ConsoleUi ui(line.quiet, nullptr);
-  recovery::RecoverySet set;
-  if (FindRecoveryFiles(line.path).empty()) {
-    return VerifyByDecoding(line, ui, running, Msg().kNoRecoveryFiles);
-  }
-  // Recovery files that cannot be used (cut short, damaged, another set's)
-  // leave the check that needs none.
-  if (!LoadSetRecovery(line.path, &set, true)) {
-    return VerifyByDecoding(line, ui, running, Msg().kRecoveryUnusable);
-  }
-  for (const std::string& name : DescribedOutsideSet(set, line.path)) {
-    char note[600];
-    std::snprintf(note, sizeof note, texts::kRecoveryNotAPiece, name.c_str());
-    Say(ShownName(note));
-  }
-  recovery::VerifyReport report;
-  std::string path;
-  recovery::Status status = recovery::VerifyFiles(
-      set, FolderOrCurrent(line.path), ConsoleProgress(ui, running, texts::kVerifying), &report, &path);
-  ui.FinishProgress();
-  if (status != recovery::Status::kDone) {
-    Say(StatusText(status, path));
-    return status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
-  }
-  TellReport(report, !line.quiet);
-  if (report.AllIntact()) {
-    if (!line.quiet) {
-      Say(Format(Msg().kAllIntact,
-                 {Count(report.files.size(), Msg().kPieceOne, Msg().kPieceMany),
-                  Count(report.recovery_slices, Msg().kRecoveryBlockOne,
-                        Msg().kRecoveryBlockMany)}));
-    }
-    return kExitDone;
-  }
-  Say(VerdictText(report));
-  return kExitFailed;
+  // The checksum file beside the set, when there is one, first; the set's
+  // own check follows whatever it finds.
+  const int checksum = VerifyChecksumFile(line.path, running, line.quiet);
+  if (checksum == kExitGivenUp) return checksum;
+  const int verified = VerifySet(line, ui, running);
+  return verified != kExitDone ? verified : checksum;
 }
 
 int RunRepairCommand(const CommandLine& line) {
