@@ -60,7 +60,9 @@ bool DigestOfFile(const std::string& path, const RunningFlag& running, Sha256Dig
 
 Sha256Stream::Sha256Stream() {
   static std::once_flag once;
-  std::call_once(once, [] { (void)sodium_init(); });
+  // SHA-256 needs no set-up; sodium_init only picks faster code paths,
+  // and a failure leaves the portable ones.
+  std::call_once(once, [] { if (sodium_init() < 0) return; });
   crypto_hash_sha256_init(State(state_));
 }
 

@@ -706,6 +706,33 @@ EOF
 -qf|0
 EOF
 
+  # An output that would be one of the set's own pieces (the source was
+  # named as one) is refused as such, with -f or not: -f cannot help.
+  local source options first renamed output joined
+  while IFS='|' read -r name source options first renamed output; do
+    for force in "" -f; do
+      begin "join onto its own piece: $name, ${force:-without -f}"
+      mkdir src pieces
+      mkfile 3000000 random "src/$source"
+      # shellcheck disable=SC2086
+      run split "$(wp "src/$source")" -d pieces -q $options
+      expect_rc 0
+      joined=$first
+      if [ -n "$renamed" ]; then mv "pieces/$first" "pieces/$renamed" && joined=$renamed; fi
+      cp -r pieces kept
+      # shellcheck disable=SC2086
+      run join "$(wp "pieces/$joined")" $force
+      expect_rc 2
+      expect_err "kelvaros: '$(wp "pieces/$output")' 是文件集自身的一个分割文件；请合并到其他文件夹（-d）"
+      expect_no_err "-f"
+      if diff -r kept pieces > /dev/null; then pass; else fail "the pieces changed"; fi
+    done
+  done << 'EOF'
+a plain set|S_x.001|-n S_x|S_x.000||S_x.001
+a self-joining set|B.001|-n B --sfx|B.exe||B.001
+a renamed self-joining executable|B.001|-n B --sfx|B.exe|setup.exe|B.001
+EOF
+
   begin "quiet: nothing on stderr after success"
   mkfile 5000 random src.bin
   mkdir pieces out
