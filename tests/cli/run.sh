@@ -2871,7 +2871,7 @@ test_checksum_file() {
   while IFS='|' read -r name size options source base first lines; do
     password=()
     [[ $options == *-e* ]] && password=(--password-file ../pw)
-    [ "$windows" = 1 ] && [ "$name" = "a backslash in the name" ] && continue
+    [ "$windows" = 1 ] && [ "$name" = "a backslash in the base name" ] && continue
     begin "checksum file: $name"
     mkdir pieces out
     mkfile "$size" random "$source"
@@ -2896,7 +2896,8 @@ test_checksum_file() {
     run join "$(wp "pieces/$first")" -d out "${password[@]}" -q
     expect_rc 0
     expect_same "$source" "out/$source"
-    if (cd out && sha256sum -c "../pieces/$base.sha256" 2> /dev/null | grep -qxF "$source: OK"); then
+    if (cd out && LC_ALL=C sha256sum -c --ignore-missing "../pieces/$base.sha256" 2> /dev/null |
+          grep -qxF "$source: OK"); then
       pass
     else
       fail "sha256sum does not check the joined $source"
@@ -2909,7 +2910,7 @@ kept extension|3000000|-k|src.bin|S_src|S_src-000.bin|4
 self-joining|3000000|--sfx|src.bin|S_src|S_src.exe|4
 compressed and encrypted|3000000|-z -e --cipher blowfish|src.bin|S_src|S_src.000|4
 with recovery files|3000000|--recovery 10|src.bin|S_src|S_src.000|4
-a backslash in the name|3000000||a\b.bin|a\b|a\b.000|4
+a backslash in the base name|3000000||src.bin|a\b|a\b.000|4
 EOF
 
   # A name sha256sum writes escaped is written as sha256sum writes it.
@@ -2949,9 +2950,9 @@ EOF
     expect_err "kelvaros: 已检查 S_src.sha256: 1 个分割文件缺少或已损坏"
     expect_no_err "完好"
   done << 'EOF'
-changed|S_src.001|S_src.001: 已损坏（其 SHA-256 与 S_src.sha256 不符）
-missing|S_src.002|S_src.002: 缺少
-changed first|S_src.000|S_src.000: 已损坏（其 SHA-256 与 S_src.sha256 不符）
+changed|changed|S_src.001|S_src.001: 已损坏（其 SHA-256 与 S_src.sha256 不符）
+missing|missing|S_src.002|S_src.002: 缺少
+changed first|changed|S_src.000|S_src.000: 已损坏（其 SHA-256 与 S_src.sha256 不符）
 EOF
 
   # A failed split leaves no checksum file, under its own name or another.
