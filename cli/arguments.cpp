@@ -629,8 +629,8 @@ Split options:
       --checksum-file    also write BASE.sha256 beside the pieces, in
                          sha256sum's format: a line per piece (the .par2
                          files not) and the source's own line; verify checks
-                         it, and `sha256sum -c --ignore-missing BASE.sha256`
-                         checks the pieces without this program
+                         it, and so does sha256sum -c without this program
+                         (the README says how)
 
 Self-joining executable (split):
       --sfx              make the first piece BASE.exe, a Windows program that

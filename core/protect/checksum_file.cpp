@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -147,9 +149,9 @@ WrittenChecksumFile WriteChecksumFile(const std::string& first_piece, int piece_
       written.path = piece.path;
       return written;
     }
-    text += ChecksumLine(digest, piece.name);
+    text += ChecksumLine(digest, platform::NativeToUtf8(piece.name));
   }
-  text += ChecksumLine(source_digest, source_name);
+  text += ChecksumLine(source_digest, platform::NativeToUtf8(source_name));
 
   written.path = ChecksumFilePath(first_piece);
   written.result = ChecksumFileResult::kWriteFailed;
@@ -200,8 +202,19 @@ ChecksumFileCheck CheckChecksumFile(const std::string& first_piece, const Runnin
     text.append(reinterpret_cast<const char*>(block.data()), n);
     if (text.size() > (64u << 20)) return check;  // no checksum file of ours
   }
+  // The file's names (UTF-8) of the pieces it can list: no more pieces
+  // than it has lines; the executable also by the name the set gave it,
+  // which a renamed one no longer bears.
   const SetNames names = NamesOfSet(first_piece);
-  const std::string folder = FolderOrCurrent(first_piece);
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  std::map<std::string, std::string> pieces;  // name in the file -> path
+  for (size_t i = 0; i < lines && i < 1000000; ++i) {
+    const std::string path = names.Piece(static_cast<int>(i));
+    pieces.emplace(platform::NativeToUtf8(FileNamePart(path)), path);
+  }
+  if (!names.NamedExecutable().empty()) {
+    pieces.emplace(platform::NativeToUtf8(FileNamePart(names.NamedExecutable())), first_piece);
+  }
   size_t start = 0;
   bool any = false;
   while (start < text.size()) {
@@ -213,11 +226,12 @@ ChecksumFileCheck CheckChecksumFile(const std::string& first_piece, const Runnin
     CheckedPiece piece;
     if (!ParseChecksumLine(line, &recorded, &piece.name)) return check;
     any = true;
-    // Bare names only: a line naming another folder is no piece here.
-    if (FileNamePart(piece.name) != piece.name || names.IndexOf(piece.name) < 0) continue;
+    // The source's line, and any name that is not a piece's, is left alone.
+    const auto found = pieces.find(piece.name);
+    if (found == pieces.end()) continue;
     Sha256Digest digest{};
     bool missing = false;
-    if (DigestOfFile(JoinPath(folder, piece.name), running, &digest, &missing)) {
+    if (DigestOfFile(found->second, running, &digest, &missing)) {
       piece.state = digest == recorded ? PieceCheck::kIntact : PieceCheck::kDamaged;
     } else if (!running.load()) {
       return check;
