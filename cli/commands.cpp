@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "cli/checksum_report.h"
 #include "cli/console_ui.h"
 #include "cli/destination.h"
 #include "cli/messages.h"
@@ -445,70 +446,6 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
              : RepairOutcome::kFailed;
 }
 
-// The checksum file of a set just written; kExitDone when it is in place.
-int MakeChecksumFile(const std::string& first_piece, int pieces, const std::string& source,
-                     SourceDigestWhileSplitting& digest, const RunningFlag& running, bool quiet) {
-  const WrittenChecksumFile written =
-      WriteChecksumFile(first_piece, pieces, FileNamePart(source), digest.Finish(), running);
-  const std::string shown = ShownName(written.path);
-  switch (written.result) {
-    case ChecksumFileResult::kWritten:
-      if (!quiet) Say(Format(Msg().kChecksumFileMade, {ShownName(FileNamePart(written.path))}));
-      return kExitDone;
-    case ChecksumFileResult::kNoSet:
-    case ChecksumFileResult::kReadFailed:
-      Say(Format(Msg().kNoChecksumFile, {Format(Msg().kCannotRead, {shown})}));
-      return kExitFailed;
-    case ChecksumFileResult::kWriteFailed:
-      Say(Format(Msg().kNoChecksumFile, {Format(Msg().kCannotWrite, {shown})}));
-      return kExitFailed;
-    case ChecksumFileResult::kStopped:
-      Say(Format(Msg().kNoChecksumFile, {Msg().kStatusStopped}));
-      return kExitGivenUp;
-  }
-  return kExitFailed;
-}
-
-// verify's check of the checksum file beside the set, when there is one:
-// a line per piece missing or damaged, then what was checked. kExitDone
-// when every piece it lists is intact (or there is none to check).
-int VerifyChecksumFile(const std::string& first_piece, const RunningFlag& running, bool quiet) {
-  const ChecksumFileCheck check = CheckChecksumFile(first_piece, running);
-  if (!check.present) return kExitDone;
-  if (!running.load()) return kExitGivenUp;
-  const std::string file = ShownName(FileNamePart(check.path));
-  if (!check.readable) {
-    Say(Format(Msg().kChecksumFileUnreadable, {"'" + file + "'"}));
-    return kExitFailed;
-  }
-  size_t bad = 0;
-  for (const CheckedPiece& piece : check.pieces) {
-    const std::string name = ShownName(piece.name);
-    switch (piece.state) {
-      case PieceCheck::kIntact:
-        if (!quiet) Write(Stream::kOut, Format(Msg().kPieceIntact, {name}));
-        break;
-      case PieceCheck::kMissing:
-        ++bad;
-        Write(Stream::kOut, Format(Msg().kPieceMissing, {name}));
-        break;
-      case PieceCheck::kDamaged:
-        ++bad;
-        Write(Stream::kOut, Format(Msg().kChecksumPieceDamaged, {name, file}));
-        break;
-    }
-  }
-  if (bad == 0) {
-    if (!quiet) {
-      Say(Format(Msg().kChecksumAllIntact,
-                 {file, Count(check.pieces.size(), Msg().kPieceOne, Msg().kPieceMany)}));
-    }
-    return kExitDone;
-  }
-  Say(Format(Msg().kChecksumNotAllIntact, {file, Count(bad, Msg().kPieceOne, Msg().kPieceMany)}));
-  return kExitFailed;
-}
-
 // "500K", "2M", "512001B": a size as -s takes it, in its largest whole unit.
 std::string SizeWords(uint64_t bytes) {
   if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + "M";
@@ -545,45 +482,6 @@ int CheckBeforeSplit(const SplitRequest& request, bool force, int* old_count) {
     return kExitRefused;
   }
   return CheckSetReplaced(FirstPieceOf(job), force, old_count) ? kExitDone : kExitRefused;
-}
-
-// verify's own check of the set: by its recovery files, else by decoding it.
-int VerifySet(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running) {
-  recovery::RecoverySet set;
-  if (FindRecoveryFiles(line.path).empty()) {
-    return VerifyByDecoding(line, ui, running, Msg().kNoRecoveryFiles);
-  }
-  // Recovery files that cannot be used (cut short, damaged, another set's)
-  // leave the check that needs none.
-  if (!LoadSetRecovery(line.path, &set, true)) {
-    return VerifyByDecoding(line, ui, running, Msg().kRecoveryUnusable);
-  }
-  for (const std::string& name : DescribedOutsideSet(set, line.path)) {
-    char note[600];
-    std::snprintf(note, sizeof note, texts::kRecoveryNotAPiece, name.c_str());
-    Say(ShownName(note));
-  }
-  recovery::VerifyReport report;
-  std::string path;
-  recovery::Status status = recovery::VerifyFiles(
-      set, FolderOrCurrent(line.path), ConsoleProgress(ui, running, texts::kVerifying), &report, &path);
-  ui.FinishProgress();
-  if (status != recovery::Status::kDone) {
-    Say(StatusText(status, path));
-    return status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
-  }
-  TellReport(report, !line.quiet);
-  if (report.AllIntact()) {
-    if (!line.quiet) {
-      Say(Format(Msg().kAllIntact,
-                 {Count(report.files.size(), Msg().kPieceOne, Msg().kPieceMany),
-                  Count(report.recovery_slices, Msg().kRecoveryBlockOne,
-                        Msg().kRecoveryBlockMany)}));
-    }
-    return kExitDone;
-  }
-  Say(VerdictText(report));
-  return kExitFailed;
 }
 
 }  // namespace
@@ -821,6 +719,45 @@ int RunInfoCommand(const CommandLine& line) {
                                       trailer.encrypted != 0, trailer.compressed != 0));
   Write(Stream::kOut, RecoverySummary(line.path));
   return kExitDone;
+}
+
+// verify's own check of the set: by its recovery files, else by decoding it.
+static int VerifySet(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running) {
+  recovery::RecoverySet set;
+  if (FindRecoveryFiles(line.path).empty()) {
+    return VerifyByDecoding(line, ui, running, Msg().kNoRecoveryFiles);
+  }
+  // Recovery files that cannot be used (cut short, damaged, another set's)
+  // leave the check that needs none.
+  if (!LoadSetRecovery(line.path, &set, true)) {
+    return VerifyByDecoding(line, ui, running, Msg().kRecoveryUnusable);
+  }
+  for (const std::string& name : DescribedOutsideSet(set, line.path)) {
+    char note[600];
+    std::snprintf(note, sizeof note, texts::kRecoveryNotAPiece, name.c_str());
+    Say(ShownName(note));
+  }
+  recovery::VerifyReport report;
+  std::string path;
+  recovery::Status status = recovery::VerifyFiles(
+      set, FolderOrCurrent(line.path), ConsoleProgress(ui, running, texts::kVerifying), &report, &path);
+  ui.FinishProgress();
+  if (status != recovery::Status::kDone) {
+    Say(StatusText(status, path));
+    return status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
+  }
+  TellReport(report, !line.quiet);
+  if (report.AllIntact()) {
+    if (!line.quiet) {
+      Say(Format(Msg().kAllIntact,
+                 {Count(report.files.size(), Msg().kPieceOne, Msg().kPieceMany),
+                  Count(report.recovery_slices, Msg().kRecoveryBlockOne,
+                        Msg().kRecoveryBlockMany)}));
+    }
+    return kExitDone;
+  }
+  Say(VerdictText(report));
+  return kExitFailed;
 }
 
 int RunVerifyCommand(const CommandLine& line) {
