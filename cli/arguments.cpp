@@ -360,6 +360,8 @@ const std::vector<OptionRow>& Options() {
       {"json", 0, kOnInfo, nullptr, SetFlag<&L::json>, "print the description as JSON"},
       {"recovery", 0, kOnSplit, "PCT", SetRecovery, "also write PAR 2.0 recovery files"},
       {"block-size", 0, kOnSplit, "BYTES", SetBlockSize, "with --recovery: the block size"},
+      {"checksum-file", 0, kOnSplit, nullptr, SetFlag<&L::checksum_file>,
+       "also write BASE.sha256 (sha256sum's format)"},
       {"name-codepage", 0, kEvery, "CP", SetNameCodepage,
        "the code page in which a set records its names"},
   };
@@ -631,6 +633,11 @@ Split options:
                          of 4 (default: chosen so that a lost piece costs as
                          few recovery blocks as possible, and larger, up to
                          1 GiB, where that lets them rebuild a lost piece)
+      --checksum-file    also write BASE.sha256 beside the pieces, in
+                         sha256sum's format: a line per piece (the .par2
+                         files not) and the source's own line; verify checks
+                         it, and so does sha256sum -c without this program
+                         (the README says how)
 
 Self-joining executable (split):
       --sfx              make the first piece BASE.exe, a Windows program that

@@ -34,6 +34,8 @@ struct CommandLine {
   int recovery_percent = 0;
   bool block_size_given = false;
   uint64_t block_size = 0;
+  // --checksum-file: BASE.sha256 beside the pieces.
+  bool checksum_file = false;
 
   // join: the first piece, the folder (default: the first piece's) and
   // the options.

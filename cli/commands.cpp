@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "cli/checksum_report.h"
 #include "cli/console_ui.h"
 #include "cli/destination.h"
 #include "cli/messages.h"
@@ -21,6 +22,7 @@
 #include "core/set/set_names.h"
 #include "core/run/options.h"
 #include "core/protect/recovery_runs.h"
+#include "core/protect/checksum_file.h"
 #include "core/protect/set_recovery.h"
 #include "core/join/verify.h"
 #include "core/set/summary.h"
@@ -615,39 +617,67 @@ int RunSplitCommand(const CommandLine& line) {
   }
   WarnUnfitSourceName(job.source_path);
   if (!MakeFolder(job.destination_folder)) return kExitFailed;
-  const bool delete_source = line.delete_after;
+  // With a checksum file the source goes only once it is written too (with
+  // recovery files, once they are: SplitWithRecovery).
+  const bool delete_source = line.delete_after && !line.checksum_file;
   RunContext context{ui, running, [delete_source] { return delete_source; },
                      nullptr};
   context.blowfish_pauses = false;  // no window to keep responsive
   context.threads = line.threads;
   ImageJoinerProgramWriter joiner(joiner_data, joiner_size);
+  std::unique_ptr<SourceDigestWhileSplitting> digest;
+  if (line.checksum_file) digest = std::make_unique<SourceDigestWhileSplitting>();
   const SetNames names = SetNamesOf(job);
+  const std::string& first = names.first_piece();
   // The set replaced with -f: its further pieces go once the new set is
-  // complete.
-  auto remove_left = [&line, &names, &job, old_count](int pieces) {
-    return !line.force ||
-           RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet);
+  // complete; then the checksum file, when asked for.
+  int checksum = kExitDone;
+  auto written = [&line, &names, &job, &first, &digest, &running, &checksum,
+                  old_count](int pieces) {
+    const bool left_removed =
+        !line.force || RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet);
+    if (line.checksum_file) {
+      checksum = MakeChecksumFile(first, pieces, job.source_path, *digest, running, line.quiet);
+    }
+    return left_removed;
   };
   if (!line.recovery) {
     int pieces = 0;
-    const SplitOutcome outcome = RunSplit(job, context, &joiner, nullptr, &pieces);
+    const SplitOutcome outcome = RunSplit(job, context, &joiner, nullptr, &pieces, digest.get());
     ui.FinishProgress();
-    const int status = SplitExit(outcome, ui);
+    int status = SplitExit(outcome, ui);
     if (status != kExitDone) return status;
-    return remove_left(pieces) ? kExitDone : kExitFailed;
+    if (!written(pieces)) status = kExitFailed;
+    if (checksum != kExitDone) status = checksum;
+    if (!line.delete_after || !line.checksum_file) return status;
+    if (checksum != kExitDone) {
+      Say(Format(Msg().kSourceKeptNoChecksum, {ShownName(job.source_path)}));
+      return status;
+    }
+    if (!RemoveSourceAfterChecksumFile(job.source_path, first, pieces)) {
+      Say(Format(Msg().kSourceKeptNotSynced, {ShownName(job.source_path)}));
+      return kExitFailed;
+    }
+    return status;
   }
   SplitRecoveryRequest protect;
   protect.percent = line.recovery_percent;
   protect.block_size = line.block_size;
-  protect.delete_source = [delete_source] { return delete_source; };
-  ConsoleSplitRecoveryView view(ui, running, remove_left);
+  protect.delete_source = [&line, &checksum] { return line.delete_after && checksum == kExitDone; };
+  protect.source_observer = digest.get();
+  ConsoleSplitRecoveryView view(ui, running, written);
   const SplitRecoveryEnd end = SplitWithRecovery(job, context, &joiner, protect, view);
   ui.FinishProgress();
   int status = SplitExit(end.split, ui);
   if (status != kExitDone) return status;
   if (!end.split_written_ok) status = kExitFailed;
+  if (checksum != kExitDone) status = checksum;
   const int made = TellSetRecovery(end.made, line.block_size, ui, line.quiet);
   if (made != kExitDone) status = made;
+  if (line.delete_after && checksum != kExitDone) {
+    Say(Format(Msg().kSourceKeptNoChecksum, {ShownName(job.source_path)}));
+    return status;
+  }
   switch (end.source) {
     case SourceEnd::kNotAsked:
     case SourceEnd::kRemoved:
@@ -758,10 +788,8 @@ int RunInfoCommand(const CommandLine& line) {
   return kExitDone;
 }
 
-int RunVerifyCommand(const CommandLine& line) {
-  RunningFlag running{1};
-  InstallStopHandler(&running);
-  ConsoleUi ui(line.quiet, nullptr);
+// verify's own check of the set: by its recovery files, else by decoding it.
+static int VerifySet(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running) {
   recovery::RecoverySet set;
   if (FindRecoveryFiles(line.path).empty()) {
     return VerifyByDecoding(line, ui, running, Msg().kNoRecoveryFiles);
@@ -797,6 +825,18 @@ int RunVerifyCommand(const CommandLine& line) {
   }
   Say(VerdictText(report));
   return kExitFailed;
+}
+
+int RunVerifyCommand(const CommandLine& line) {
+  RunningFlag running{1};
+  InstallStopHandler(&running);
+  ConsoleUi ui(line.quiet, nullptr);
+  // The checksum file beside the set, when there is one, first; the set's
+  // own check follows whatever it finds.
+  const int checksum = VerifyChecksumFile(line.path, running, line.quiet);
+  if (checksum == kExitGivenUp) return checksum;
+  const int verified = VerifySet(line, ui, running);
+  return verified != kExitDone ? verified : checksum;
 }
 
 int RunRepairCommand(const CommandLine& line) {

@@ -7,6 +7,7 @@
 #include "cli/messages.h"
 #include "cli/terminal.h"
 #include "cli/text_escape.h"
+#include "core/protect/set_recovery.h"
 #include "core/run/folders.h"
 #include "core/set/naming.h"
 #include "core/set/summary.h"
@@ -123,7 +124,9 @@ bool CheckJoinOutput(const std::string& first_piece, const std::string& folder, 
     Tell(Format(Msg().kOutputIsFolder, {Quoted(output)}));
     return false;
   }
-  if (SetNames::FromFirstPiece(first_piece).IndexOf(name) >= 0 &&
+  // The set's names by its trailer: a renamed self-joining executable's
+  // pieces keep the recorded base.
+  if (NamesOfSet(first_piece).IndexOf(name) >= 0 &&
       platform::SameFile(output, JoinPath(FolderOrCurrent(first_piece), name))) {
     Tell(Format(Msg().kOutputIsPiece, {Quoted(output)}));
     return false;

@@ -152,7 +152,15 @@ namespace kelvaros::cli {
   X(kRepairingFirst) \
   X(kTryingRecovery) \
   X(kJoiningAgain) \
-  X(kRecoveryFindsIntact)
+  X(kRecoveryFindsIntact) \
+  /* The checksum file (BASE.sha256). */ \
+  X(kChecksumFileMade) \
+  X(kNoChecksumFile) \
+  X(kSourceKeptNoChecksum) \
+  X(kChecksumPieceDamaged) \
+  X(kChecksumAllIntact) \
+  X(kChecksumNotAllIntact) \
+  X(kChecksumFileUnreadable)
 
 // One language's texts.
 struct MessageTable {

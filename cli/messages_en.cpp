@@ -184,6 +184,18 @@ const MessageTable& EnglishMessages() {
     t.kTryingRecovery = "trying the recovery files beside the first piece";
     t.kJoiningAgain = "joining again";
     t.kRecoveryFindsIntact = "the recovery files find every piece intact";
+
+    // The checksum file (BASE.sha256).
+    t.kChecksumFileMade = "wrote %s (sha256sum's format)";
+    // Why: kCannotRead or kCannotWrite with the file's name, or kStatusStopped.
+    t.kNoChecksumFile = "no checksum file: %s";
+    t.kSourceKeptNoChecksum = "'%s' was kept: the checksum file was not made";
+    // The piece, the checksum file.
+    t.kChecksumPieceDamaged = "%s: damaged (its SHA-256 differs from %s)\n";
+    // The checksum file, the pieces.
+    t.kChecksumAllIntact = "checked %s: %s intact";
+    t.kChecksumNotAllIntact = "checked %s: %s missing or damaged";
+    t.kChecksumFileUnreadable = "%s cannot be read as a checksum file: not checked";
     return t;
   }();
   return table;

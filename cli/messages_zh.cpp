@@ -171,6 +171,18 @@ const MessageTable& ChineseMessages() {
     t.kTryingRecovery = "正在尝试第一个分割文件旁边的恢复文件";
     t.kJoiningAgain = "正在重新合并";
     t.kRecoveryFindsIntact = "恢复文件发现每个分割文件都完好";
+
+    // The checksum file (BASE.sha256).
+    t.kChecksumFileMade = "已写出 %s（sha256sum 的格式）";
+    // Why: kCannotRead or kCannotWrite with the file's name, or kStatusStopped.
+    t.kNoChecksumFile = "没有校验和文件: %s";
+    t.kSourceKeptNoChecksum = "'%s' 已保留: 没有创建校验和文件";
+    // The piece, the checksum file.
+    t.kChecksumPieceDamaged = "%s: 已损坏（其 SHA-256 与 %s 不符）\n";
+    // The checksum file, the pieces.
+    t.kChecksumAllIntact = "已检查 %s: %s完好";
+    t.kChecksumNotAllIntact = "已检查 %s: %s缺少或已损坏";
+    t.kChecksumFileUnreadable = "%s 无法作为校验和文件读取: 未检查";
     return t;
   }();
   return table;

@@ -63,6 +63,10 @@ repair 由恢复文件重建丢失和损坏的分割文件（PAR 2.0 文件：Ke
       --block-size BYTES 与 --recovery 一起：恢复块大小，4 的倍数（默认：选择
                          使一个丢失的分割文件占用尽可能少的恢复块的大小，并在
                          能够重建一个丢失的分割文件时更大，最大 1 GiB）
+      --checksum-file    同时在分割文件旁写出 BASE.sha256（sha256sum 的格式）：
+                         每个分割文件一行（不含 .par2 文件），来源文件一行；
+                         verify 会检查它；没有本程序时 sha256sum -c 也能检查
+                         （见 README）
 
 自解压文件（split）:
       --sfx              将第一个分割文件做成 BASE.exe，一个能自行还原文件的

@@ -59,7 +59,7 @@ SplitRecoveryEnd SplitWithRecovery(const SplitJob& job, const RunContext& ctx,
     hashes = std::make_unique<PieceHashesWhileSplitting>(request.block_size,
                                                          std::max(2u, ctx.threads));
   }
-  end.split = RunSplit(job, split_ctx, joiner, hashes.get(), &end.pieces);
+  end.split = RunSplit(job, split_ctx, joiner, hashes.get(), &end.pieces, request.source_observer);
   if (end.split != SplitOutcome::kCompleted) return end;
   end.split_written_ok = view.SplitWritten(end.pieces);
   const std::string first = SetNamesOf(job).first_piece();

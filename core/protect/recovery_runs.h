@@ -42,6 +42,9 @@ struct SplitRecoveryRequest {
   // Whether the source goes once the pieces and recovery files are on the
   // disk (read only after the recovery files are made).
   std::function<bool()> delete_source;
+  // Shown every buffer the split reads from the source (a checksum file's
+  // digest), when given.
+  SourceReadObserver* source_observer = nullptr;
 };
 
 enum class SourceEnd {

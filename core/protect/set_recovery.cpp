@@ -33,10 +33,8 @@ bool CarriedTrailer(const std::string& path, PieceTrailer* trailer) {
   return file.Open(path, platform::File::Mode::kRead) && ReadSetStart(path, file, trailer, &layout);
 }
 
-// The set's names as its first piece gives them: for a self-joining
-// executable also by the base its trailer records (its pieces keep that
-// name when it is renamed); by the first piece's name alone when it holds
-// no set that can be read.
+}  // namespace
+
 SetNames NamesOfSet(const std::string& first_piece) {
   PieceTrailer trailer;
   SetLayout layout;
@@ -47,8 +45,6 @@ SetNames NamesOfSet(const std::string& first_piece) {
   }
   return SetNames::FromFirstPiece(first_piece);
 }
-
-}  // namespace
 
 recovery::Progress ProgressOnBar(RunUi& ui, const RunningFlag& running) {
   ui.SetProgressRange(1000);

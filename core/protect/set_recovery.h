@@ -13,6 +13,7 @@
 
 #include "core/run/run_ui.h"
 #include "core/set/naming.h"
+#include "core/set/set_names.h"
 #include "core/set/summary.h"
 #include "core/split/split_engine.h"
 #include "recovery/file_hasher.h"
@@ -55,6 +56,12 @@ uint64_t ChooseRebuildingBlockSize(const std::vector<uint64_t>& piece_sizes, int
 
 // Recovery blocks for `percent` (1 to 100) of `source_blocks`, rounded up.
 uint32_t RecoveryBlockCount(uint64_t source_blocks, int percent);
+
+// The set's names as its first piece gives them: for a self-joining
+// executable also by the base its trailer records (its pieces keep that
+// name when it is renamed); by the first piece's name alone when it holds
+// no set that can be read.
+SetNames NamesOfSet(const std::string& first_piece);
 
 // The `piece_count` pieces of the set that starts with `first_piece` (as
 // many as its split wrote: a compressed set's trailer holds the count

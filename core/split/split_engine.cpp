@@ -80,9 +80,9 @@ struct SplitUnit {
 class Splitter {
  public:
   Splitter(const SplitJob& job, const RunContext& ctx, JoinerProgramWriter* joiner,
-           PieceWriteObserver* observer)
+           PieceWriteObserver* observer, SourceReadObserver* source_observer)
       : job_(job), ctx_(ctx), ui_(ctx.ui), joiner_(joiner), observer_(observer),
-        progress_(ctx.ui) {}
+        source_observer_(source_observer), progress_(ctx.ui) {}
 
   SplitOutcome Run();
   int PiecesWritten() const { return index_ + 1; }
@@ -166,6 +166,7 @@ class Splitter {
   RunUi& ui_;
   JoinerProgramWriter* joiner_;
   PieceWriteObserver* observer_;
+  SourceReadObserver* source_observer_;
   ProgressReporter progress_;
 
   platform::File source_;
@@ -385,6 +386,7 @@ bool Splitter::ReadUnit(SplitUnit& unit) {
   processed_ += unit.n;
   unit.chunk = next_chunk_;
   if (sealed_) next_chunk_ += job_.compress ? SealedChunkCount(unit.n, kLzoChunk) : 1;
+  if (source_observer_) source_observer_->SourceRead(unit.data.data(), unit.n);
   return true;
 }
 
@@ -601,8 +603,9 @@ SplitOutcome Splitter::Run() {
 }  // namespace
 
 SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerProgramWriter* joiner,
-                      PieceWriteObserver* observer, int* pieces) {
-  Splitter splitter(job, ctx, joiner, observer);
+                      PieceWriteObserver* observer, int* pieces,
+                      SourceReadObserver* source_observer) {
+  Splitter splitter(job, ctx, joiner, observer, source_observer);
   SplitOutcome outcome = splitter.Run();
   if (pieces != nullptr) *pieces = outcome == SplitOutcome::kCompleted ? splitter.PiecesWritten() : 0;
   return outcome;

@@ -27,6 +27,15 @@ class PieceWriteObserver {
   virtual void PieceClosed() = 0;
 };
 
+// Hears the source's bytes as the split reads them, once each, in order,
+// from the run's thread (before any cipher): a digest of the source taken
+// from the same read.
+class SourceReadObserver {
+ public:
+  virtual ~SourceReadObserver() = default;
+  virtual void SourceRead(const uint8_t* data, size_t n) = 0;
+};
+
 // The largest piece (a self-joining executable included) the job can
 // write, or a little more: what a recovery block size may be at most.
 uint64_t LargestPieceBound(const SplitJob& job, uint64_t joiner_size);
@@ -39,7 +48,9 @@ uint64_t LargestPieceBound(const SplitJob& job, uint64_t joiner_size);
 // given, gets the number of pieces a completed run wrote (the executable
 // counted as the first): a compressed set may have more or fewer than its
 // trailer's piece count, which is planned before compression.
+// source_observer, when given, hears the source as it is read.
 SplitOutcome RunSplit(const SplitJob& job, const RunContext& ctx, JoinerProgramWriter* joiner = nullptr,
-                      PieceWriteObserver* observer = nullptr, int* pieces = nullptr);
+                      PieceWriteObserver* observer = nullptr, int* pieces = nullptr,
+                      SourceReadObserver* source_observer = nullptr);
 
 }  // namespace kelvaros

@@ -17,7 +17,8 @@
 #       the Windows console program under Wine (names group), both ways
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
-#       info names refused passwords pieces sfx recovery recovery_safety interrupt terminal
+#       info names refused passwords pieces sfx recovery recovery_safety checksum_file
+#       interrupt terminal
 #       boundaries durability)
 #   KELVAROS_CLI_CASES=REGEX tests/cli/run.sh
 #       only the cases whose names match (grep -E): the others' program
@@ -710,6 +711,33 @@ EOF
 -f|0
 --force|0
 -qf|0
+EOF
+
+  # An output that would be one of the set's own pieces (the source was
+  # named as one) is refused as such, with -f or not: -f cannot help.
+  local source options first renamed output joined
+  while IFS='|' read -r name source options first renamed output; do
+    for force in "" -f; do
+      begin "join onto its own piece: $name, ${force:-without -f}"
+      mkdir src pieces
+      mkfile 3000000 random "src/$source"
+      # shellcheck disable=SC2086
+      run split "$(wp "src/$source")" -d pieces -q $options
+      expect_rc 0
+      joined=$first
+      if [ -n "$renamed" ]; then mv "pieces/$first" "pieces/$renamed" && joined=$renamed; fi
+      cp -r pieces kept
+      # shellcheck disable=SC2086
+      run join "$(wp "pieces/$joined")" $force
+      expect_rc 2
+      expect_err "kelvaros: '$(wp "pieces/$output")' 是文件集自身的一个分割文件；请合并到其他文件夹（-d）"
+      expect_no_err "-f"
+      if diff -r kept pieces > /dev/null; then pass; else fail "the pieces changed"; fi
+    done
+  done << 'EOF'
+a plain set|S_x.001|-n S_x|S_x.000||S_x.001
+a self-joining set|B.001|-n B --sfx|B.exe||B.001
+a renamed self-joining executable|B.001|-n B --sfx|B.exe|setup.exe|B.001
 EOF
 
   begin "quiet: nothing on stderr after success"
@@ -2924,7 +2952,147 @@ test_recovery_safety() {
   umount disk
 }
 
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety interrupt terminal boundaries durability}
+# ---------------------------------------------------------------- checksum files
+
+# expect_checksum_lines FILE N: FILE holds N lines, none naming a .par2 file.
+expect_checksum_lines() {
+  local n
+  n=$(wc -l < "$1")
+  if [ "$n" -eq "$2" ]; then pass; else fail "$1 has $n lines, wanted $2"; fi
+  if grep -q '\.par2$' "$1"; then fail "$1 lists recovery files"; else pass; fi
+}
+
+test_checksum_file() {
+  # split --checksum-file: BASE.sha256 beside the pieces, a line per piece
+  # and the source's own; sha256sum checks the pieces, and the joined file
+  # in the folder it was joined into; verify checks the pieces too.
+  local name size options source base first lines password
+  while IFS='|' read -r name size options source base first lines; do
+    password=()
+    [[ $options == *-e* ]] && password=(--password-file ../pw)
+    [ "$windows" = 1 ] && [ "$name" = "a backslash in the base name" ] && continue
+    begin "checksum file: $name"
+    mkdir pieces out
+    mkfile "$size" random "$source"
+    # shellcheck disable=SC2086
+    run split "$source" -d pieces -n "$base" --checksum-file "${password[@]}" $options
+    expect_rc 0
+    expect_err "$split_done"
+    expect_err "kelvaros: 已写出 $base.sha256（sha256sum 的格式）"
+    expect_file "pieces/$base.sha256"
+    expect_checksum_lines "pieces/$base.sha256" "$lines"
+    # The pieces by sha256sum (the source is not beside them) ...
+    if (cd pieces && sha256sum -c --quiet --ignore-missing "$base.sha256" > /dev/null 2>&1); then
+      pass
+    else
+      fail "sha256sum -c --ignore-missing refuses $base.sha256"
+    fi
+    # ... and by verify.
+    run verify "$(wp "pieces/$first")" "${password[@]}"
+    expect_rc 0
+    expect_err "kelvaros: 已检查 $base.sha256: $((lines - 1)) 个分割文件完好"
+    # The joined file by sha256sum, in the folder it was joined into.
+    run join "$(wp "pieces/$first")" -d out "${password[@]}" -q
+    expect_rc 0
+    expect_same "$source" "out/$source"
+    if (cd out && LC_ALL=C sha256sum -c --ignore-missing "../pieces/$base.sha256" 2> /dev/null |
+          grep -qxF "$source: OK"); then
+      pass
+    else
+      fail "sha256sum does not check the joined $source"
+    fi
+  done << 'EOF'
+one piece|5000||src.bin|S_src|S_src.000|2
+several pieces|3000000||src.bin|S_src|S_src.000|4
+a space in the names|3000000|-s 1000K|my file.bin|my set|my set.000|4
+kept extension|3000000|-k|src.bin|S_src|S_src-000.bin|4
+self-joining|3000000|--sfx|src.bin|S_src|S_src.exe|4
+compressed and encrypted|3000000|-z -e --cipher blowfish|src.bin|S_src|S_src.000|4
+with recovery files|3000000|--recovery 10|src.bin|S_src|S_src.000|4
+a backslash in the base name|3000000||src.bin|a\b|a\b.000|4
+EOF
+
+  # A name sha256sum writes escaped is written as sha256sum writes it.
+  if [ "$windows" = 0 ]; then
+    begin "checksum file: escaped names as sha256sum writes them"
+    mkdir pieces
+    mkfile 5000 random 'a\b.bin'
+    run split 'a\b.bin' -d pieces -n 'a\b' --checksum-file -q
+    expect_rc 0
+    if diff <(cd pieces && sha256sum 'a\b.000') <(head -1 'pieces/a\b.sha256') > /dev/null; then
+      pass
+    else
+      fail "the piece's line is not sha256sum's: $(head -1 'pieces/a\b.sha256')"
+    fi
+    if diff <(sha256sum 'a\b.bin') <(tail -1 'pieces/a\b.sha256') > /dev/null; then
+      pass
+    else
+      fail "the source's line is not sha256sum's: $(tail -1 'pieces/a\b.sha256')"
+    fi
+  fi
+
+  # verify names a changed piece as damaged and a missing one as missing,
+  # says what it checked, and exits 1; the set's own check follows.
+  local change piece line
+  while IFS='|' read -r name change piece line; do
+    begin "checksum file: verify finds a $name piece"
+    mkfile 3000000 random src.bin
+    run split src.bin --checksum-file -q
+    expect_rc 0
+    case $change in
+      changed) printf 'X' | dd of="$piece" bs=1 seek=1000 conv=notrunc 2> /dev/null ;;
+      missing) rm "$piece" ;;
+    esac
+    run verify S_src.000
+    expect_rc 1
+    if grep -qxF "$line" "$out_file"; then pass; else fail "stdout has no line: $line"; fi
+    expect_err "kelvaros: 已检查 S_src.sha256: 1 个分割文件缺少或已损坏"
+    expect_no_err "完好"
+  done << 'EOF'
+changed|changed|S_src.001|S_src.001: 已损坏（其 SHA-256 与 S_src.sha256 不符）
+missing|missing|S_src.002|S_src.002: 缺少
+changed first|changed|S_src.000|S_src.000: 已损坏（其 SHA-256 与 S_src.sha256 不符）
+EOF
+
+  # A failed split leaves no checksum file, under its own name or another.
+  begin "checksum file: a failed split leaves none"
+  mkfile 3000000 random src.bin
+  mkdir pieces pieces/S_src.001
+  run split src.bin -d pieces --checksum-file
+  expect_rc 1
+  expect_no_err "$split_done"
+  if ls pieces/*.sha256* > /dev/null 2>&1; then fail "checksum file left: $(ls pieces)"; else pass; fi
+
+  begin "checksum file: --delete-source deletes only once it is written"
+  mkfile 3000000 random src.bin
+  cp src.bin src.orig
+  mkdir pieces out
+  run split src.bin -d pieces --checksum-file --delete-source -q
+  expect_rc 0
+  expect_no_file src.bin
+  expect_file pieces/S_src.sha256
+  run join "$(wp pieces/S_src.000)" -d out -q
+  expect_same src.orig out/src.bin
+
+  if [ "$windows" = 1 ] || ! mount_floppy "$work/probe"; then
+    echo "SKIP: the full-disk checksum-file case needs 'mount -t tmpfs' (root), natively"
+    return
+  fi
+  umount "$work/probe"
+  begin "checksum file: a write failure on a full disk leaves none, source kept"
+  mount_floppy disk
+  local free
+  free=$(free_bytes disk)
+  mkfile $((free - 1)) random src.bin
+  run split src.bin -d disk -s 4M --checksum-file --delete-source
+  expect_rc 1
+  expect_no_err "$split_done"
+  expect_file src.bin
+  if ls disk/*.sha256* > /dev/null 2>&1; then fail "checksum file left: $(ls disk)"; else pass; fi
+  umount disk
+}
+
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file interrupt terminal boundaries durability}
 run_group() {
   case $1 in
     interrupt | terminal | durability)

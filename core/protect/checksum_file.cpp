@@ -1,0 +1,247 @@
+// The set's checksum file in sha256sum's format: written after a split,
+// checked by verify.
+#include "core/protect/checksum_file.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "core/protect/set_recovery.h"
+#include "core/run/staged_output.h"
+#include "core/set/naming.h"
+#include "core/set/set_names.h"
+#include "platform/platform.h"
+
+namespace kelvaros {
+namespace {
+
+static_assert(sizeof(crypto_hash_sha256_state) <= 128, "Sha256Stream::state_ too small");
+static_assert(crypto_hash_sha256_BYTES == 32, "a SHA-256 digest is 32 bytes");
+
+constexpr size_t kReadBlock = 1 << 20;
+constexpr char kHex[] = "0123456789abcdef";
+
+crypto_hash_sha256_state* State(unsigned char* bytes) {
+  return reinterpret_cast<crypto_hash_sha256_state*>(bytes);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The digest of a whole file read in blocks; false when it cannot be read
+// to its end (*missing: it cannot be opened at all) or the run is stopped.
+bool DigestOfFile(const std::string& path, const RunningFlag& running, Sha256Digest* digest,
+                  bool* missing) {
+  *missing = false;
+  platform::File file;
+  if (!file.Open(path, platform::File::Mode::kReadSequential)) {
+    *missing = true;
+    return false;
+  }
+  std::vector<uint8_t> block(kReadBlock);
+  Sha256Stream stream;
+  for (;;) {
+    if (!running.load()) return false;
+    const size_t n = file.Read(block.data(), block.size());
+    if (file.LastError() != 0) return false;
+    if (n == 0) break;
+    stream.Add(block.data(), n);
+  }
+  *digest = stream.Finish();
+  return true;
+}
+
+}  // namespace
+
+Sha256Stream::Sha256Stream() {
+  static std::once_flag once;
+  // SHA-256 needs no set-up; sodium_init only picks faster code paths,
+  // and a failure leaves the portable ones.
+  std::call_once(once, [] { if (sodium_init() < 0) return; });
+  crypto_hash_sha256_init(State(state_));
+}
+
+void Sha256Stream::Add(const uint8_t* data, size_t n) {
+  crypto_hash_sha256_update(State(state_), data, n);
+}
+
+Sha256Digest Sha256Stream::Finish() {
+  Sha256Digest digest{};
+  crypto_hash_sha256_final(State(state_), digest.data());
+  return digest;
+}
+
+std::string ChecksumFilePath(const std::string& first_piece) {
+  return SetNames::FromFirstPiece(first_piece).RecoveryPrefix() + ".sha256";
+}
+
+std::string ChecksumLine(const Sha256Digest& digest, const std::string& name) {
+  std::string escaped;
+  bool escapes = false;
+  for (char c : name) {
+    switch (c) {
+      case '\\': escaped += "\\\\"; escapes = true; break;
+      case '\n': escaped += "\\n"; escapes = true; break;
+      case '\r': escaped += "\\r"; escapes = true; break;
+      default: escaped += c;
+    }
+  }
+  std::string line = escapes ? "\\" : "";
+  for (uint8_t byte : digest) {
+    line += kHex[byte >> 4];
+    line += kHex[byte & 15];
+  }
+  return line + "  " + escaped + "\n";
+}
+
+bool ParseChecksumLine(const std::string& line, Sha256Digest* digest, std::string* name) {
+  size_t at = 0;
+  const bool escaped = !line.empty() && line[0] == '\\';
+  if (escaped) at = 1;
+  if (line.size() < at + 64 + 2) return false;
+  for (size_t i = 0; i < 32; ++i) {
+    const int high = HexValue(line[at + 2 * i]);
+    const int low = HexValue(line[at + 2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    (*digest)[i] = static_cast<uint8_t>(high * 16 + low);
+  }
+  at += 64;
+  // "  NAME" (text) or " *NAME" (binary).
+  if (line[at] != ' ' || (line[at + 1] != ' ' && line[at + 1] != '*')) return false;
+  at += 2;
+  name->clear();
+  for (; at < line.size(); ++at) {
+    char c = line[at];
+    if (escaped && c == '\\') {
+      if (++at == line.size()) return false;
+      switch (line[at]) {
+        case '\\': c = '\\'; break;
+        case 'n': c = '\n'; break;
+        case 'r': c = '\r'; break;
+        default: return false;
+      }
+    }
+    *name += c;
+  }
+  return !name->empty();
+}
+
+WrittenChecksumFile WriteChecksumFile(const std::string& first_piece, int piece_count,
+                                      const std::string& source_name,
+                                      const Sha256Digest& source_digest,
+                                      const RunningFlag& running) {
+  WrittenChecksumFile written;
+  std::vector<recovery::InputFile> pieces;
+  if (!ListSetPieces(first_piece, piece_count, &pieces)) return written;
+  std::string text;
+  for (const recovery::InputFile& piece : pieces) {
+    Sha256Digest digest{};
+    bool missing = false;
+    if (!DigestOfFile(piece.path, running, &digest, &missing)) {
+      written.result = running.load() ? ChecksumFileResult::kReadFailed : ChecksumFileResult::kStopped;
+      written.path = piece.path;
+      return written;
+    }
+    text += ChecksumLine(digest, platform::NativeToUtf8(piece.name));
+  }
+  text += ChecksumLine(source_digest, platform::NativeToUtf8(source_name));
+
+  written.path = ChecksumFilePath(first_piece);
+  written.result = ChecksumFileResult::kWriteFailed;
+  StagedOutput output;
+  uint32_t error = 0;
+  if (!output.Create(written.path, &error)) return written;
+  if (!output.file().Write(text.data(), text.size()) || !output.Commit(true, true, &error)) {
+    output.Abandon(false);
+    return written;
+  }
+  written.result = ChecksumFileResult::kWritten;
+  return written;
+}
+
+bool RemoveSourceAfterChecksumFile(const std::string& source, const std::string& first_piece,
+                                   int piece_count) {
+  std::vector<recovery::InputFile> pieces;
+  if (!platform::SameFile(ChecksumFilePath(first_piece), ChecksumFilePath(first_piece)) ||
+      !ListSetPieces(first_piece, piece_count, &pieces)) {
+    return false;
+  }
+  for (const recovery::InputFile& piece : pieces) {
+    if (!platform::SyncFile(piece.path)) return false;
+  }
+  if (!platform::SyncFolder(FolderOrCurrent(first_piece))) return false;
+  return platform::RemoveFile(source);
+}
+
+bool ChecksumFileCheck::AllIntact() const {
+  for (const CheckedPiece& piece : pieces) {
+    if (piece.state != PieceCheck::kIntact) return false;
+  }
+  return true;
+}
+
+ChecksumFileCheck CheckChecksumFile(const std::string& first_piece, const RunningFlag& running) {
+  ChecksumFileCheck check;
+  check.path = ChecksumFilePath(first_piece);
+  platform::File file;
+  check.present = platform::SameFile(check.path, check.path);
+  if (!check.present || !file.Open(check.path, platform::File::Mode::kRead)) return check;
+  std::string text;
+  std::vector<uint8_t> block(65536);
+  for (;;) {
+    const size_t n = file.Read(block.data(), block.size());
+    if (file.LastError() != 0) return check;
+    if (n == 0) break;
+    text.append(reinterpret_cast<const char*>(block.data()), n);
+    if (text.size() > (64u << 20)) return check;  // no checksum file of ours
+  }
+  // The file's names (UTF-8) of the pieces it can list: no more pieces
+  // than it has lines; the executable also by the name the set gave it,
+  // which a renamed one no longer bears.
+  const SetNames names = NamesOfSet(first_piece);
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  std::map<std::string, std::string> pieces;  // name in the file -> path
+  for (size_t i = 0; i < lines && i < 1000000; ++i) {
+    const std::string path = names.Piece(static_cast<int>(i));
+    pieces.emplace(platform::NativeToUtf8(FileNamePart(path)), path);
+  }
+  if (!names.NamedExecutable().empty()) {
+    pieces.emplace(platform::NativeToUtf8(FileNamePart(names.NamedExecutable())), first_piece);
+  }
+  size_t start = 0;
+  bool any = false;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    Sha256Digest recorded{};
+    CheckedPiece piece;
+    if (!ParseChecksumLine(line, &recorded, &piece.name)) return check;
+    any = true;
+    // The source's line, and any name that is not a piece's, is left alone.
+    const auto found = pieces.find(piece.name);
+    if (found == pieces.end()) continue;
+    Sha256Digest digest{};
+    bool missing = false;
+    if (DigestOfFile(found->second, running, &digest, &missing)) {
+      piece.state = digest == recorded ? PieceCheck::kIntact : PieceCheck::kDamaged;
+    } else if (!running.load()) {
+      return check;
+    } else {
+      piece.state = missing ? PieceCheck::kMissing : PieceCheck::kDamaged;
+    }
+    check.pieces.push_back(piece);
+  }
+  check.readable = any;
+  return check;
+}
+
+}  // namespace kelvaros
