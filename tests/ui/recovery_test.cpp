@@ -151,9 +151,15 @@ TEST_P(RecoveryJoin, RebuildsThePiecesJoinsAndNamesThem) {
   loss.apply(paths);
   StartOnJoinPage();
   app.Press(app.join(), joinpage::kJoin);
-  if (loss.checksum_fails) ExpectBox(caption::kFailed, says::kJoinFailed);
-  MessageBoxInfo box = ExpectBox(caption::kSuccess, std::string(says::kJoined) + said::kRebuilt +
-                                                        loss.rebuilt);
+  // The first join kept what failed its checksum: the second one's success
+  // removes it and says so.
+  std::string removed;
+  if (loss.checksum_fails) {
+    ExpectBox(caption::kFailed, says::kJoinFailed);
+    removed = "\n已删除之前合并失败留下的文件: " + Output() + ".incomplete";
+  }
+  MessageBoxInfo box = ExpectBox(caption::kSuccess, std::string(says::kJoined) + removed +
+                                                        said::kRebuilt + loss.rebuilt);
   EXPECT_TRUE(box.has_icon);
   EXPECT_TRUE(ReadBytes(Output()) == bytes_);
   EXPECT_FALSE(Exists(Output() + ".incomplete")) << "the first join's partial output stays";
