@@ -9,12 +9,9 @@
 #include "core/run/options.h"
 #include "core/run/pipeline.h"
 #include "core/run/texts.h"
+#include "cli/messages.h"
 
 namespace kelvaros::cli {
-
-const char kPieceSizeWords[] =
-    "a number, decimals allowed, with an optional unit B, K, KB, KiB, M, MB, MiB, G, GB "
-    "or GiB (any case; no unit: K; K = 1024 bytes, M = 1024 K, G = 1024 M)";
 
 bool ParsePieceSize(const std::string& text, uint64_t* bytes) {
   size_t at = 0;
@@ -124,7 +121,7 @@ bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_
 
 bool SetCut(Parsing* p, CutKind kind, const std::string& value, std::string* error) {
   if (p->cut != CutKind::kDefault && p->cut != kind) {
-    *error = "use only one of -s, -c and -p";
+    *error = Msg().kOneCutOnly;
     return false;
   }
   p->cut = kind;
@@ -145,7 +142,7 @@ bool SetName(const std::string& v, Parsing* p, std::string* error) {
   // A base name with a folder in it would put the pieces outside the
   // folder the split writes in.
   if (v.find('/') != std::string::npos || v.find(platform::kPathSeparator) != std::string::npos) {
-    *error = "-n takes a base name, not a path: '" + v + "' (give the folder with -d)";
+    *error = Format(Msg().kNameIsPath, {v});
     return false;
   }
   p->line->split.base_name = v;
@@ -156,8 +153,7 @@ bool SetName(const std::string& v, Parsing* p, std::string* error) {
 bool SetSize(const std::string& v, Parsing* p, std::string* error) {
   uint64_t bytes = 0;
   if (!ParsePieceSize(v, &bytes)) {
-    *error = std::string("-s takes a piece size larger than 0: ") + kPieceSizeWords + "; not '" +
-             v + "'";
+    *error = Format(Msg().kBadPieceSize, {Msg().kPieceSizeWords, v});
     return false;
   }
   return SetCut(p, CutKind::kSize, v, error);
@@ -168,7 +164,7 @@ bool SetCount(const std::string& v, Parsing* p, std::string* error) {
   // (a negative count or one past 32 bits wraps); a command line says so.
   const int64_t count = ParseNumber(v);
   if (count < 0 || count > std::numeric_limits<int32_t>::max()) {
-    *error = "--count takes a number of pieces from 1 to 2147483647, not '" + v + "'";
+    *error = Format(Msg().kBadCount, {v});
     return false;
   }
   return SetCut(p, CutKind::kCount, v, error);
@@ -176,7 +172,7 @@ bool SetCount(const std::string& v, Parsing* p, std::string* error) {
 
 bool SetPreset(const std::string& v, Parsing* p, std::string* error) {
   if (FindPreset(v) == nullptr) {
-    *error = "unknown preset '" + v + "' (" + PresetNames() + ")";
+    *error = Format(Msg().kUnknownPreset, {v, PresetNames()});
     return false;
   }
   return SetCut(p, CutKind::kPreset, v, error);
@@ -184,7 +180,7 @@ bool SetPreset(const std::string& v, Parsing* p, std::string* error) {
 
 bool SetCipher(const std::string& v, Parsing* p, std::string* error) {
   if (v != "sealed" && v != "simple" && v != "blowfish") {
-    *error = "unknown cipher '" + v + "' (sealed, simple, blowfish)";
+    *error = Format(Msg().kUnknownCipher, {v});
     return false;
   }
   p->line->split.options.sealed = v == "sealed";
@@ -210,7 +206,7 @@ bool SetThreads(const std::string& v, Parsing* p, std::string* error) {
   // but this one is the command line's own.
   int64_t count = 0;
   if (!ParseWholeNumber(v, 1, 64, &count) || v.size() > 3) {
-    *error = "--threads takes a number from 1 to 64, not '" + v + "'";
+    *error = Format(Msg().kBadThreads, {v});
     return false;
   }
   p->line->threads = static_cast<unsigned>(count);
@@ -249,8 +245,7 @@ bool SetNameCodepage(const std::string& v, Parsing* p, std::string* error) {
   // Which numbers the system can use is the platform's to say.
   int64_t code_page = 0;
   if (!ParseWholeNumber(v, 1, 65535, &code_page)) {
-    *error = "--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to "
-             "1258, or 65001 for UTF-8), not '" + v + "'";
+    *error = Format(Msg().kBadNameCodepage, {v});
     return false;
   }
   p->line->name_codepage = static_cast<uint32_t>(code_page);
@@ -433,20 +428,20 @@ bool CheckTogether(const Parsing& p, std::string* error) {
   const CommandLine& line = *p.line;
   if (line.command == Command::kSplit && !line.split.encrypt) {
     if (p.cipher_given) {
-      *error = "--cipher needs -e";
+      *error = Msg().kCipherNeedsEncrypt;
       return false;
     }
     if (line.password_file_given) {
-      *error = "--password-file needs -e";
+      *error = Msg().kPasswordFileNeedsEncrypt;
       return false;
     }
   }
   if (p.sfx_option_given && !line.split.self_joining) {
-    *error = "the --sfx-... options need --sfx";
+    *error = Msg().kSfxOptionsNeedSfx;
     return false;
   }
   if (line.block_size_given && !line.recovery) {
-    *error = "--block-size needs --recovery";
+    *error = Msg().kBlockSizeNeedsRecovery;
     return false;
   }
   return true;
@@ -461,7 +456,7 @@ bool ParseCommand(const std::string& word, Command* command, std::string* error)
       return true;
     }
   }
-  *error = "unknown command '" + word + "'";
+  *error = Format(Msg().kUnknownCommand, {word});
   return false;
 }
 
@@ -476,7 +471,7 @@ bool ParseOptionWord(const std::vector<std::string>& args, size_t* i, Parsing* p
     const std::string name = arg.substr(2, eq == std::string::npos ? eq : eq - 2);
     const OptionRow* row = FindLong(name);
     if (row == nullptr || (row->commands & CommandBit(command)) == 0) {
-      *error = "'" + arg.substr(0, eq) + "' is not an option of " + CommandName(command);
+      *error = Format(Msg().kNotAnOption, {arg.substr(0, eq), CommandName(command)});
       return false;
     }
     std::string value;
@@ -486,11 +481,11 @@ bool ParseOptionWord(const std::vector<std::string>& args, size_t* i, Parsing* p
       } else if (*i + 1 < args.size()) {
         value = args[++*i];
       } else {
-        *error = "--" + name + " needs a value";
+        *error = Format(Msg().kNeedsValue, {"--" + name});
         return false;
       }
     } else if (eq != std::string::npos) {
-      *error = "--" + name + " takes no value";
+      *error = Format(Msg().kTakesNoValue, {"--" + name});
       return false;
     }
     return row->set(value, p, error);
@@ -499,7 +494,7 @@ bool ParseOptionWord(const std::vector<std::string>& args, size_t* i, Parsing* p
   for (size_t k = 1; k < arg.size(); ++k) {
     const OptionRow* row = FindShort(arg[k]);
     if (row == nullptr || (row->commands & CommandBit(command)) == 0) {
-      *error = std::string("'-") + arg[k] + "' is not an option of " + CommandName(command);
+      *error = Format(Msg().kNotAnOption, {std::string("-") + arg[k], CommandName(command)});
       return false;
     }
     std::string value;
@@ -509,7 +504,7 @@ bool ParseOptionWord(const std::vector<std::string>& args, size_t* i, Parsing* p
       } else if (*i + 1 < args.size()) {
         value = args[++*i];
       } else {
-        *error = std::string("-") + arg[k] + " needs a value";
+        *error = Format(Msg().kNeedsValue, {std::string("-") + arg[k]});
         return false;
       }
       k = arg.size();
@@ -525,7 +520,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
                       std::string* error) {
   *line = CommandLine();
   if (args.empty()) {
-    *error = "no command given";
+    *error = Msg().kNoCommand;
     return false;
   }
   const std::string& word = args[0];
@@ -560,9 +555,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
     return true;
   }
   if (paths.size() != 1) {
-    *error = paths.empty() ? std::string(CommandName(command)) + " needs a file"
-                           : std::string(CommandName(command)) + " takes one file, not " +
-                                 std::to_string(paths.size());
+    *error = paths.empty() ? Format(Msg().kNeedsFile, {CommandName(command)})
+                           : Format(Msg().kTakesOneFile,
+                                    {CommandName(command), std::to_string(paths.size())});
     return false;
   }
   if (!CheckTogether(parsing, error)) return false;
@@ -714,8 +709,6 @@ bool InChinese() { return texts::CurrentLanguage() == texts::Language::kChinese;
 
 const char* Usage() { return InChinese() ? kUsageChinese : kUsage; }
 const char* ShortUsage() { return InChinese() ? kShortUsageChinese : kShortUsage; }
-const char* HelpHint() {
-  return InChinese() ? "运行 'kelvaros --help' 查看选项。\n" : "Run 'kelvaros --help' for the options.\n";
-}
+const char* HelpHint() { return Msg().kHelpHint; }
 
 }  // namespace kelvaros::cli

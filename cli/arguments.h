@@ -80,8 +80,7 @@ const std::vector<OptionRow>& Options();
 // MB are; a fraction of a byte is dropped. False when the text is not such a
 // size, is 0, or exceeds 2^63 - 1 bytes.
 bool ParsePieceSize(const std::string& text, uint64_t* bytes);
-// What ParsePieceSize accepts, for messages.
-extern const char kPieceSizeWords[];
+// (What it accepts is told by Msg().kPieceSizeWords, cli/messages.h.)
 
 // Parses argv[1..]. False with *error set on bad usage.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,

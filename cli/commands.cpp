@@ -12,6 +12,7 @@
 
 #include "cli/console_ui.h"
 #include "cli/destination.h"
+#include "cli/messages.h"
 #include "cli/set_json.h"
 #include "cli/terminal.h"
 #include "core/join/tool_join.h"
@@ -35,11 +36,6 @@ namespace {
 // The caption of the program's own password messages, as the window
 // program's password box uses its own name.
 constexpr char kProgramCaption[] = "kelvaros";
-constexpr char kPasswordPrompt[] = "Password: ";
-constexpr char kPasswordAgainPrompt[] = "Password again: ";
-constexpr char kNoPasswordSource[] =
-    "kelvaros: no password: give --password-file, set KELVAROS_PASSWORD, or "
-    "run on a terminal";
 
 // The first line of the file, without its line end. False when the file
 // cannot be read. Only the start of the file is read (a password, its
@@ -67,8 +63,8 @@ bool PresetPassword(const CommandLine& line, std::string* password,
   password->clear();
   if (line.password_file_given) {
     if (!ReadPasswordFile(line.password_file, password)) {
-      Write(Stream::kErr, "kelvaros: cannot read the password file '" +
-                              line.password_file + "'\n");
+      Write(Stream::kErr, "kelvaros: " + Format(Msg().kPasswordFileUnreadable,
+                                                {line.password_file}) + "\n");
       return false;
     }
     *given = true;
@@ -99,12 +95,12 @@ std::string JoinPassword(bool given, const std::string& preset) {
     return preset;
   }
   if (!HasTerminal()) {
-    Write(Stream::kErr, std::string(kNoPasswordSource) + "\n");
+    Write(Stream::kErr, std::string("kelvaros: ") + Msg().kNoPasswordSource + "\n");
     return std::string();
   }
   for (;;) {
     std::string answer;
-    if (!AskSecret(kPasswordPrompt, &answer)) return std::string();
+    if (!AskSecret(Msg().kPasswordPrompt, &answer)) return std::string();
     if (answer.size() <= kMaxPassword) return answer;
     too_long();
   }
@@ -120,17 +116,17 @@ bool ReadSfxOptions(const CommandLine& line, SfxOptions* sfx) {
   };
   if (sfx->comment_flag != 0 && !line.sfx_comment_file.empty() &&
       !ReadSfxTextFile(line.sfx_comment_file, &sfx->comment_text)) {
-    return refuse("cannot read the comment file '" + line.sfx_comment_file + "'");
+    return refuse(Format(Msg().kCommentFileUnreadable, {line.sfx_comment_file}));
   }
   if (sfx->agreement_flag != 0 && !line.sfx_license_file.empty() &&
       !ReadSfxTextFile(line.sfx_license_file, &sfx->agreement_text)) {
-    return refuse("cannot read the licence file '" + line.sfx_license_file + "'");
+    return refuse(Format(Msg().kLicenseFileUnreadable, {line.sfx_license_file}));
   }
   if (sfx->extraction_path.size() > kMaxSfxPath) {
-    return refuse("--sfx-path: the path is longer than 260 bytes");
+    return refuse(Msg().kSfxPathTooLong);
   }
   if (sfx->icon_flag != 0 && sfx->icon_path.size() > kMaxSfxPath) {
-    return refuse("--sfx-icon: the path is longer than 260 bytes");
+    return refuse(Msg().kSfxIconTooLong);
   }
   return true;
 }
@@ -175,24 +171,22 @@ bool RecordableTexts(const SplitJob& job) {
   std::string what;
   switch (unfit) {
     case RecordedText::kBaseName:
-      what = "the base name '" + ShownName(FileNamePart(JoinPath(job.destination_folder,
-                                                                   job.base_name))) + "'";
+      what = Format(Msg().kUnrecordableBaseName,
+                    {ShownName(FileNamePart(JoinPath(job.destination_folder, job.base_name)))});
       break;
     case RecordedText::kOutputName:
       what = job.self_joining && !job.sfx.extraction_path.empty()
-                 ? "the path '" + ShownName(job.sfx.extraction_path) + "' (--sfx-path)"
-                 : "the name '" + ShownName(FileNamePart(job.source_path)) + "'";
+                 ? Format(Msg().kUnrecordablePath, {ShownName(job.sfx.extraction_path)})
+                 : Format(Msg().kUnrecordableName, {ShownName(FileNamePart(job.source_path))});
       break;
-    case RecordedText::kAgreementTitle: what = "the licence title (--sfx-license-title)"; break;
-    case RecordedText::kAgreement: what = "the licence text (--sfx-license)"; break;
-    case RecordedText::kCommentTitle: what = "the comment title (--sfx-comment-title)"; break;
-    case RecordedText::kComment: what = "the comment text (--sfx-comment)"; break;
-    case RecordedText::kCommand: what = "the command (--sfx-run)"; break;
+    case RecordedText::kAgreementTitle: what = Msg().kUnrecordableLicenseTitle; break;
+    case RecordedText::kAgreement: what = Msg().kUnrecordableLicense; break;
+    case RecordedText::kCommentTitle: what = Msg().kUnrecordableCommentTitle; break;
+    case RecordedText::kComment: what = Msg().kUnrecordableComment; break;
+    case RecordedText::kCommand: what = Msg().kUnrecordableCommand; break;
   }
   const std::string code_page = std::to_string(platform::RecordCodePage());
-  Say(what + " cannot be recorded in the set: code page " + code_page +
-      ", in which the Windows programs read it, has no characters for it (or it is not UTF-8 "
-      "text); nothing was written (--name-codepage chooses another code page)");
+  Say(Format(Msg().kNotRecordable, {what, code_page}));
   return false;
 }
 
@@ -203,31 +197,23 @@ recovery::Progress ConsoleProgress(ConsoleUi& ui, const RunningFlag& running,
   return ProgressOnBar(ui, running);
 }
 
-// "1 block", "2 blocks": a number and its noun, plural when not one.
-std::string Count(uint64_t n, const std::string& noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 std::string StatusText(recovery::Status status, const std::string& path) {
   const std::string shown = ShownName(path);
   switch (status) {
-    case recovery::Status::kDone: return "done";
-    case recovery::Status::kReadFailed: return "cannot read '" + shown + "'";
-    case recovery::Status::kWriteFailed: return "cannot write '" + shown + "'";
-    case recovery::Status::kStopped: return "stopped";
-    case recovery::Status::kRefused: return "the set cannot have recovery files of that kind";
-    case recovery::Status::kNoMemory: return "not enough memory";
-    case recovery::Status::kNotEnough: return "not enough recovery data";
-    case recovery::Status::kUnsolvable:
-      return "the recovery blocks at hand cannot rebuild the missing blocks";
-    case recovery::Status::kCheckFailed:
-      return "the rebuilt '" + shown + "' does not match its checksum; it was not kept";
+    case recovery::Status::kDone: return Msg().kStatusDone;
+    case recovery::Status::kReadFailed: return Format(Msg().kCannotRead, {shown});
+    case recovery::Status::kWriteFailed: return Format(Msg().kCannotWrite, {shown});
+    case recovery::Status::kStopped: return Msg().kStatusStopped;
+    case recovery::Status::kRefused: return Msg().kStatusRefused;
+    case recovery::Status::kNoMemory: return Msg().kStatusNoMemory;
+    case recovery::Status::kNotEnough: return Msg().kStatusNotEnough;
+    case recovery::Status::kUnsolvable: return Msg().kStatusUnsolvable;
+    case recovery::Status::kCheckFailed: return Format(Msg().kStatusCheckFailed, {shown});
     case recovery::Status::kTooManyMissing:
-      return "more than " + std::to_string(recovery::kMaxRebuiltSlices) +
-             " blocks are missing; one repair rebuilds at most that many";
-    case recovery::Status::kNoSpace: return "not enough free space in '" + shown + "'";
+      return Format(Msg().kStatusTooManyMissing, {std::to_string(recovery::kMaxRebuiltSlices)});
+    case recovery::Status::kNoSpace: return Format(Msg().kStatusNoSpace, {shown});
   }
-  return "failed";
+  return Msg().kStatusFailed;
 }
 
 // Recovery files for a set just written; the pieces are read back. Their
@@ -237,49 +223,49 @@ int MakeSetRecovery(const std::string& first_piece, int piece_count, int percent
                     const RunningFlag& running, bool quiet, PieceHashesWhileSplitting* hashes) {
   const MadeSetRecovery made = WriteSetRecoveryFiles(
       first_piece, piece_count, percent, block_size, threads,
-      ConsoleProgress(ui, running, "Making recovery files..."), hashes);
+      ConsoleProgress(ui, running, Msg().kMakingRecovery), hashes);
   switch (made.plan_result) {
     case PlanResult::kReady: break;
     case PlanResult::kNoSet:
-      Say("no recovery files: the pieces cannot be read back");
+      Say(Msg().kNoRecoveryUnreadable);
       return kExitFailed;
     case PlanResult::kTooManyBlocks:
-      Say("no recovery files: the set would have more than 32768 blocks; give a larger "
-          "--block-size");
+      Say(Msg().kNoRecoveryTooManyBlocks);
       return kExitFailed;
     case PlanResult::kBadBlockSize:
-      Say("no recovery files: the block size must be a multiple of 4");
+      Say(Msg().kNoRecoveryBlockNotMultiple);
       return kExitFailed;
     case PlanResult::kBlockTooLarge:
-      Say("no recovery files: the block size is larger than the largest piece");
+      Say(Msg().kNoRecoveryBlockTooLarge);
       return kExitFailed;
   }
   ui.FinishProgress();
   const recovery::CreateResult& result = made.created;
   const SetRecoveryPlan& plan = made.plan;
   if (result.status == recovery::Status::kNoSpace) {
-    Say("no recovery files: " + StatusText(result.status, result.path) + " (they take " +
-        std::to_string(result.needed) + " bytes)");
+    Say(Format(Msg().kNoRecoveryNoSpace,
+               {StatusText(result.status, result.path), std::to_string(result.needed)}));
     return kExitFailed;
   }
   if (result.status != recovery::Status::kDone) {
-    Say("no recovery files: " + StatusText(result.status, result.path));
+    Say(Format(Msg().kNoRecoveryBecause, {StatusText(result.status, result.path)}));
     return result.status == recovery::Status::kStopped ? kExitGivenUp : kExitFailed;
   }
   if (!quiet) {
-    Say("recovery files " + ShownName(FileNamePart(result.written.front())) +
-        " and " + Count(result.written.size() - 1, "volume file") + ": " +
-        Count(plan.recovery_blocks, "recovery block") + " for " +
-        Count(plan.source_blocks, "block") + " of " + std::to_string(plan.block_size) + " bytes");
+    Say(Format(Msg().kRecoveryMade,
+               {ShownName(FileNamePart(result.written.front())),
+                Count(result.written.size() - 1, Msg().kVolumeFileOne, Msg().kVolumeFileMany),
+                Count(plan.recovery_blocks, Msg().kRecoveryBlockOne, Msg().kRecoveryBlockMany),
+                Count(plan.source_blocks, Msg().kBlockOne, Msg().kBlockMany),
+                std::to_string(plan.block_size)}));
   }
   if (plan.rebuildable_pieces == 0) {
-    Say("warning: the recovery files cannot rebuild a lost piece: one costs up to " +
-        Count(plan.largest_piece_blocks, "block") + " and they hold " +
-        Count(plan.recovery_blocks, "recovery block") + "; give a larger --recovery" +
-        (block_size != 0 ? " or a larger --block-size" : ""));
+    Say(Format(Msg().kRecoveryRebuildsNone,
+               {Count(plan.largest_piece_blocks, Msg().kBlockOne, Msg().kBlockMany),
+                Count(plan.recovery_blocks, Msg().kRecoveryBlockOne, Msg().kRecoveryBlockMany),
+                block_size != 0 ? Msg().kOrLargerBlockSize : ""}));
   } else if (!quiet) {
-    Say(std::string("they can rebuild any ") +
-        (plan.rebuildable_pieces == 1 ? "lost piece" : Count(plan.rebuildable_pieces, "lost piece")));
+    Say(Count(plan.rebuildable_pieces, Msg().kRecoveryRebuildsOne, Msg().kRecoveryRebuildsMany));
   }
   return kExitDone;
 }
@@ -290,15 +276,16 @@ bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set,
   std::vector<std::string> files = FindRecoveryFiles(first_piece);
   if (files.empty()) {
     if (tell_absent) {
-      Say("no recovery files beside '" + ShownName(first_piece) + "' (" +
-          ShownName(SetNames::FromFirstPiece(first_piece).RecoveryBase()) + ".par2)");
+      Say(Format(Msg().kNoRecoveryFilesBeside,
+                 {ShownName(first_piece),
+                  ShownName(SetNames::FromFirstPiece(first_piece).RecoveryBase())}));
     }
     return false;
   }
   recovery::LoadResult loaded = recovery::LoadRecoverySet(files, set);
   for (const std::string& note : set->notes) Say(ShownName(note));
   if (loaded != recovery::LoadResult::kLoaded) {
-    Say("the recovery files cannot be used");
+    Say(Msg().kRecoveryUnusable);
     return false;
   }
   return true;
@@ -313,14 +300,16 @@ void TellReport(const recovery::VerifyReport& report, bool list_intact) {
     std::string name = ShownName(file.name);
     switch (file.state) {
       case recovery::FileState::kIntact:
-        if (list_intact) Write(Stream::kOut, name + ": intact\n");
+        if (list_intact) Write(Stream::kOut, Format(Msg().kPieceIntact, {name}));
         break;
       case recovery::FileState::kMissing:
-        Write(Stream::kOut, name + ": missing\n");
+        Write(Stream::kOut, Format(Msg().kPieceMissing, {name}));
         break;
       case recovery::FileState::kDamaged:
-        Write(Stream::kOut, name + ": damaged (" + std::to_string(file.good_count) + " of " +
-                                Count(file.slice_count, "block") + " intact)\n");
+        Write(Stream::kOut,
+              Format(Msg().kPieceDamaged,
+                     {name, std::to_string(file.good_count),
+                      Count(file.slice_count, Msg().kBlockOne, Msg().kBlockMany)}));
         break;
     }
   }
@@ -328,17 +317,19 @@ void TellReport(const recovery::VerifyReport& report, bool list_intact) {
 
 std::string VerdictText(const recovery::VerifyReport& report) {
   size_t bad = report.Damaged();
-  std::string text = Count(bad, "piece") + " missing or damaged (" +
-                     Count(report.missing_slices, "block") + "); ";
+  std::string text =
+      Format(Msg().kMissingOrDamaged, {Count(bad, Msg().kPieceOne, Msg().kPieceMany),
+                                       Count(report.missing_slices, Msg().kBlockOne,
+                                             Msg().kBlockMany)});
   if (report.Repairable() && report.missing_slices > recovery::kMaxRebuiltSlices) {
     return text + StatusText(recovery::Status::kTooManyMissing, std::string());
   }
   if (report.Repairable()) {
-    return text + "the recovery files can rebuild them (" +
-           Count(report.recovery_slices, "recovery block") + " at hand)";
+    return text + Format(Msg().kCanRebuild, {Count(report.recovery_slices, Msg().kRecoveryBlockOne,
+                                                   Msg().kRecoveryBlockMany)});
   }
-  return text + "the recovery files cannot rebuild them: " +
-         Count(report.Shortfall(), "more recovery block") + " needed";
+  return text + Format(Msg().kCannotRebuild, {Count(report.Shortfall(), Msg().kMoreRecoveryBlockOne,
+                                                    Msg().kMoreRecoveryBlockMany)});
 }
 
 // verify without recovery files: the whole set decoded, its CRC-32 compared.
@@ -348,7 +339,7 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
   std::string preset;
   bool given = false;
   if (!PresetPassword(line, &preset, &given)) return kExitRefused;
-  ui.SetStatus("Verifying...");
+  ui.SetStatus(texts::kVerifying);
   ui.SetProgressRange(1000);
   DecodeCheck check = CheckSetByDecoding(
       line.path, [given, preset] { return JoinPassword(given, preset); }, running,
@@ -359,22 +350,22 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
   const std::string piece = ShownName(check.piece);
   switch (check.result) {
     case DecodeResult::kIntact:
-      if (!line.quiet) Say(without + "; the set decodes to its CRC-32: intact");
+      if (!line.quiet) Say(Format(Msg().kDecodesIntact, {without}));
       return kExitDone;
     case DecodeResult::kUnchecked:
-      if (!line.quiet) Say(without + "; the set decodes without fault but records no CRC-32");
+      if (!line.quiet) Say(Format(Msg().kDecodesUnchecked, {without}));
       return kExitDone;
     case DecodeResult::kChecksumFailed:
-      Say("the set does not match its CRC-32 (a damaged piece, or a wrong password)");
+      Say(Msg().kCrcMismatch);
       return kExitFailed;
     case DecodeResult::kShortPiece:
-      Say("'" + piece + "' is damaged: it is cut short");
+      Say(Format(Msg().kPieceCutShort, {piece}));
       return kExitFailed;
     case DecodeResult::kDamagedRecord:
-      Say("'" + piece + "' is damaged: it holds a compressed record that cannot be decoded");
+      Say(Format(Msg().kPieceBadRecord, {piece}));
       return kExitFailed;
     case DecodeResult::kSealBroken:
-      Say("'" + piece + "' is damaged or was changed: its sealed data do not open");
+      Say(Format(Msg().kPieceSealBroken, {piece}));
       return kExitFailed;
     case DecodeResult::kWrongPassword:
       Write(Stream::kErr, std::string(texts::kBadPassword) + "\n");
@@ -384,10 +375,12 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
       return kExitRefused;
     case DecodeResult::kMissingPiece:
       // A piece of no bytes is there, but holds nothing of the set.
-      Say("'" + piece + (platform::SameFile(check.piece, check.piece) ? "' is empty" : "' is missing"));
+      Say(Format(platform::SameFile(check.piece, check.piece) ? Msg().kPieceEmpty
+                                                               : Msg().kPieceAbsent,
+                 {piece}));
       return kExitFailed;
     case DecodeResult::kUnreadable:
-      Say("cannot read '" + piece + "'");
+      Say(Format(Msg().kCannotRead, {piece}));
       return kExitFailed;
     case DecodeResult::kNoSet:
       Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
@@ -417,7 +410,7 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
       set, first_piece, threads, progress,
       [&](RepairStep step) {
         repairing = step == RepairStep::kRepairing;
-        *shown = ConsoleProgress(ui, running, repairing ? "Repairing..." : "Verifying...");
+        *shown = ConsoleProgress(ui, running, repairing ? Msg().kRepairing : texts::kVerifying);
       },
       [&](const recovery::VerifyReport& report) {
         ui.FinishProgress();
@@ -428,17 +421,17 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
   switch (repair.result) {
     case SetRepairResult::kIntact: return RepairOutcome::kNothing;
     case SetRepairResult::kRepaired:
-      for (const std::string& name : repair.rebuilt) Say("rebuilt " + ShownName(name));
+      for (const std::string& name : repair.rebuilt) Say(Format(Msg().kRebuilt, {ShownName(name)}));
       return RepairOutcome::kRepaired;
     case SetRepairResult::kForeign:
       // Recovery files left from another set of the same name find no
       // piece intact: they must not turn these pieces into that set's.
-      Say("the recovery files describe no piece that is here intact, or would rebuild a piece "
-          "with another set's trailer; they seem to belong to another set; nothing was changed");
+      Say(Msg().kForeignRecovery);
       return RepairOutcome::kCannot;
     case SetRepairResult::kNotEnough:
-      Say("cannot repair: " + Count(repair.report.Shortfall(), "more recovery block") +
-          " needed; nothing was changed");
+      Say(Format(Msg().kCannotRepairShort,
+                 {Count(repair.report.Shortfall(), Msg().kMoreRecoveryBlockOne,
+                        Msg().kMoreRecoveryBlockMany)}));
       return RepairOutcome::kCannot;
     case SetRepairResult::kStopped:
     case SetRepairResult::kFailed:
@@ -451,7 +444,7 @@ RepairOutcome RepairSet(const recovery::RecoverySet& set, const std::string& fir
     return repair.status == recovery::Status::kStopped ? RepairOutcome::kStopped
                                                        : RepairOutcome::kFailed;
   }
-  Say("cannot repair: " + StatusText(repair.status, repair.path) + "; nothing was changed");
+  Say(Format(Msg().kCannotRepairBecause, {StatusText(repair.status, repair.path)}));
   if (repair.status == recovery::Status::kStopped) return RepairOutcome::kStopped;
   return repair.status == recovery::Status::kNotEnough ||
                  repair.status == recovery::Status::kUnsolvable ||
@@ -471,14 +464,14 @@ std::string SizeWords(uint64_t bytes) {
 // smallest piece size that buffer accepts.
 void TellPiecesBelowBuffer(const SplitRequest& request, const SplitCheck& check) {
   const uint64_t buffer = check.buffer_size;
-  std::string text = request.mode == SplitMode::kByCount
-                         ? "pieces of " + std::to_string(check.piece_size) + " bytes (" +
-                               request.value_text + " pieces of this source)"
-                         : "pieces of " + SizeWords(check.piece_size);
-  text += " are not larger than the buffer (--buffer " + std::to_string(buffer / kKiB) +
-          "): the smallest piece size it accepts is " + SizeWords(buffer + 1);
-  if (request.mode == SplitMode::kByCount) text += "; cut into fewer pieces";
-  if (buffer > 400 * kKiB) text += "; or give a smaller --buffer (400 at least)";
+  std::string text =
+      request.mode == SplitMode::kByCount
+          ? Format(Msg().kPiecesOfBytes, {std::to_string(check.piece_size), request.value_text})
+          : Format(Msg().kPiecesOfSize, {SizeWords(check.piece_size)});
+  text = Format(Msg().kPiecesBelowBuffer,
+                {text, std::to_string(buffer / kKiB), SizeWords(buffer + 1)});
+  if (request.mode == SplitMode::kByCount) text += Msg().kCutFewer;
+  if (buffer > 400 * kKiB) text += Msg().kSmallerBuffer;
   Say(text);
 }
 
@@ -508,11 +501,11 @@ int RunSplitCommand(const CommandLine& line) {
   if (request.self_joining && !ReadSfxOptions(line, &request.sfx)) return kExitRefused;
   if (line.recovery) {
     if (line.recovery_percent == 0) {
-      Say("--recovery takes a percentage from 1 to 100");
+      Say(Msg().kBadRecoveryPercent);
       return kExitRefused;
     }
     if (line.block_size_given && line.block_size == 0) {
-      Say("--block-size takes a number of bytes, a multiple of 4");
+      Say(Msg().kBadBlockSize);
       return kExitRefused;
     }
   }
@@ -533,19 +526,19 @@ int RunSplitCommand(const CommandLine& line) {
         return kExitRefused;
       }
       if (!HasTerminal()) {
-        ui.Notice(kNoPasswordSource);
+        ui.Notice(std::string("kelvaros: ") + Msg().kNoPasswordSource);
         return kExitGivenUp;
       }
       std::string again;
-      if (!AskSecret(kPasswordPrompt, &request.password) ||
+      if (!AskSecret(Msg().kPasswordPrompt, &request.password) ||
           request.password.empty()) {
         return kExitGivenUp;
       }
-      if (!AskSecret(kPasswordAgainPrompt, &again) || again.empty()) {
+      if (!AskSecret(Msg().kPasswordAgainPrompt, &again) || again.empty()) {
         return kExitGivenUp;
       }
       if (again != request.password) {
-        ui.Notice("kelvaros: the passwords do not match");
+        ui.Notice(std::string("kelvaros: ") + Msg().kPasswordsDiffer);
         return kExitRefused;
       }
     }
@@ -562,8 +555,7 @@ int RunSplitCommand(const CommandLine& line) {
     // that would fill the disk with recovery data.
     const uint64_t largest = LargestPieceBound(job, job.self_joining ? joiner_size : 0);
     if (line.block_size > largest) {
-      Say("--block-size is larger than the largest piece of this split (at most " +
-          std::to_string(largest) + " bytes)");
+      Say(Format(Msg().kBlockSizeTooLarge, {std::to_string(largest)}));
       return kExitRefused;
     }
   }
@@ -600,12 +592,11 @@ int RunSplitCommand(const CommandLine& line) {
   if (made != kExitDone) status = made;
   if (!line.delete_after) return status;
   if (made != kExitDone) {
-    Say("'" + ShownName(job.source_path) + "' was kept: the recovery files were not made");
+    Say(Format(Msg().kSourceKeptNoRecovery, {ShownName(job.source_path)}));
     return status;
   }
   if (!RemoveSourceAfterRecovery(job.source_path, first, pieces)) {
-    Say("'" + ShownName(job.source_path) +
-        "' was kept: the pieces and recovery files could not be put on the disk");
+    Say(Format(Msg().kSourceKeptNotSynced, {ShownName(job.source_path)}));
     return kExitFailed;
   }
   return status;
@@ -652,7 +643,7 @@ int RunJoinCommand(const CommandLine& line) {
     // them the join ends as it always has.
     recovery::RecoverySet set;
     if (LoadSetRecovery(line.path, &set, false)) {
-      Say("trying the recovery files beside the first piece");
+      Say(Msg().kTryingRecovery);
       RepairOutcome repaired = RepairSet(set, line.path, line.threads, ui, running, false);
       if (repaired == RepairOutcome::kRepaired) {
         // A rebuilt first piece makes the set readable only now: its output
@@ -667,13 +658,13 @@ int RunJoinCommand(const CommandLine& line) {
             return kExitFailed;
           }
         }
-        Say("joining again");
+        Say(Msg().kJoiningAgain);
         outcome = RunJoin(request, context);
         ui.FinishProgress();
         // The joined file replaces what the first join had kept.
         if (outcome == JoinOutcome::kCompleted && !partial.empty()) platform::RemoveFile(partial);
       } else if (repaired == RepairOutcome::kNothing) {
-        Say("the recovery files find every piece intact");
+        Say(Msg().kRecoveryFindsIntact);
       }
     }
   }
@@ -725,12 +716,12 @@ int RunVerifyCommand(const CommandLine& line) {
   ConsoleUi ui(line.quiet, nullptr);
   recovery::RecoverySet set;
   if (FindRecoveryFiles(line.path).empty()) {
-    return VerifyByDecoding(line, ui, running, "no recovery files");
+    return VerifyByDecoding(line, ui, running, Msg().kNoRecoveryFiles);
   }
   // Recovery files that cannot be used (cut short, damaged, another set's)
   // leave the check that needs none.
   if (!LoadSetRecovery(line.path, &set, true)) {
-    return VerifyByDecoding(line, ui, running, "the recovery files cannot be used");
+    return VerifyByDecoding(line, ui, running, Msg().kRecoveryUnusable);
   }
   for (const std::string& name : DescribedOutsideSet(set, line.path)) {
     char note[600];
@@ -740,7 +731,7 @@ int RunVerifyCommand(const CommandLine& line) {
   recovery::VerifyReport report;
   std::string path;
   recovery::Status status = recovery::VerifyFiles(
-      set, FolderOrCurrent(line.path), ConsoleProgress(ui, running, "Verifying..."), &report, &path);
+      set, FolderOrCurrent(line.path), ConsoleProgress(ui, running, texts::kVerifying), &report, &path);
   ui.FinishProgress();
   if (status != recovery::Status::kDone) {
     Say(StatusText(status, path));
@@ -749,8 +740,10 @@ int RunVerifyCommand(const CommandLine& line) {
   TellReport(report, !line.quiet);
   if (report.AllIntact()) {
     if (!line.quiet) {
-      Say("all " + Count(report.files.size(), "piece") +
-          " intact (" + Count(report.recovery_slices, "recovery block") + " at hand)");
+      Say(Format(Msg().kAllIntact,
+                 {Count(report.files.size(), Msg().kPieceOne, Msg().kPieceMany),
+                  Count(report.recovery_slices, Msg().kRecoveryBlockOne,
+                        Msg().kRecoveryBlockMany)}));
     }
     return kExitDone;
   }
@@ -766,7 +759,7 @@ int RunRepairCommand(const CommandLine& line) {
   if (!LoadSetRecovery(line.path, &set, true)) return kExitRefused;
   switch (RepairSet(set, line.path, line.threads, ui, running, false)) {
     case RepairOutcome::kNothing:
-      if (!line.quiet) Say("every piece is intact; nothing to repair");
+      if (!line.quiet) Say(Msg().kNothingToRepair);
       return kExitDone;
     case RepairOutcome::kRepaired: return kExitDone;
     case RepairOutcome::kStopped: return kExitGivenUp;

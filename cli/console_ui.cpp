@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/messages.h"
 #include "cli/terminal.h"
 #include "core/run/texts.h"
 
@@ -119,7 +120,7 @@ MessageAnswer ConsoleUi::ShowMessage(const std::string& text,
       Write(Stream::kErr, line + "\n");
       return MessageAnswer::kNo;
     }
-    if (!AskLine(line + " [y/N] ", &answer)) return MessageAnswer::kNo;
+    if (!AskLine(line + Msg().kAnswerYesNo, &answer)) return MessageAnswer::kNo;
     size_t first = answer.find_first_not_of(" \t");
     bool yes = first != std::string::npos &&
                (answer[first] == 'y' || answer[first] == 'Y');

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/terminal.h"
 #include "cli/text_escape.h"
 #include "core/run/folders.h"
@@ -33,24 +34,24 @@ bool MakeFolder(const std::string& folder) {
   std::string failed;
   std::string reason;
   if (MakeFolderPath(folder, &failed, &reason)) return true;
-  Tell("cannot create the folder " + Quoted(failed) + ": " + reason);
+  Tell(Format(Msg().kFolderNotMade, {Quoted(failed), reason}));
   return false;
 }
 
 bool CheckFolderGiven(const std::string& folder) {
   if (!Exists(folder) || platform::IsFolder(folder)) return true;
-  Tell(Quoted(folder) + " is a file, not a folder; -d names the folder to write in");
+  Tell(Format(Msg().kFolderIsFile, {Quoted(folder)}));
   return false;
 }
 
 bool CheckSource(const std::string& source_path) {
   if (platform::IsFolder(source_path)) {
-    Tell("the source " + Quoted(source_path) + " is a folder, not a file");
+    Tell(Format(Msg().kSourceIsFolder, {Quoted(source_path)}));
     return false;
   }
   std::string reason;
   if (platform::OpensForReading(source_path, &reason)) return true;
-  Tell("cannot open the source " + Quoted(source_path) + ": " + reason);
+  Tell(Format(Msg().kSourceNotOpened, {Quoted(source_path), reason}));
   return false;
 }
 
@@ -59,7 +60,7 @@ bool CheckSetReplaced(const std::string& first_piece, bool replace, int* old_cou
   // A folder there is no set: the split tells that it cannot write.
   if (!Exists(first_piece) || platform::IsFolder(first_piece)) return true;
   if (!replace) {
-    Tell(Quoted(first_piece) + " exists (a set of that name); give -f to replace it");
+    Tell(Format(Msg().kSetExists, {Quoted(first_piece)}));
     return false;
   }
   SetDescription set;
@@ -82,14 +83,13 @@ bool RemoveLeftPieces(const SetNames& names, int pieces, int old_count,
     }
     if (platform::SameFile(piece, source_path)) continue;
     if (!platform::RemoveFile(piece)) {
-      Tell("cannot remove " + Quoted(piece) + ", a piece of the set this split replaced");
+      Tell(Format(Msg().kLeftPieceNotRemoved, {Quoted(piece)}));
       return false;
     }
     ++removed;
   }
   if (removed > 0 && !quiet) {
-    Tell("removed " + std::to_string(removed) + (removed == 1 ? " piece" : " pieces") +
-         " left from the set this split replaced");
+    Tell(Count(static_cast<uint64_t>(removed), Msg().kLeftPieceRemoved, Msg().kLeftPiecesRemoved));
   }
   return true;
 }
@@ -99,10 +99,9 @@ void WarnUnfitSourceName(const std::string& source_path) {
   std::string unfit = CharactersUnfitForWindows(name);
   if (unfit.empty()) return;
   std::string joined = ContainedOutputName(name);
-  std::string text = "warning: the name " + Quoted(name) + " holds characters that a Windows " +
-                     "file name cannot hold (" + ShownName(unfit) + "); ";
-  text += joined.empty() ? "a join cannot write it under any name"
-                         : "a join writes it as " + Quoted(joined);
+  std::string text = Format(Msg().kUnfitName, {Quoted(name), ShownName(unfit)});
+  text += joined.empty() ? Msg().kUnfitNameNotWritten
+                         : Format(Msg().kUnfitNameWrittenAs, {Quoted(joined)});
   Tell(text);
 }
 
@@ -116,22 +115,21 @@ bool CheckJoinOutput(const std::string& first_piece, const std::string& folder, 
   std::string name = ContainedOutputName(recorded);
   if (name.empty()) return true;  // the join refuses the set
   if (name != recorded) {
-    Tell("the set's recorded name " + Quoted(recorded) + " is written as " + Quoted(name));
+    Tell(Format(Msg().kRecordedNameWrittenAs, {Quoted(recorded), Quoted(name)}));
   }
   std::string output = JoinPath(folder, name);
   std::vector<std::string> entries;
   if (platform::ListFiles(output, &entries)) {
-    Tell(Quoted(output) + " is a folder; the join cannot write the file there (give -d another "
-         "folder)");
+    Tell(Format(Msg().kOutputIsFolder, {Quoted(output)}));
     return false;
   }
   if (SetNames::FromFirstPiece(first_piece).IndexOf(name) >= 0 &&
       platform::SameFile(output, JoinPath(FolderOrCurrent(first_piece), name))) {
-    Tell(Quoted(output) + " is a piece of the set itself; join into another folder (-d)");
+    Tell(Format(Msg().kOutputIsPiece, {Quoted(output)}));
     return false;
   }
   if (!replace && Exists(output)) {
-    Tell(Quoted(output) + " exists; give -f to replace it");
+    Tell(Format(Msg().kOutputExists, {Quoted(output)}));
     return false;
   }
   return true;

@@ -20,7 +20,9 @@ import subprocess
 import sys
 import time
 
-PROMPTS = (b"[y/N] ", b"Password: ", b"Password again: ")
+# The prompts in English and in Chinese (the program speaks the locale's
+# language; "再次输入密码: " ends as "密码: " does).
+PROMPTS = (b"[y/N] ", b"Password: ", b"Password again: ", "密码: ".encode())
 TIMEOUT_SECONDS = 120
 
 

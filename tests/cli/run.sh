@@ -333,7 +333,10 @@ EOF
   # under a zh locale; on Windows the user's interface language, which under
   # Wine is that of the zh locale scripts/wine64 sets: there the Chinese rows
   # run. Each row: the locale, the words, a line the program writes (stderr,
-  # or stdout for info).
+  # or stdout for info and verify): the core's texts, then the program's own
+  # (one of each kind: a refused word, a destination, a password, recovery
+  # files made, verified without and with them, none to repair with). The
+  # folder holds the set S_src and the set R with recovery files.
   local locale args said
   while IFS='|' read -r locale args said; do
     [ "$windows" = 1 ] && [[ $locale != zh* ]] && continue
@@ -341,6 +344,7 @@ EOF
     : > empty.bin
     mkfile 1000 random src.bin
     run split src.bin -s 1M -q
+    run split src.bin -s 1M -q -n R --recovery 100
     # shellcheck disable=SC2086
     run_in_locale "$locale" $args
     if grep -qxF -- "$said" "$err_file" "$out_file"; then pass; else
@@ -364,6 +368,22 @@ C.UTF-8|join S_src.001|Error: File: S_src.001 not found, please insert the disk 
 zh_CN.UTF-8|join S_src.001|错误: 文件: S_src.001 无法找到，请输入有此文件的磁盘
 C.UTF-8|join S_src.001|Warning: Abandoned
 zh_CN.UTF-8|join S_src.001|警告: 已放弃
+C.UTF-8|split src.bin --threads 0|kelvaros: --threads takes a number from 1 to 64, not '0'
+zh_CN.UTF-8|split src.bin --threads 0|kelvaros: --threads 接受 1 到 64 的数字，而不是 '0'
+C.UTF-8|split src.bin -d empty.bin|kelvaros: 'empty.bin' is a file, not a folder; -d names the folder to write in
+zh_CN.UTF-8|split src.bin -d empty.bin|kelvaros: 'empty.bin' 是一个文件，不是文件夹；-d 给出要写入的文件夹
+C.UTF-8|split src.bin -f -e --password-file none|kelvaros: cannot read the password file 'none'
+zh_CN.UTF-8|split src.bin -f -e --password-file none|kelvaros: 无法读取密码文件 'none'
+C.UTF-8|split src.bin -f --recovery 100|kelvaros: they can rebuild any lost piece
+zh_CN.UTF-8|split src.bin -f --recovery 100|kelvaros: 它们可以重建任意一个丢失的分割文件
+C.UTF-8|verify S_src.000|kelvaros: no recovery files; the set decodes to its CRC-32: intact
+zh_CN.UTF-8|verify S_src.000|kelvaros: 没有恢复文件；文件集解码后与其 CRC-32 相符: 完好
+C.UTF-8|verify R.000|R.000: intact
+zh_CN.UTF-8|verify R.000|R.000: 完好
+C.UTF-8|verify R.000|kelvaros: all 1 piece intact (1 recovery block at hand)
+zh_CN.UTF-8|verify R.000|kelvaros: 全部 1 个分割文件完好（现有 1 个恢复块）
+C.UTF-8|repair S_src.000|kelvaros: no recovery files beside 'S_src.000' (S_src.par2)
+zh_CN.UTF-8|repair S_src.000|kelvaros: 'S_src.000' 旁边没有恢复文件（S_src.par2）
 EOF
 
   begin "--version"
@@ -415,7 +435,7 @@ EOF
   mkfile 1000 random src.bin
   run split src.bin -e --password-file no-such-file
   expect_rc 2
-  if grep -q '^kelvaros: cannot read the password file' "$err_file"; then pass; else fail "no message"; fi
+  if grep -q '^kelvaros: 无法读取密码文件' "$err_file"; then pass; else fail "no message"; fi
 
   # Only the start of a password file is read: a password, its line end,
   # and a byte to know that it is too long. Each row: the file (python), the
@@ -680,7 +700,7 @@ EOF
     if [ "$want" = 0 ]; then
       expect_same src.bin out/src.bin
     else
-      expect_err "kelvaros: '$(wp out/src.bin)' exists; give -f to replace it"
+      expect_err "kelvaros: '$(wp out/src.bin)' 已存在；给出 -f 以替换它"
       expect_no_err "$join_done"
       expect_same kept.bin out/src.bin
       expect_sizes out 90000
@@ -838,7 +858,7 @@ test_destination() {
       run join "$(wp pieces/S_src.000)" -d "$(wp blocker/sub)"
     fi
     expect_rc 1
-    if grep -qF "kelvaros: cannot create the folder '$(wp blocker/sub)': " "$err_file"; then
+    if grep -qF "kelvaros: 无法创建文件夹 '$(wp blocker/sub)': " "$err_file"; then
       pass
     else
       fail "no message naming the folder and the reason"
@@ -866,9 +886,9 @@ test_destination() {
     if [ "$(ls | tr '\n' ' ')" = "afile afile.orig pieces src.bin " ]; then pass; else fail "files: $(ls)"; fi
     if [ "$(ls pieces | tr '\n' ' ')" = "S_src.000 " ]; then pass; else fail "pieces: $(ls pieces)"; fi
   done << EOF
-split -d a file|split src.bin -d afile|'afile' is a file, not a folder; -d names the folder to write in
-join -d a file|join $(wp pieces/S_src.000) -d afile|'afile' is a file, not a folder; -d names the folder to write in
-split -n with a folder|split src.bin -n sub/b|-n takes a base name, not a path: 'sub/b' (give the folder with -d)
+split -d a file|split src.bin -d afile|'afile' 是一个文件，不是文件夹；-d 给出要写入的文件夹
+join -d a file|join $(wp pieces/S_src.000) -d afile|'afile' 是一个文件，不是文件夹；-d 给出要写入的文件夹
+split -n with a folder|split src.bin -n sub/b|-n 接受基准名称，而不是路径: 'sub/b'（请用 -d 给出文件夹）
 EOF
 
   # A split over a set of the same base name: refused without -f, the old
@@ -888,22 +908,22 @@ EOF
     # shellcheck disable=SC2086
     run split src.bin -d pieces -s 1000 $options
     expect_rc 2
-    expect_err "kelvaros: '$(wp "pieces/$first")' exists (a set of that name); give -f to replace it"
+    expect_err "kelvaros: '$(wp "pieces/$first")' 已存在（同名的文件集）；给出 -f 以替换它"
     if diff -r old pieces > /dev/null; then pass; else fail "the old set changed"; fi
     # shellcheck disable=SC2086
     run split src.bin -d pieces -s 1000 $options -f
     expect_rc 0
     expect_err "$split_done"
-    expect_err "kelvaros: removed $removed left from the set this split replaced"
+    expect_err "kelvaros: 已删除此次分割所替换的文件集留下的 $removed"
     for piece in $stale; do expect_no_file "pieces/$piece"; done
     if [ "$(ls pieces | wc -l)" -eq 3 ]; then pass; else fail "pieces: $(ls pieces | tr '\n' ' ')"; fi
     run join "$(wp "pieces/$first")" -d out
     expect_rc 0
     expect_same src.bin out/src.bin
   done << 'EOF'
-plain||S_src.000|S_src.003 S_src.004||2 pieces
-kept extension|-k|S_src-000.bin|S_src-003.bin S_src-004.bin||2 pieces
-a gap in the old set||S_src.000|S_src.003 S_src.004|pieces/S_src.003|1 piece
+plain||S_src.000|S_src.003 S_src.004||2 个分割文件
+kept extension|-k|S_src-000.bin|S_src-003.bin S_src-004.bin||2 个分割文件
+a gap in the old set||S_src.000|S_src.003 S_src.004|pieces/S_src.003|1 个分割文件
 EOF
 
   begin "split over a set: -q says nothing of the pieces it removed"
@@ -936,7 +956,7 @@ EOF
   begin "presets: listed and taken"
   run split src.bin -p no-such-preset
   local presets preset
-  presets=$(sed -n "s/.*unknown preset 'no-such-preset' (\(.*\))/\1/p" "$err_file" | tr -d ',')
+  presets=$(sed -n "s/.*未知的预设 'no-such-preset'（\(.*\)）/\1/p" "$err_file" | tr -d ',')
   if [ "$(wc -w <<< "$presets")" -ge 12 ]; then pass; else fail "presets named: $presets"; fi
   for preset in $presets; do
     begin "preset $preset"
@@ -1032,7 +1052,7 @@ cross_run() {
   rc=$?
 }
 
-unrecordable=" cannot be recorded in the set: code page 936, in which the Windows programs read it, has no characters for it (or it is not UTF-8 text); nothing was written (--name-codepage chooses another code page)"
+unrecordable=" 无法记录在文件集中: Windows 程序读取它所用的代码页 936 没有相应的字符（或它不是 UTF-8 文字）；没有写入任何文件（--name-codepage 可选择其他代码页）"
 
 # Names in the code page of the Windows programs: what the program records,
 # what it makes of what others recorded, what it refuses, and the sets that
@@ -1136,12 +1156,12 @@ EOF
     expect_err "kelvaros: $what$unrecordable"
     expect_empty_dir pieces
   done << 'EOF'
-|😀.txt|the name '😀.txt'
-|\377\376name.bin|the name '\xff\xfename.bin'
--n 한국|data.bin|the base name '한국'
---sfx --sfx-comment-title 😀|data.bin|the comment title (--sfx-comment-title)
---sfx --sfx-path C:\😀.bin|data.bin|the path 'C:\😀.bin' (--sfx-path)
---sfx --sfx-run 한|data.bin|the command (--sfx-run)
+|😀.txt|文件名 '😀.txt'
+|\377\376name.bin|文件名 '\xff\xfename.bin'
+-n 한국|data.bin|基准名称 '한국'
+--sfx --sfx-comment-title 😀|data.bin|注释标题（--sfx-comment-title）
+--sfx --sfx-path C:\😀.bin|data.bin|路径 'C:\😀.bin'（--sfx-path）
+--sfx --sfx-run 한|data.bin|命令（--sfx-run）
 EOF
 
   # Other code pages. Each row: the code page, the name, how it is recorded
@@ -1175,7 +1195,7 @@ EOF
   mkfile 3000 random "$zh.txt"
   run split "$zh.txt" --name-codepage 1252
   expect_rc 2
-  expect_err "kelvaros: the name '$zh.txt'${unrecordable/936/1252}"
+  expect_err "kelvaros: 文件名 '$zh.txt'${unrecordable/936/1252}"
   expect_no_file "S_$zh.000"
 
   begin "names: code pages that are refused"
@@ -1188,8 +1208,8 @@ EOF
   done << 'EOF'
 437|--name-codepage: 437 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250 to 1258) nor 65001 (UTF-8)
 1200|--name-codepage: 1200 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250 to 1258) nor 65001 (UTF-8)
-gbk|--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to 1258, or 65001 for UTF-8), not 'gbk'
-0|--name-codepage takes a code page number (936, 950, 932, 949, 874, 1250 to 1258, or 65001 for UTF-8), not '0'
+gbk|--name-codepage 接受代码页编号（936、950、932、949、874、1250 到 1258，或表示 UTF-8 的 65001），而不是 'gbk'
+0|--name-codepage 接受代码页编号（936、950、932、949、874、1250 到 1258，或表示 UTF-8 的 65001），而不是 '0'
 EOF
 
   [ ${#cross[@]} -gt 0 ] || return
@@ -1314,9 +1334,9 @@ EOF
     run split "$name" -d pieces -n set
     expect_rc 0
     if [ -n "$warn" ]; then
-      expect_err "kelvaros: warning: the name '$shown' holds characters that a Windows file name cannot hold ($warn); a join writes it as '$joined'"
+      expect_err "kelvaros: 警告: 文件名 '$shown' 含有 Windows 文件名不能含有的字符（$warn）；合并时将其写为 '$joined'"
     else
-      expect_no_err "warning"
+      expect_no_err "警告"
     fi
     run info pieces/set.000
     expect_rc 0
@@ -1329,9 +1349,9 @@ EOF
     run join pieces/set.000 -d out
     expect_rc 0
     if [ "$joined" = "$shown" ]; then
-      expect_no_err "is written as"
+      expect_no_err "写为"
     else
-      expect_err "kelvaros: the set's recorded name '$shown' is written as '$joined'"
+      expect_err "kelvaros: 文件集记录的名称 '$shown' 写为 '$joined'"
     fi
     expect_same "$name" "out/${name##*[:\\]}"
   done << 'EOF'
@@ -1376,8 +1396,8 @@ EOF
 
   # Sizes the command line does not take, and pieces not larger than the
   # buffer: told in words that say what is accepted; nothing written.
-  local words='a number, decimals allowed, with an optional unit B, K, KB, KiB, M, MB, MiB, G, GB or GiB (any case; no unit: K; K = 1024 bytes, M = 1024 K, G = 1024 M)'
-  local below='are not larger than the buffer (--buffer'
+  local words='一个数字，可带小数，可带单位 B、K、KB、KiB、M、MB、MiB、G、GB 或 GiB（不分大小写；无单位: K；K = 1024 字节，M = 1024 K，G = 1024 M）'
+  local below='不大于缓存（--buffer'
   while IFS='|' read -r name options message; do
     begin "refused: $name"
     mkfile 1000000 random src.bin
@@ -1390,21 +1410,21 @@ EOF
     expect_empty_dir pieces
     expect_same src.orig src.bin
   done << EOF
-size abc|-s abc|-s takes a piece size larger than 0: $words; not 'abc'
-size 0|-s 0|-s takes a piece size larger than 0: $words; not '0'
-size 0.0K|-s 0.0K|-s takes a piece size larger than 0: $words; not '0.0K'
-size M alone|-s M|-s takes a piece size larger than 0: $words; not 'M'
-size -5|-s -5|-s takes a piece size larger than 0: $words; not '-5'
-size 10x|-s 10x|-s takes a piece size larger than 0: $words; not '10x'
-size 5T|-s 5T|-s takes a piece size larger than 0: $words; not '5T'
-size 1e3|-s 1e3|-s takes a piece size larger than 0: $words; not '1e3'
-size checked before the password|-s abc -e --password-file ../pw-empty|-s takes a piece size larger than 0: $words; not 'abc'
-buffer equal to the piece size|-s 500 --buffer 500|pieces of 500K $below 500): the smallest piece size it accepts is 512001B; or give a smaller --buffer (400 at least)
-buffer 1350 with floppy pieces|--buffer 1350|pieces of 1350K $below 1350): the smallest piece size it accepts is 1382401B; or give a smaller --buffer (400 at least)
-pieces of 500K|-s 500K|pieces of 500K $below 500): the smallest piece size it accepts is 512001B; or give a smaller --buffer (400 at least)
-pieces of 0.4M|-s 0.4M|pieces of 419430B $below 500): the smallest piece size it accepts is 512001B; or give a smaller --buffer (400 at least)
-the smallest buffer|-s 400 --buffer 400|pieces of 400K $below 400): the smallest piece size it accepts is 409601B
-count too large for the buffer|-c 3|pieces of 333336 bytes (3 pieces of this source) $below 500): the smallest piece size it accepts is 512001B; cut into fewer pieces; or give a smaller --buffer (400 at least)
+size abc|-s abc|-s 接受大于 0 的组块大小: $words；而不是 'abc'
+size 0|-s 0|-s 接受大于 0 的组块大小: $words；而不是 '0'
+size 0.0K|-s 0.0K|-s 接受大于 0 的组块大小: $words；而不是 '0.0K'
+size M alone|-s M|-s 接受大于 0 的组块大小: $words；而不是 'M'
+size -5|-s -5|-s 接受大于 0 的组块大小: $words；而不是 '-5'
+size 10x|-s 10x|-s 接受大于 0 的组块大小: $words；而不是 '10x'
+size 5T|-s 5T|-s 接受大于 0 的组块大小: $words；而不是 '5T'
+size 1e3|-s 1e3|-s 接受大于 0 的组块大小: $words；而不是 '1e3'
+size checked before the password|-s abc -e --password-file ../pw-empty|-s 接受大于 0 的组块大小: $words；而不是 'abc'
+buffer equal to the piece size|-s 500 --buffer 500|500K 的分割文件$below 500）: 它接受的最小组块大小为 512001B；或给出更小的 --buffer（至少 400）
+buffer 1350 with floppy pieces|--buffer 1350|1350K 的分割文件$below 1350）: 它接受的最小组块大小为 1382401B；或给出更小的 --buffer（至少 400）
+pieces of 500K|-s 500K|500K 的分割文件$below 500）: 它接受的最小组块大小为 512001B；或给出更小的 --buffer（至少 400）
+pieces of 0.4M|-s 0.4M|419430B 的分割文件$below 500）: 它接受的最小组块大小为 512001B；或给出更小的 --buffer（至少 400）
+the smallest buffer|-s 400 --buffer 400|400K 的分割文件$below 400）: 它接受的最小组块大小为 409601B
+count too large for the buffer|-c 3|333336 字节的分割文件（此来源文件分为 3 个）$below 500）: 它接受的最小组块大小为 512001B；请分割为更少的文件；或给出更小的 --buffer（至少 400）
 EOF
 
   # A source that does not open is named, with the system's reason.
@@ -1426,9 +1446,9 @@ EOF
     expect_no_err "无法打开/找到来源文件"
     expect_empty_dir pieces
   done << EOF
-missing, by size|no-such.bin||1|cannot open the source '$(wp no-such.bin)': No such file or directory
-missing, by count|no-such.bin|-c 2|1|cannot open the source '$(wp no-such.bin)': No such file or directory
-a folder|sub||1|the source 'sub' is a folder, not a file
+missing, by size|no-such.bin||1|无法打开来源 '$(wp no-such.bin)': No such file or directory
+missing, by count|no-such.bin|-c 2|1|无法打开来源 '$(wp no-such.bin)': No such file or directory
+a folder|sub||1|来源 'sub' 是一个文件夹，不是文件
 EOF
   if [ "$windows" = 0 ] && [ "$(id -u)" != 0 ]; then
     begin "source: unreadable"
@@ -1437,7 +1457,7 @@ EOF
     mkdir pieces
     run split src.bin -d pieces
     expect_rc 1
-    expect_err "kelvaros: cannot open the source 'src.bin': Permission denied"
+    expect_err "kelvaros: 无法打开来源 'src.bin': Permission denied"
     expect_empty_dir pieces
     chmod 600 src.bin
   fi
@@ -1510,7 +1530,7 @@ test_passwords() {
     expect_rc 3
     expect_no_err "$join_done"
     expect_no_err "失败:"
-    if grep -q '^kelvaros: no password' "$err_file"; then pass; else fail "no explanation"; fi
+    if grep -q '^kelvaros: 没有密码' "$err_file"; then pass; else fail "no explanation"; fi
     expect_file pieces/S_src.000
   done
 
@@ -1544,7 +1564,7 @@ test_passwords() {
   for f in pieces/S_src.vol*; do mv "$f" "${f%.par2}.aside"; done
   run verify "$(wp pieces/S_src.000)" --password-file ../pw
   expect_rc 1
-  expect_err "kelvaros: '$(wp pieces/S_src.001)' is damaged or was changed: its sealed data do not open"
+  expect_err "kelvaros: '$(wp pieces/S_src.001)' 已损坏或被改动: 其中的加密数据无法打开"
   run join "$(wp pieces/S_src.000)" -d out --password-file ../pw
   expect_rc 1
   expect_err "失败: 分割文件: $(wp pieces/S_src.001) 已损坏或被改动，其中的加密数据无法打开。合并已在此停止，合并的文件没有放到位。"
@@ -1553,7 +1573,7 @@ test_passwords() {
   for f in pieces/S_src.vol*.aside; do mv "$f" "${f%.aside}.par2"; done
   run join "$(wp pieces/S_src.000)" -d out --password-file ../pw
   expect_rc 0
-  expect_err "kelvaros: joining again"
+  expect_err "kelvaros: 正在重新合并"
   # The success line also names what the failed joins had kept.
   if grep -q "^$join_done" "$err_file"; then pass; else fail "no success line"; fi
   expect_same src.bin out/src.bin
@@ -1602,7 +1622,7 @@ test_passwords() {
   mkdir pieces
   run split src.bin -d pieces -e
   expect_rc 3
-  if grep -q '^kelvaros: no password' "$err_file"; then pass; else fail "no explanation"; fi
+  if grep -q '^kelvaros: 没有密码' "$err_file"; then pass; else fail "no explanation"; fi
   expect_empty_dir pieces
 
   begin "split -e: a refused request is refused before the password question"
@@ -1836,7 +1856,7 @@ test_terminal() {
   run split src.bin -d pieces -s 401 --buffer 400 -e --cipher blowfish --password-file ../pw
   on_terminal p:secret-words -- join pieces/S_src.000 -d out
   expect_rc 0
-  expect_transcript "Password: " 1
+  expect_transcript "密码: " 1
   expect_transcript "$join_done" 1
   if grep -q 'secret-words' "$err_file"; then fail "the password was echoed"; else pass; fi
   expect_same src.bin out/src.bin
@@ -1904,7 +1924,7 @@ EOF
   mkdir pieces out
   on_terminal p:typed-here p:typed-here -- split src.bin -d pieces -e --cipher blowfish
   expect_rc 0
-  expect_transcript "Password again: " 1
+  expect_transcript "再次输入密码: " 1
   expect_transcript "$split_done" 1
   if grep -q 'typed-here' "$err_file"; then fail "the password was echoed"; else pass; fi
   printf 'typed-here\n' > typed
@@ -1922,13 +1942,41 @@ EOF
     expect_rc "${answers#*|}"
     expect_empty_dir pieces
   done
-  begin "terminal: split -e, passwords that do not match"
-  mkfile 5000 random src.bin
-  mkdir pieces
-  on_terminal p:one p:two -- split src.bin -d pieces -e
-  expect_rc 2
-  expect_transcript "kelvaros: the passwords do not match" 1
-  expect_empty_dir pieces
+  # The prompts and the program's message in the locale's language. Each
+  # row: the locale, the first prompt and how often it shows (the second
+  # may end as it does), the second prompt, the message.
+  local locale first shown again differ
+  while IFS='|' read -r locale first shown again differ; do
+    begin "terminal: split -e, passwords that do not match, under $locale"
+    mkfile 5000 random src.bin
+    mkdir pieces
+    LC_ALL='' LC_MESSAGES=$locale on_terminal p:one p:two -- split src.bin -d pieces -e
+    expect_rc 2
+    expect_transcript "$first" "$shown"
+    expect_transcript "$again" 1
+    expect_transcript "kelvaros: $differ" 1
+    expect_empty_dir pieces
+  done << 'EOF'
+C.UTF-8|Password: |1|Password again: |the passwords do not match
+zh_CN.UTF-8|密码: |2|再次输入密码: |两次输入的密码不一致
+EOF
+
+  # The progress line's statuses of the recovery files in the locale's
+  # language. Each row: the locale, the status of making them, of verifying.
+  local making checking
+  while IFS='|' read -r locale making checking; do
+    begin "terminal: the recovery files' progress statuses under $locale"
+    mkfile 1000000 random src.bin
+    LC_ALL='' LC_MESSAGES=$locale on_terminal -- split src.bin -s 401 --buffer 400 --recovery 10
+    expect_rc 0
+    expect_transcript "$making"
+    LC_ALL='' LC_MESSAGES=$locale on_terminal -- verify S_src.000
+    expect_rc 0
+    expect_transcript "$checking"
+  done << 'EOF'
+C.UTF-8|Making recovery files...|Verifying...
+zh_CN.UTF-8|正在创建恢复文件...|正在验证...
+EOF
 
   if ! mount_floppy "$work/probe"; then
     echo "SKIP: full-disk tests need 'mount -t tmpfs' (root): $(id -un)"
@@ -2004,7 +2052,7 @@ EOF
   mount_floppy disk
   run split src.bin -d disk -s 1024 --buffer 400 --recovery 100
   expect_rc 1
-  if grep -qx "kelvaros: no recovery files: not enough free space in '.*disk' (they take [0-9]* bytes)" "$err_file"; then
+  if grep -qx "kelvaros: 没有恢复文件: '.*disk' 中的可用空间不足（它们需要 [0-9]* 字节）" "$err_file"; then
     pass
   else
     fail "no free-space message: $(cat "$err_file")"
@@ -2169,7 +2217,7 @@ PY
   run split data.bin --sfx -s 2M --sfx-license-title "a long title for the first run" -q
   run split data.bin --sfx -s 2M -q
   expect_rc 2
-  expect_err "kelvaros: '$(wp ./S_data.exe)' exists (a set of that name); give -f to replace it"
+  expect_err "kelvaros: '$(wp ./S_data.exe)' 已存在（同名的文件集）；给出 -f 以替换它"
   run split data.bin --sfx -s 2M -q -f
   expect_rc 0
   expect_joiner_prefix S_data.exe
@@ -2197,16 +2245,16 @@ PY
   mkfile 2000 text data.bin
   run split data.bin --sfx-silent
   expect_rc 2
-  expect_err "kelvaros: the --sfx-... options need --sfx"
+  expect_err "kelvaros: --sfx-... 选项需要 --sfx"
   run split data.bin --sfx --sfx-comment missing.txt
   expect_rc 2
-  expect_err "kelvaros: cannot read the comment file 'missing.txt'"
+  expect_err "kelvaros: 无法读取注释文件 'missing.txt'"
   run split data.bin --sfx --sfx-license missing.txt
   expect_rc 2
-  expect_err "kelvaros: cannot read the licence file 'missing.txt'"
+  expect_err "kelvaros: 无法读取许可协议文件 'missing.txt'"
   run split data.bin --sfx --sfx-path "$(head -c 261 /dev/zero | tr '\0' p)"
   expect_rc 2
-  expect_err "kelvaros: --sfx-path: the path is longer than 260 bytes"
+  expect_err "kelvaros: --sfx-path: 路径超过 260 个字节"
   run split data.bin --sfx -s 4001M
   expect_rc 2
   expect_no_file S_data.exe
@@ -2311,14 +2359,14 @@ test_recovery() {
   expect_file S_src.vol0+1.par2
   expect_file S_src.vol1+2.par2
   expect_file S_src.vol3+1.par2
-  expect_err "kelvaros: recovery files S_src.par2 and 3 volume files: 4 recovery blocks for 10 blocks of 411268 bytes"
-  expect_err "kelvaros: they can rebuild any 4 lost pieces"
+  expect_err "kelvaros: 恢复文件 S_src.par2 和 3 个卷文件: 4 个恢复块，对应 10 个数据块，每块 411268 字节"
+  expect_err "kelvaros: 它们可以重建任意 4 个丢失的分割文件"
   run info S_src.000
   expect_rc 0
   if grep -qxF "$(printf '恢复文件:\t\t4 个恢复块（10 个数据块，每块 411268 字节）')" "$out_file"; then pass; else fail "info has no recovery line"; fi
   run verify S_src.000
   expect_rc 0
-  expect_err "kelvaros: all 10 pieces intact (4 recovery blocks at hand)"
+  expect_err "kelvaros: 全部 10 个分割文件完好（现有 4 个恢复块）"
   if [ "$have_par2" = 1 ]; then
     if par2 verify -q -q S_src.par2 > /dev/null 2>&1; then pass; else fail "par2 verify refuses our files"; fi
   fi
@@ -2335,16 +2383,16 @@ test_recovery() {
     damage "$plan"
     run verify S_src.000 -q
     expect_rc 1
-    expect_err "kelvaros: $verdict; the recovery files can rebuild them (4 recovery blocks at hand)"
+    expect_err "kelvaros: $verdict；恢复文件可以重建它们（现有 4 个恢复块）"
     run repair S_src.000
     expect_rc 0
-    for f in $rebuilt; do expect_err "kelvaros: rebuilt $f"; done
+    for f in $rebuilt; do expect_err "kelvaros: 已重建 $f"; done
     expect_pieces_as saved
     if ls ./*.kvr-tmp > /dev/null 2>&1; then fail "temporary files left"; else pass; fi
   done << 'EOF'
-first piece lost|d:S_src.000|S_src.000|1 piece missing or damaged (1 block)
-four pieces lost|d:S_src.001 d:S_src.004 d:S_src.005 d:S_src.009|S_src.001 S_src.004 S_src.005 S_src.009|4 pieces missing or damaged (4 blocks)
-lost, flipped and cut|d:S_src.002 x:S_src.003 t:S_src.009|S_src.002 S_src.003 S_src.009|3 pieces missing or damaged (3 blocks)
+first piece lost|d:S_src.000|S_src.000|1 个分割文件缺少或已损坏（1 个数据块）
+four pieces lost|d:S_src.001 d:S_src.004 d:S_src.005 d:S_src.009|S_src.001 S_src.004 S_src.005 S_src.009|4 个分割文件缺少或已损坏（4 个数据块）
+lost, flipped and cut|d:S_src.002 x:S_src.003 t:S_src.009|S_src.002 S_src.003 S_src.009|3 个分割文件缺少或已损坏（3 个数据块）
 EOF
 
   begin "recovery: one block beyond the redundancy changes nothing"
@@ -2355,11 +2403,11 @@ EOF
   before=$(snapshot)
   run repair S_src.000
   expect_rc 1
-  expect_err "kelvaros: cannot repair: 1 more recovery block needed; nothing was changed"
+  expect_err "kelvaros: 无法修复: 还需 1 个恢复块；没有作任何更改"
   if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
   run verify S_src.000 -q
   expect_rc 1
-  expect_err "kelvaros: 5 pieces missing or damaged (5 blocks); the recovery files cannot rebuild them: 1 more recovery block needed"
+  expect_err "kelvaros: 5 个分割文件缺少或已损坏（5 个数据块）；恢复文件无法重建它们: 还需 1 个恢复块"
 
   # Recovery files of an earlier split of the same name: a new split takes
   # them away; put back (a copy, an older program), they never turn the new
@@ -2386,7 +2434,7 @@ EOF
     before=$(snapshot)
     run repair S_src.000
     expect_rc 1
-    expect_err "kelvaros: the recovery files describe no piece that is here intact, or would rebuild a piece with another set's trailer; they seem to belong to another set; nothing was changed"
+    expect_err "kelvaros: 恢复文件描述的分割文件在这里没有一个是完好的，或者会以其他文件集的尾部重建分割文件；它们似乎属于其他文件集；没有作任何更改"
     if [ "$(snapshot)" = "$before" ]; then pass; else fail "repair changed the folder"; fi
     mkdir out
     run join S_src.000 -d out
@@ -2418,7 +2466,7 @@ EOF
     rm S_src.exe
     run repair S_src.exe
     expect_rc 0
-    expect_err "kelvaros: rebuilt S_src.exe"
+    expect_err "kelvaros: 已重建 S_src.exe"
     expect_pieces_as saved
   else
     echo "SKIP: this build carries no joiner program"
@@ -2445,11 +2493,11 @@ EOF
     mkdir out
     run join S_src.000 -d out
     expect_rc 0
-    expect_err "kelvaros: rebuilt $last"
+    expect_err "kelvaros: 已重建 $last"
     expect_same src.bin out/src.bin
   done << 'EOF'
-text|all 4 pieces intact (1 recovery block at hand)|S_src.003
-random|all 11 pieces intact (3 recovery blocks at hand)|S_src.010
+text|全部 4 个分割文件完好（现有 1 个恢复块）|S_src.003
+random|全部 11 个分割文件完好（现有 3 个恢复块）|S_src.010
 EOF
 
   begin "recovery: the join repairs a lost piece and joins again"
@@ -2459,7 +2507,7 @@ EOF
   mkdir out
   run join S_src.000 -d out
   expect_rc 0
-  expect_err "kelvaros: rebuilt S_src.006"
+  expect_err "kelvaros: 已重建 S_src.006"
   expect_err "$join_done"
   expect_same src.bin out/src.bin
 
@@ -2471,7 +2519,7 @@ EOF
   run join S_src.000 -d out
   expect_rc 0
   expect_err "$failed_plain"
-  expect_err "kelvaros: rebuilt S_src.004"
+  expect_err "kelvaros: 已重建 S_src.004"
   expect_same src.bin out/src.bin
 
   begin "recovery: without recovery files the join fails as before"
@@ -2490,7 +2538,7 @@ EOF
   mkdir out
   run join S_src.000 -d out
   expect_rc 3
-  expect_err "kelvaros: cannot repair: 1 more recovery block needed; nothing was changed"
+  expect_err "kelvaros: 无法修复: 还需 1 个恢复块；没有作任何更改"
 
   if [ "$have_par2" = 1 ]; then
     begin "recovery: par2 repairs the set with our recovery files"
@@ -2511,14 +2559,14 @@ EOF
     damage "d:S_src.002 t:S_src.007"
     run repair S_src.000
     expect_rc 0
-    expect_err "kelvaros: rebuilt S_src.002"
-    expect_err "kelvaros: rebuilt S_src.007"
+    expect_err "kelvaros: 已重建 S_src.002"
+    expect_err "kelvaros: 已重建 S_src.007"
     expect_pieces_as saved
     damage "d:S_src.005"
     mkdir out
     run join S_src.000 -d out -q
     expect_rc 0
-    expect_err "kelvaros: rebuilt S_src.005"
+    expect_err "kelvaros: 已重建 S_src.005"
     expect_same src.bin out/src.bin
     expect_no_file out/src.bin.incomplete  # the first join's partial output
   else
@@ -2549,7 +2597,7 @@ EOF
   expect_err "kelvaros: $(wp ./S_src.vol9+1.par2): packets of another recovery set skipped"
   expect_err "kelvaros: $(wp ./S_src.vol8+1.par2): a main packet with impossible values skipped"
   expect_err "kelvaros: $(wp ./S_src.vol1+2.par2): 1 damaged or cut packet skipped"
-  expect_err "kelvaros: rebuilt S_src.003"
+  expect_err "kelvaros: 已重建 S_src.003"
 
   begin "recovery: refused options and inputs"
   mkfile 1000 random src.bin
@@ -2562,13 +2610,13 @@ EOF
   expect_no_file S_src.000
   run repair src.bin
   expect_rc 2
-  expect_err "kelvaros: no recovery files beside 'src.bin' (src.par2)"
+  expect_err "kelvaros: 'src.bin' 旁边没有恢复文件（src.par2）"
 
   begin "recovery: a block size above the largest piece is refused before the split"
   mkfile 3000000 random src.bin
   run split src.bin -s 1024 --buffer 400 --recovery 10 --block-size 1099511627776
   expect_rc 2
-  expect_err "kelvaros: --block-size is larger than the largest piece of this split (at most 1114112 bytes)"
+  expect_err "kelvaros: --block-size 大于此次分割最大的分割文件（最多 1114112 字节）"
   expect_no_file S_src.000
 
   begin "recovery: files that describe one piece twice are refused whole"
@@ -2610,10 +2658,10 @@ EOF
     [ "$command" = verify ] && want=1
     expect_rc "$want"
     expect_err "kelvaros: the recovery files describe 'S_src.001' twice, as two different files; refused"
-    expect_err "kelvaros: the recovery files cannot be used"
+    expect_err "kelvaros: 恢复文件无法使用"
   done
   run verify S_src.000
-  expect_err "kelvaros: 'S_src.003' is missing"
+  expect_err "kelvaros: 'S_src.003' 缺少"
   if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
 
   begin "recovery: more missing blocks than one repair rebuilds change nothing"
@@ -2625,24 +2673,24 @@ EOF
   before=$(snapshot)
   run verify S_src.000 -q
   expect_rc 1
-  expect_err "kelvaros: 1 piece missing or damaged (2103 blocks); more than 2048 blocks are missing; one repair rebuilds at most that many"
+  expect_err "kelvaros: 1 个分割文件缺少或已损坏（2103 个数据块）；缺少超过 2048 个数据块；一次修复最多重建这么多"
   run repair S_src.000
   expect_rc 1
-  expect_err "kelvaros: cannot repair: more than 2048 blocks are missing; one repair rebuilds at most that many; nothing was changed"
+  expect_err "kelvaros: 无法修复: 缺少超过 2048 个数据块；一次修复最多重建这么多；没有作任何更改"
   if [ "$(snapshot)" = "$before" ]; then pass; else fail "the folder changed"; fi
 
   begin "recovery: --block-size sets the block size"
   mkfile 4000000 random src.bin
   run split src.bin -s 401 --buffer 400 --recovery 5 --block-size 65536
   expect_rc 0
-  expect_err "kelvaros: recovery files S_src.par2 and 3 volume files: 4 recovery blocks for 68 blocks of 65536 bytes"
-  expect_err "kelvaros: warning: the recovery files cannot rebuild a lost piece: one costs up to 7 blocks and they hold 4 recovery blocks; give a larger --recovery or a larger --block-size"
+  expect_err "kelvaros: 恢复文件 S_src.par2 和 3 个卷文件: 4 个恢复块，对应 68 个数据块，每块 65536 字节"
+  expect_err "kelvaros: 警告: 恢复文件无法重建丢失的分割文件: 一个分割文件最多需要 7 个数据块，而它们只有 4 个恢复块；请给出更大的 --recovery 或更大的 --block-size"
 
   begin "recovery: -q keeps the warning that no lost piece can be rebuilt"
   mkfile 4000000 random src.bin
   run split src.bin -s 401 --buffer 400 --recovery 5 --block-size 65536 -q
   expect_rc 0
-  expect_err "kelvaros: warning: the recovery files cannot rebuild a lost piece: one costs up to 7 blocks and they hold 4 recovery blocks; give a larger --recovery or a larger --block-size"
+  expect_err "kelvaros: 警告: 恢复文件无法重建丢失的分割文件: 一个分割文件最多需要 7 个数据块，而它们只有 4 个恢复块；请给出更大的 --recovery 或更大的 --block-size"
   if [ "$(wc -l < "$err_file")" -eq 1 ]; then pass; else fail "more than the warning"; fi
 
   # Pieces of 100M would be 2 blocks of 50M each, and 10 % of 5 blocks is 1
@@ -2652,8 +2700,8 @@ EOF
   mkfile $((250 << 20)) zero src.bin
   run split src.bin -s 100M --recovery 10
   expect_rc 0
-  expect_err "kelvaros: recovery files S_src.par2 and 1 volume file: 1 recovery block for 3 blocks of $(((100 << 20) + 644)) bytes"
-  expect_err "kelvaros: they can rebuild any lost piece"
+  expect_err "kelvaros: 恢复文件 S_src.par2 和 1 个卷文件: 1 个恢复块，对应 3 个数据块，每块 $(((100 << 20) + 644)) 字节"
+  expect_err "kelvaros: 它们可以重建任意一个丢失的分割文件"
   expect_no_err "warning"
   rm S_src.001
   run repair S_src.000 -q
@@ -2665,11 +2713,11 @@ EOF
   run split src.bin -s 401 --buffer 400 -z -q
   run verify S_src.000
   expect_rc 0
-  expect_err "kelvaros: no recovery files; the set decodes to its CRC-32: intact"
+  expect_err "kelvaros: 没有恢复文件；文件集解码后与其 CRC-32 相符: 完好"
   printf 'XXXXXXXXXXXXXXXX' | dd of=S_src.001 bs=1 seek=4 conv=notrunc status=none
   run verify S_src.000
   expect_rc 1
-  expect_err "kelvaros: 'S_src.001' is damaged: it holds a compressed record that cannot be decoded"
+  expect_err "kelvaros: 'S_src.001' 已损坏: 它含有无法解码的压缩记录"
 
   begin "verify without recovery files: an encrypted set with its password"
   mkfile 300000 random src.bin
@@ -2678,7 +2726,7 @@ EOF
   expect_rc 0
   run verify S_src.000 --password-file ../pw-wrong
   expect_rc 1
-  expect_err "kelvaros: the set does not match its CRC-32 (a damaged piece, or a wrong password)"
+  expect_err "kelvaros: 文件集与其 CRC-32 不符（分割文件已损坏，或密码错误）"
 
   begin "verify without recovery files: a sealed set tells a wrong password"
   mkfile 300000 random src.bin
@@ -2713,7 +2761,7 @@ test_recovery_safety() {
     run repair S_src.000
     expect_rc 0
     expect_err "kelvaros: the recovery files also describe 'notes.txt', which is not a piece of this set: it is checked but never written"
-    expect_err "kelvaros: rebuilt S_src.001"
+    expect_err "kelvaros: 已重建 S_src.001"
     if [ "$(cat notes.txt)" = "edited since" ]; then pass; else fail "notes.txt was written"; fi
     mkdir out
     run join S_src.000 -d out
@@ -2748,7 +2796,7 @@ test_recovery_safety() {
   for f in S_src*.par2; do head -c 100 "$f" > cut && mv cut "$f"; done
   run verify S_src.000
   expect_rc 0
-  expect_err "kelvaros: the recovery files cannot be used; the set decodes to its CRC-32: intact"
+  expect_err "kelvaros: 恢复文件无法使用；文件集解码后与其 CRC-32 相符: 完好"
 
   begin "recovery safety: a repair removes what a killed repair left"
   mkfile 1000000 random src.bin
@@ -2768,11 +2816,11 @@ test_recovery_safety() {
   : > S_src.001
   run verify S_src.000
   expect_rc 1
-  expect_err "kelvaros: 'S_src.001' is empty"
+  expect_err "kelvaros: 'S_src.001' 是空的"
   rm S_src.001
   run verify S_src.000
   expect_rc 1
-  expect_err "kelvaros: 'S_src.001' is missing"
+  expect_err "kelvaros: 'S_src.001' 缺少"
 
   begin "recovery safety: a first piece rebuilt by a join into a new folder"
   mkfile 1000000 random src.bin
@@ -2780,7 +2828,7 @@ test_recovery_safety() {
   rm S_src.000
   run join S_src.000 -d "$(wp new/folder)"
   expect_rc 0
-  expect_err "kelvaros: rebuilt S_src.000"
+  expect_err "kelvaros: 已重建 S_src.000"
   expect_err "$join_done"
   expect_same src.bin new/folder/src.bin
 
@@ -2790,7 +2838,7 @@ test_recovery_safety() {
   truncate -s 200000 S_src.002
   run verify S_src.000
   expect_rc 1
-  expect_err "kelvaros: 'S_src.002' is damaged: it is cut short"
+  expect_err "kelvaros: 'S_src.002' 已损坏: 它被截短了"
   mkdir out
   run join S_src.000 -d out
   expect_rc 1
@@ -2800,7 +2848,7 @@ test_recovery_safety() {
   truncate -s 200000 r/S_src.002
   run join "$(wp r/S_src.000)" -d r/out
   expect_rc 0
-  expect_err "kelvaros: rebuilt S_src.002"
+  expect_err "kelvaros: 已重建 S_src.002"
   expect_same src.bin r/out/src.bin
 
   begin "recovery safety: counts that do not fit are refused"
@@ -2809,7 +2857,7 @@ test_recovery_safety() {
   for count in -1 2147483648 99999999999999999999; do
     run split src.bin -c "$count"
     expect_rc 2
-    expect_err "kelvaros: --count takes a number of pieces from 1 to 2147483647, not '$count'"
+    expect_err "kelvaros: --count 接受 1 到 2147483647 的文件数量，而不是 '$count'"
   done
   expect_no_file S_src.000
 
@@ -2819,7 +2867,7 @@ test_recovery_safety() {
   mkdir -p out/src.bin
   run join S_src.000 -d out -f
   expect_rc 2
-  expect_err "kelvaros: '$(wp out/src.bin)' is a folder; the join cannot write the file there (give -d another folder)"
+  expect_err "kelvaros: '$(wp out/src.bin)' 是一个文件夹；无法在那里写入合并的文件（请用 -d 给出其他文件夹）"
   if ls out/ | grep -q incomplete; then fail "a partial file was left"; else pass; fi
 
   # A floppy's tmpfs is mounted here, outside the mount namespace a Wine
@@ -2840,7 +2888,7 @@ test_recovery_safety() {
   mount_floppy disk
   run split src.bin -d disk -s 500 --buffer 400 --recovery 100 --delete-source
   expect_rc 1
-  expect_err "kelvaros: 'src.bin' was kept: the recovery files were not made"
+  expect_err "kelvaros: 'src.bin' 已保留: 没有创建恢复文件"
   expect_same src.orig src.bin
   if ls disk/*.par2 disk/*.kvr-tmp > /dev/null 2>&1; then fail "recovery files left: $(ls disk)"; else pass; fi
   umount disk

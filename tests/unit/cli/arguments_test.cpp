@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "core/run/texts.h"
 #include "core/run/pipeline.h"
 
 namespace kelvaros::cli {
@@ -93,6 +94,8 @@ TEST(SplitWordsTest, RefusedWordsSayWhatIsAccepted) {
       {{"split", "a.bin", "-n", "a/b"}, "-n takes a base name, not a path: 'a/b'"},
       {{"split", "a.bin", "--name=/tmp/x"}, "give the folder with -d"},
   };
+  // The messages in English, as outside a zh locale.
+  texts::UseLanguage(texts::Language::kEnglish);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[2] + " " + c.args.back());
     CommandLine line;
@@ -100,6 +103,7 @@ TEST(SplitWordsTest, RefusedWordsSayWhatIsAccepted) {
     EXPECT_FALSE(Parse(c.args, &line, &error));
     EXPECT_NE(error.find(c.said), std::string::npos) << error;
   }
+  texts::UseLanguage(texts::Language::kChinese);
 }
 
 TEST(SplitWordsTest, ForceIsAnOptionOfSplitAndJoin) {

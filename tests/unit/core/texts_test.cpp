@@ -7,21 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/printf_fields.h"
+
 namespace kelvaros::texts {
 namespace {
 
-// The printf fields of a format, in order ("%s", "%02d", "%llu", "%%").
-std::vector<std::string> Fields(const char* text) {
-  std::vector<std::string> fields;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p != '%') continue;
-    const char* start = p++;
-    while (*p != '\0' && std::string("0123456789.-+ l").find(*p) != std::string::npos) ++p;
-    if (*p == '\0') break;
-    fields.emplace_back(start, p + 1);
-  }
-  return fields;
-}
+using test_data::PrintfFields;
 
 TEST(TextsTest, EveryTableGivesEveryTextWithTheSameFields) {
   const Table& zh = ChineseTable();
@@ -30,7 +21,7 @@ TEST(TextsTest, EveryTableGivesEveryTextWithTheSameFields) {
   ASSERT_NE(zh.id, nullptr) << #id;                                  \
   ASSERT_NE(en.id, nullptr) << #id;                                  \
   EXPECT_NE(std::string(en.id), "") << #id;                          \
-  EXPECT_EQ(Fields(zh.id), Fields(en.id)) << #id << ": " << en.id;
+  EXPECT_EQ(PrintfFields(zh.id), PrintfFields(en.id)) << #id << ": " << en.id;
   KELVAROS_TEXTS(KELVAROS_CHECK_TEXT)
 #undef KELVAROS_CHECK_TEXT
 }
