@@ -132,15 +132,20 @@ void CSplit::ByCount() {
   ShowItem(IDC_SPLIT_MB, false);
 }
 
-void CSplit::ApplyPreset() {
+const Preset* CSplit::ChosenPreset() const {
   auto selected = SendItem(IDC_SPLIT_PRESETS, CB_GETCURSEL);
-  if (selected == CB_ERR) return;
+  if (selected == CB_ERR) return nullptr;
   auto which = SendItem(IDC_SPLIT_PRESETS, CB_GETITEMDATA, static_cast<WPARAM>(selected));
-  if (which < 0 || static_cast<size_t>(which) >= Presets().size()) return;
-  const Preset& preset = Presets()[static_cast<size_t>(which)];
-  SetItemTextAnsi(IDC_SPLIT_VALUE, std::to_string(preset.value));
-  SetChecked(IDC_SPLIT_KB, preset.unit_kb);
-  SetChecked(IDC_SPLIT_MB, !preset.unit_kb);
+  if (which < 0 || static_cast<size_t>(which) >= Presets().size()) return nullptr;
+  return &Presets()[static_cast<size_t>(which)];
+}
+
+void CSplit::ApplyPreset() {
+  const Preset* preset = ChosenPreset();
+  if (preset == nullptr) return;
+  SetItemTextAnsi(IDC_SPLIT_VALUE, std::to_string(preset->value));
+  SetChecked(IDC_SPLIT_KB, preset->unit_kb);
+  SetChecked(IDC_SPLIT_MB, !preset->unit_kb);
 }
 
 void CSplit::SelfJoiningBox() {
@@ -175,6 +180,11 @@ SplitRequest CSplit::ReadRequest() const {
   request.base_name = ItemTextAnsi(IDC_SPLIT_BASE);
   request.compress = IsChecked(IDC_SPLIT_COMPRESS);
   request.self_joining = IsChecked(IDC_SPLIT_SFX);
+  // The size is the chosen medium's as long as it stands as the list put it.
+  const Preset* preset = ChosenPreset();
+  request.fit_medium = request.mode == SplitMode::kBySize && preset != nullptr &&
+                       request.value_text == std::to_string(preset->value) &&
+                       request.unit_kb == preset->unit_kb;
   request.keep_extension = IsChecked(IDC_SPLIT_KEEP_EXTENSION);
   request.options = host_->options->ReadInput();
   // The options dialog changes them on the interface thread: copied there.

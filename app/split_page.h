@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/run_page.h"
+#include "core/set/presets.h"
 #include "core/split/split_job.h"
 #include "selfjoin/sfx_options.h"
 #include "sfx/builder.h"
@@ -27,6 +28,8 @@ class CSplit : public RunPage {
   void BySize();
   void ByCount();
   void ApplyPreset();
+  // The preset chosen in the list, or nullptr.
+  const Preset* ChosenPreset() const;
   void SelfJoiningBox();
   void EncryptBox();
   void ShowSfxOptions();

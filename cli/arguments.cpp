@@ -403,6 +403,8 @@ void Complete(const Parsing& p, const std::string& path) {
       split.mode = SplitMode::kBySize;
       split.value_text = std::to_string(preset->value);
       split.unit_kb = preset->unit_kb;
+      // A medium named: the executable of a self-joining set fits it too.
+      split.fit_medium = p.cut == CutKind::kPreset;
       break;
     }
     case CutKind::kSize:

@@ -159,8 +159,8 @@ class Splitter {
   SplitOutcome WriteRecord(const uint8_t* record, size_t c);
   SplitOutcome Finish();
 
-  // The job; a self-joining set by size gets its piece count here, its
-  // first piece holding less (FirstPieceData).
+  // The job; a self-joining set cut by a medium's size gets its piece count
+  // here, its first piece holding less (FirstPieceData).
   SplitJob job_;
   const RunContext& ctx_;
   RunUi& ui_;
@@ -259,7 +259,7 @@ SplitOutcome Splitter::Prepare() {
   }
   sealed_ = job_.encrypt && job_.cipher == CipherKind::kSealed;
   first_piece_data_ = job_.piece_size;
-  if (job_.self_joining && job_.mode == SplitMode::kBySize) {
+  if (job_.self_joining && job_.mode == SplitMode::kBySize && job_.fit_medium) {
     first_piece_data_ = FirstPieceData(job_.piece_size, joiner_->JoinerSize() + trailer_.Length());
     // An uncompressed sealed set's pieces are cut from its longer stream.
     const uint64_t stream = sealed_ && !job_.compress

@@ -132,6 +132,7 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
   }
   out.compress = request.compress;
   out.self_joining = request.self_joining;
+  out.fit_medium = request.fit_medium;
   out.keep_extension = request.keep_extension && !request.self_joining;
   WorkOutPieces(request.mode, value, unit, out.total_size, &out.piece_size, &out.piece_count);
   if (out.self_joining && out.piece_size > kMaxSfxPiece) {

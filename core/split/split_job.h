@@ -34,6 +34,9 @@ struct SplitRequest {
   std::string base_name;
   bool compress = false;
   bool self_joining = false;
+  // The piece size is a medium's (a preset): a self-joining set's
+  // executable, joiner program included, is to fit it as every piece does.
+  bool fit_medium = false;
   bool keep_extension = false;
   SfxOptions sfx;
   OptionsInput options;
@@ -52,6 +55,7 @@ struct SplitJob {
   CipherKind cipher = CipherKind::kSimple;
   bool compress = false;
   bool self_joining = false;
+  bool fit_medium = false;  // SplitRequest::fit_medium
   SfxOptions sfx;
   bool keep_extension = false;
   uint32_t buffer_size = 500 * 1024;
@@ -81,7 +85,8 @@ SetNames SetNamesOf(const SplitJob& job);
 // BASE.exe in its folder).
 std::string FirstPieceOf(const SplitJob& job);
 
-// A self-joining set cut by size: the data its first piece holds, the
+// A self-joining set cut by a medium's size (fit_medium): the data its
+// first piece holds, the
 // piece size less `executable_part` (the joiner program, the trailer and
 // the padding), so that the executable is no larger than a piece and fits
 // the medium a piece fits; in whole KBs. Where the executable part leaves

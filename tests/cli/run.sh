@@ -2186,8 +2186,8 @@ PY
 
   local kind
   for kind in "" "-z" "-e" "-e --cipher blowfish" "-z -e --cipher blowfish"; do
-    # The executable holds 1M less the joiner program: four pieces.
-    begin "sfx: a four-piece set joins back with the tool ($kind)"
+    # A size typed: the executable holds a whole piece of data.
+    begin "sfx: a three-piece set joins back with the tool ($kind)"
     mkfile 3000005 random data.bin
     mkdir pieces out
     # shellcheck disable=SC2086
@@ -2201,10 +2201,7 @@ PY
     expect_file pieces/S_data.001
     expect_no_file pieces/S_data.000
     expect_joiner_prefix pieces/S_data.exe
-    expect_trailer pieces/S_data.exe count=4 base=S_data output=data.bin total=3000005 length=644
-    if (( $(stat -c %s pieces/S_data.exe) <= 1048576 )); then pass; else
-      fail "the executable is larger than a piece"
-    fi
+    expect_trailer pieces/S_data.exe count=3 base=S_data output=data.bin total=3000005 length=644
     run join "$(wp pieces/S_data.exe)" -d out --password-file ../pw -q
     expect_rc 0
     expect_same data.bin out/data.bin

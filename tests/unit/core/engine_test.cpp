@@ -462,12 +462,10 @@ TEST_F(EngineTest, SelfJoiningSetPutsTheTrailerAtTheEndOfTheExecutable) {
   std::string exe = ReadAll(dir_ / "film.exe");
   const size_t d = joiner.bytes.size();
   EXPECT_EQ(exe.substr(0, d), joiner.bytes);
-  // The joiner program, the trailer and the padding are taken off the first
-  // piece (in whole KBs): the executable is no larger than a piece.
-  const size_t first = (1382400 - d - 648 - 8) / 1024 * 1024;
-  ASSERT_EQ(exe.size(), d + first + 648u);
-  EXPECT_LE(exe.size(), 1382400u);
-  EXPECT_EQ(exe.substr(d, first), data.substr(0, first));
+  // A size typed (no medium named): the executable holds a whole piece of
+  // data behind the joiner program, as sets have always been laid out.
+  ASSERT_EQ(exe.size(), d + 1382400u + 648u);
+  EXPECT_EQ(exe.substr(d, 1382400), data.substr(0, 1382400));
   EXPECT_EQ(GetU32(exe, exe.size() - 4), 648u);
   PieceTrailer t;
   ASSERT_TRUE(t.ReadFromEnd(dir_ / "film.exe"));
@@ -475,14 +473,15 @@ TEST_F(EngineTest, SelfJoiningSetPutsTheTrailerAtTheEndOfTheExecutable) {
   EXPECT_EQ(t.piece_count, 3);
   EXPECT_EQ(t.agreement_text, "abc");
   EXPECT_EQ(t.output_file_name, "C:\\Program Files\\film.bin");
-  EXPECT_EQ(ReadAll(dir_ / "film.001"), data.substr(first, 1382400));
-  EXPECT_EQ(ReadAll(dir_ / "film.002"), std::string(1, '\0') + data.substr(first + 1382400));
+  EXPECT_EQ(ReadAll(dir_ / "film.001"), data.substr(1382400, 1382400));
+  EXPECT_EQ(ReadAll(dir_ / "film.002")[0], 0);
 }
 
 TEST_F(EngineTest, SelfJoiningExecutableFitsThePieceSizeAndJoinsBack) {
-  // Sizes around the point where the first piece's data runs out, plain
-  // and compressed: the executable never exceeds the piece size, the piece
-  // count recorded is the count written, and the set joins back.
+  // A medium's size (a preset): sizes around the point where the first
+  // piece's data runs out, plain and compressed: the executable never
+  // exceeds the piece size, the piece count recorded is the count written,
+  // and the set joins back.
   FakeJoinerProgramWriter joiner;
   joiner.bytes.assign(300000, 'J');
   const uint64_t first = FirstPieceData(1382400, joiner.bytes.size() + kTrailerFixedLength);
@@ -496,6 +495,7 @@ TEST_F(EngineTest, SelfJoiningExecutableFitsThePieceSizeAndJoinsBack) {
       std::string data = Random(static_cast<size_t>(size));
       Source(data);
       request_.self_joining = true;
+      request_.fit_medium = true;  // a preset's size
       request_.compress = compress;
       Session run;
       ASSERT_EQ(Split(run, &joiner), SplitOutcome::kCompleted) << run.ui.Last();

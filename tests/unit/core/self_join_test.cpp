@@ -273,10 +273,7 @@ TEST_F(SelfJoinTest, MissingPieceIsAskedForUntilItComesOrTheUserGivesUp) {
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::kWarning);
     // The partial output stays, under a name that says it is incomplete.
     EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin"));
-    // The executable's data (the joiner program was taken off its piece)
-    // and one whole piece.
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "source.bin.incomplete"),
-              FirstPieceData(1382400, joiner_.JoinerSize() + kTrailerFixedLength) + 1382400u);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "source.bin.incomplete"), 2 * 1382400u);
   }
   {
     ScriptedUi ui;
