@@ -6,13 +6,16 @@
 Each delay counts from the start, in seconds; a delay of "+" means "as soon
 as the command has handled the previous interrupt" (its handler for SIGINT
 is gone from /proc/PID/status, as after a handler installed with
-SA_RESETHAND has run). Standard input is /dev/null;
+SA_RESETHAND has run), and "@PATH" means "as soon as the file PATH holds
+bytes" (the command has begun writing it; given up after 60 seconds).
+Standard input is /dev/null;
 standard output and error are inherited. Exits with the command's exit
 status, 128 + signal number when a signal ended it, and 125 when the command
 ended before the first interrupt could be sent (the run was too short to
 test anything).
 """
 
+import os
 import signal
 import subprocess
 import sys
@@ -47,7 +50,12 @@ def main():
         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
     )
     for i, delay in enumerate(delays):
-        if delay == "+":
+        if delay.startswith("@"):
+            give_up = time.monotonic() + 60
+            while (process.poll() is None and time.monotonic() < give_up and
+                   not (os.path.exists(delay[1:]) and os.path.getsize(delay[1:]) > 0)):
+                time.sleep(0.001)
+        elif delay == "+":
             give_up = time.monotonic() + 5
             while (process.poll() is None and not handled_interrupt(process.pid)
                    and time.monotonic() < give_up):

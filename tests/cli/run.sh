@@ -1786,8 +1786,9 @@ test_interrupt() {
   mkfile 240000000 zero big.bin
   run split big.bin -d pieces -s 200M --buffer 400 -e --cipher blowfish --password-file ../pw
   expect_rc 0
-  # Blowfish on one thread: the first piece takes about a second.
-  python3 "$here/interrupt.py" 0.2 -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
+  # Blowfish on one thread: the first piece takes about a second; Ctrl-C
+  # once the output holds its first bytes, however busy the machine.
+  python3 "$here/interrupt.py" @out/big.bin.incomplete -- "${CLI[@]}" join pieces/S_big.000 -d out --buffer 400 \
     --threads 1 --password-file ../pw --delete-pieces > "$out_file" 2> "$err_file"
   rc=$?
   expect_rc 3
