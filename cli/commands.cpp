@@ -547,6 +547,32 @@ int CheckBeforeSplit(const SplitRequest& request, bool force, int* old_count) {
   return CheckSetReplaced(FirstPieceOf(job), force, old_count) ? kExitDone : kExitRefused;
 }
 
+// An encrypted split's password: given (a file, the environment) or asked
+// for twice on the terminal. kExitDone when *request holds it.
+int SplitPassword(const CommandLine& line, ConsoleUi& ui, SplitRequest* request) {
+  bool given = false;
+  if (!PresetPassword(line, &request->password, &given)) return kExitRefused;
+  if (given) return kExitDone;
+  // Ask only for a request that passes every other check; a refusal shows
+  // as usual.
+  SplitJob unused;
+  if (!ReadSplitJob(*request, ui, &unused, nullptr, PasswordCheck::kLater)) return kExitRefused;
+  if (!HasTerminal()) {
+    ui.Notice(std::string("kelvaros: ") + Msg().kNoPasswordSource);
+    return kExitGivenUp;
+  }
+  std::string again;
+  if (!AskSecret(Msg().kPasswordPrompt, &request->password) || request->password.empty()) {
+    return kExitGivenUp;
+  }
+  if (!AskSecret(Msg().kPasswordAgainPrompt, &again) || again.empty()) return kExitGivenUp;
+  if (again != request->password) {
+    ui.Notice(std::string("kelvaros: ") + Msg().kPasswordsDiffer);
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
 }  // namespace
 
 int RunSplitCommand(const CommandLine& line) {
@@ -572,32 +598,8 @@ int RunSplitCommand(const CommandLine& line) {
 
   ConsoleUi ui(line.quiet, nullptr);
   if (request.encrypt) {
-    bool given = false;
-    if (!PresetPassword(line, &request.password, &given)) return kExitRefused;
-    if (!given) {
-      // Ask only for a request that passes every other check; a refusal
-      // shows as usual.
-      SplitJob unused;
-      if (!ReadSplitJob(request, ui, &unused, nullptr, PasswordCheck::kLater)) {
-        return kExitRefused;
-      }
-      if (!HasTerminal()) {
-        ui.Notice(std::string("kelvaros: ") + Msg().kNoPasswordSource);
-        return kExitGivenUp;
-      }
-      std::string again;
-      if (!AskSecret(Msg().kPasswordPrompt, &request.password) ||
-          request.password.empty()) {
-        return kExitGivenUp;
-      }
-      if (!AskSecret(Msg().kPasswordAgainPrompt, &again) || again.empty()) {
-        return kExitGivenUp;
-      }
-      if (again != request.password) {
-        ui.Notice(std::string("kelvaros: ") + Msg().kPasswordsDiffer);
-        return kExitRefused;
-      }
-    }
+    const int password = SplitPassword(line, ui, &request);
+    if (password != kExitDone) return password;
   }
 
   SplitJob job;
