@@ -157,7 +157,10 @@ int JoinExit(JoinEnd outcome, ConsoleUi& ui) {
     case JoinEnd::kShortPiece:
     case JoinEnd::kMissingPiece:
     case JoinEnd::kUnreadable:
+    case JoinEnd::kSealBroken:
+    case JoinEnd::kWrongPassword:
     case JoinEnd::kNoSet: return kExitFailed;
+    case JoinEnd::kSealNewer:
     case JoinEnd::kRefused: return kExitRefused;
     case JoinEnd::kAbandoned:
     case JoinEnd::kCancelled: return kExitGivenUp;
