@@ -47,9 +47,10 @@ TEST_F(Screenshots, JoinRebuiltAMissingPiece) {
             "--recovery", "10"});
   RemoveFile(Path("set\\S_holiday.001"));
   app.Start({"/j", Path("set\\S_holiday.000")});
-  ExpectBox(caption::kError, says::MissingPiece(Path("set\\S_holiday.001")), IDNO);
-  ExpectBox(caption::kWarning, says::kAbandoned);
+  // The recovery files can rebuild the piece: repaired before the join, so
+  // the one box is the success that names it.
   MessageBoxInfo box = app.WaitForMessageBox();
+  ASSERT_EQ(box.caption, caption::kSuccess) << box.text;
   ASSERT_NE(box.text.find("S_holiday.001"), std::string::npos) << box.text;
   Shoot(box.window, "join-rebuilt", false);
   app.Answer(box.window, IDOK);
