@@ -290,7 +290,9 @@ bool CheckMessage(const PieceTrailer& trailer, SelfJoinCheck check, std::string*
     *caption = jt::kCaptionSuccess;
     *icon = MessageIcon::kInformation;
   } else {
-    *text = trailer.encrypted ? jt::kJoinFailedEncrypted : jt::kJoinFailed;
+    // A sealed set's password was proven before the join: only damage is
+    // left to tell, as for a seal header that does not open.
+    *text = trailer.encrypted && !IsSealed(trailer) ? jt::kJoinFailedEncrypted : jt::kJoinFailed;
     *caption = jt::kCaptionFailure;
     *icon = MessageIcon::kError;
   }
