@@ -108,9 +108,10 @@ TEST_F(Startup, OptionsPageOffersThreeCiphersOneAtATime) {
   }
   // In the tab order the three follow each other, the sealed one first.
   std::vector<int> order = app.ChildOrder(page);
-  auto at = std::find(order.begin(), order.end(), kSealed);
-  ASSERT_LE(at + 3, order.end());
-  EXPECT_EQ(std::vector<int>(at, at + 3), std::vector<int>(std::begin(kCiphers), std::end(kCiphers)));
+  const size_t at = std::find(order.begin(), order.end(), kSealed) - order.begin();
+  ASSERT_LE(at + 3, order.size());
+  EXPECT_EQ(std::vector<int>(order.begin() + at, order.begin() + at + 3),
+            std::vector<int>(std::begin(kCiphers), std::end(kCiphers)));
   for (int chosen : {kBlowfish, kSimpleCipher, kSealed, kSimpleCipher, kBlowfish, kSealed}) {
     app.Choose(page, chosen);
     for (int id : kCiphers) {
