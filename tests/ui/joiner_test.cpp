@@ -388,10 +388,15 @@ TEST_P(JoinerWrongPassword, TellsTheJoinFailed) {
     EXPECT_TRUE(box.has_icon) << "the refusal shows the error icon";
     ExpectEnd();
     EXPECT_EQ(FilesIn(Path("set")), files) << "a wrong password wrote a file";
-    // The right password then joins, with no earlier file to remove.
+    // The right password then joins, with no earlier file to remove (and,
+    // without a checksum, without a message).
     run.Start(exe, Path("set"));
     TypePassword(c.password);
-    ExpectJoinedOverTheProgressWindow();
+    if (std::find(c.options.begin(), c.options.end(), "--no-crc") == c.options.end()) {
+      ExpectJoinedOverTheProgressWindow();
+    } else {
+      ExpectEndWithoutBox();
+    }
     EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
     return;
   }
