@@ -547,7 +547,10 @@ TEST_P(JoinerDamagedPiece, PutsNothingUnderTheFilesName) {
   ExpectEnd();
   EXPECT_FALSE(Exists(Path("set\\data.bin")));
   const std::string incomplete = Path("set\\data.bin.incomplete");
-  if (c.kept == 0 && !Exists(incomplete)) return;
+  if (c.kept == 0) {
+    EXPECT_FALSE(Exists(incomplete)) << "an empty file kept";
+    return;
+  }
   std::string kept = ReadBytes(incomplete);
   EXPECT_EQ(kept.size(), c.kept);
   if (c.kept < bytes.size()) {
