@@ -47,15 +47,16 @@
 #                        tests/cli/run.sh on build/native/kelvaros,
 #                        tests/packages/run.sh (completion, cmake --install,
 #                        the Debian package installed and removed as root,
-#                        the Windows zip), then build/fuzz (clang,
-#                        libFuzzer; scripts/sanitize.sh), which replays the
-#                        saved crashes and fuzzes each target for
-#                        KELVAROS_FUZZ_SECONDS (default 15)
+#                        the Windows zip)
+#        fuzz            build/fuzz (clang, libFuzzer; scripts/sanitize.sh),
+#                        which replays the saved crashes and fuzzes each
+#                        target for KELVAROS_FUZZ_SECONDS (default 15);
+#                        started before the win64 build
 #        asan            build/asan (g++, ASan+UBSan; scripts/sanitize.sh):
 #                        the unit tests and tests/cli on it; started
 #                        before the win64 build
-#      The sanitizer flavours are built here, at low priority, beside the
-#      Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
+#      The sanitizer flavours are built at low priority, beside the win64
+#      build and the Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
 #      Each lane writes build/lanes/<lane>.log; a line per finished suite
 #      is printed as it finishes, and the lanes' logs one after another
 #      when all are done, then each suite's time and the summary.
@@ -271,6 +272,25 @@ lane_asan() {
   fi
 }
 
+# The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
+# low priority (nice) beside the win64 build and the Wine lanes.
+lane_fuzz() {
+  local target start
+  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
+  suite_wanted_any "fuzz "{trailer,set_reader,join,pe_icon,packet_reader,lzo_expand,repair,sealed_open,sealed_reader} || return 0
+  echo
+  echo "==== build fuzz"
+  start=$(date +%s)
+  if bash scripts/sanitize.sh build-fuzz; then
+    echo "[$lane] built fuzz ($(( $(date +%s) - start ))s)" >&3
+    for target in trailer set_reader join pe_icon packet_reader lzo_expand repair sealed_open sealed_reader; do
+      run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
+    done
+  else
+    fail_suite "build fuzz"
+  fi
+}
+
 # 2. builds. Unlike the suites, a build is only counted when it fails. Each
 # flavour is built as far as it goes (make -k), so one broken target does
 # not hide the other suites' results; the test binaries and programs are
@@ -304,9 +324,12 @@ for flavour in native win32 win64; do
   fi
   # Configured: its tests run, and a binary that did not build fails.
   [ -f build/$flavour/CMakeCache.txt ] && built[$flavour]=1
-  # The sanitizer flavour needs only the i686 joiner program (build/win32)
-  # from the builds: its lane starts here.
-  [ "$flavour" != win32 ] || start_lane asan lane_asan
+  # The sanitizer flavours need only the i686 joiner program (build/win32)
+  # from the builds: their lanes start here.
+  if [ "$flavour" = win32 ]; then
+    start_lane asan lane_asan
+    start_lane fuzz lane_fuzz
+  fi
 done
 
 # 3. Wine. LANG/LC_ALL are zh_CN.UTF-8 for Wine only: the other suites
@@ -582,7 +605,6 @@ native_unit_tests_portable() {
 }
 
 lane_native() {
-  local target start
   if [ -n "${built[native]:-}" ]; then
     native_unit_tests
     native_unit_tests_portable
@@ -596,23 +618,8 @@ lane_native() {
       run_suite "tests/packages" env KELVAROS_PACKAGE_NO_BUILD=1 bash tests/packages/run.sh
     fi
   fi
-
-  # The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
-  # low priority (nice).
-  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
-  suite_wanted_any "fuzz "{trailer,set_reader,join,pe_icon,packet_reader,lzo_expand,repair,sealed_open,sealed_reader} || return 0
-  echo
-  echo "==== build fuzz"
-  start=$(date +%s)
-  if bash scripts/sanitize.sh build-fuzz; then
-    echo "[$lane] built fuzz ($(( $(date +%s) - start ))s)" >&3
-    for target in trailer set_reader join pe_icon packet_reader lzo_expand repair sealed_open sealed_reader; do
-      run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
-    done
-  else
-    fail_suite "build fuzz"
-  fi
 }
+
 
 
 sid_ui_display_32=
