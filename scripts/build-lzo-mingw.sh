@@ -18,13 +18,10 @@ dep_src_glob='lzo2-*'
 dep_stamp=$cflags
 dep_prepare=
 
-lzo_version() {
-  local version
-  version=$(sed -n 's/^#define LZO_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p' "$1/include/lzo/lzoconf.h")
-  [ "$version" = 2.10 ] || echo "warning: expected LZO 2.10, got $version" >&2
-  echo "LZO $version from $(basename "$1")"
-}
-dep_check=lzo_version
+dep_label=LZO
+dep_version_want=2.10
+dep_version_file=include/lzo/lzoconf.h
+dep_version_sed='s/^#define LZO_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p'
 
 # lzo_build TRIPLET CC SRC PREFIX
 lzo_build() {

@@ -31,13 +31,10 @@ sodium_prepare() {
 }
 dep_prepare=sodium_prepare
 
-sodium_version() {
-  local version
-  version=$(sed -n 's/^AC_INIT(\[libsodium\],\[\([^]]*\)\].*/\1/p' "$1/configure.ac")
-  [ "$version" = 1.0.18 ] || echo "warning: expected libsodium 1.0.18, got $version" >&2
-  echo "libsodium $version from $(basename "$1")"
-}
-dep_check=sodium_version
+dep_label=libsodium
+dep_version_want=1.0.18
+dep_version_file=configure.ac
+dep_version_sed='s/^AC_INIT(\[libsodium\],\[\([^]]*\)\].*/\1/p'
 
 # sodium_build TRIPLET CC SRC PREFIX
 sodium_build() {

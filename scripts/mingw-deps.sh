@@ -16,7 +16,10 @@
 #   dep_stamp      the stamp's words after the triplet and the sources
 #   dep_prepare    a function run once on the unpacked sources (may be empty)
 #   dep_build      a function: dep_build TRIPLET CC SRC PREFIX builds into PREFIX
-#   dep_check      a function: the version line, given SRC
+#   dep_label      the library's name in messages (LZO, libsodium)
+#   dep_version_want, dep_version_file, dep_version_sed
+#                  the version expected, the source file that says it and
+#                  the sed script that prints it from there
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps="$repo/build/deps"
@@ -28,6 +31,16 @@ cc_for() { # the posix-threads compiler, as the CMake flavours use
 
 mingw_deps_log() {
   echo "$(basename "$0"): $*"
+}
+
+# dep_version SRC: the version line (with a warning when it is not the one
+# these scripts were written for).
+dep_version() {
+  local version
+  version=$(sed -n "$dep_version_sed" "$1/$dep_version_file")
+  [ "$version" = "$dep_version_want" ] ||
+    echo "$(basename "$0"): warning: expected $dep_label $dep_version_want, got $version" >&2
+  echo "$dep_label $version from $(basename "$1")"
 }
 
 # stamp_for TRIPLET SRCNAME: the line that identifies one built library.
@@ -113,7 +126,7 @@ mingw_deps_main() {
     fi
     if [ $prepared = 0 ]; then
       [ -z "$dep_prepare" ] || "$dep_prepare" "$src" || exit 1
-      mingw_deps_log "$("$dep_check" "$src")"
+      mingw_deps_log "$(dep_version "$src")"
       prepared=1
     fi
     start=$(date +%s)
