@@ -55,8 +55,8 @@
 #        asan            build/asan (g++, ASan+UBSan; scripts/sanitize.sh):
 #                        the unit tests and tests/cli on it; started
 #                        before the win64 build
-#      The sanitizer flavours are built at low priority, beside the win64
-#      build and the Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
+#      The sanitizer flavours are built at low priority beside the win64
+#      build, and at the normal one once it is done, beside the Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
 #      Each lane writes build/lanes/<lane>.log; a line per finished suite
 #      is printed as it finishes, and the lanes' logs one after another
 #      when all are done, then each suite's time and the summary.
@@ -179,6 +179,29 @@ start_lane() {
   lane_pids+=($!)
   echo "==== lane $name started: build/lanes/$name.log"
 }
+# descendants PID: PID and every process below it.
+descendants() {
+  local child
+  echo "$1"
+  for child in $(ps -o pid= --ppid "$1" 2> /dev/null); do
+    descendants "$child"
+  done
+}
+# lanes_to_normal_priority NAME...: the lanes' processes (a low-priority
+# build among them) at the normal priority from now on; the processes they
+# start later inherit it. Only root may raise a priority: for others the
+# lanes stay as they are.
+lanes_to_normal_priority() {
+  local i name pids
+  for name; do
+    for i in "${!lane_names[@]}"; do
+      [ "${lane_names[$i]}" = "$name" ] || continue
+      pids=$(descendants "${lane_pids[$i]}")
+      # shellcheck disable=SC2086
+      renice -n 0 -p $pids > /dev/null 2>&1 || true
+    done
+  done
+}
 stop_lanes() {
   local pid
   for pid in "${lane_pids[@]+"${lane_pids[@]}"}"; do
@@ -253,7 +276,7 @@ if [ "${KELVAROS_SKIP_DEPS:-0}" != 1 ] && [ "$(id -u)" -eq 0 ]; then
 fi
 
 # The unit tests and the command-line tests built with ASan and UBSan, built
-# at low priority (nice) beside the win64 build and the Wine lanes.
+# at low priority (nice) beside the win64 build.
 lane_asan() {
   local layer start
   [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
@@ -273,7 +296,7 @@ lane_asan() {
 }
 
 # The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
-# low priority (nice) beside the win64 build and the Wine lanes.
+# low priority (nice) beside the win64 build.
 lane_fuzz() {
   local target start
   [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
@@ -331,6 +354,12 @@ for flavour in native win32 win64; do
     start_lane fuzz lane_fuzz
   fi
 done
+
+# The sanitizer builds went at low priority beside the builds above, so as
+# not to delay the Wine lanes; from here on every lane shares the machine
+# alike, or the sanitizer lanes would wait for all the others to end and
+# then run alone.
+lanes_to_normal_priority asan fuzz
 
 # 3. Wine. LANG/LC_ALL are zh_CN.UTF-8 for Wine only: the other suites
 # keep the caller's locale (tests/*/run.sh source wine-env.sh to get it).
