@@ -34,6 +34,9 @@ class MainDialog : public winui::Dialog {
   // Minimised: the program's icon.
   bool OnPaint() override;
   HICON OnQueryDragIcon() override { return icon_; }
+  // Files dropped anywhere on the window: the first goes where it belongs
+  // (TakePath); when there were more, the user is told.
+  bool OnDropFiles(HDROP drop) override;
 
  private:
   // Keys before dispatch: Escape is swallowed, accelerators translated.
@@ -42,6 +45,12 @@ class MainDialog : public winui::Dialog {
   void Close();
   void ShowAbout();
   void PressPageButton(RunPage* page);
+  // A path (ANSI bytes) dropped on the window or named alone on the
+  // command line: a first piece or self-joining executable to the Join
+  // page, a folder to the destination field of the Split or Join page in
+  // front, any other file to the Split page; the page it went to comes to
+  // the front.
+  void TakePath(const std::string& path);
 
   HICON icon_;        // SM_CXICON: the system picks the image of its size
   HICON small_icon_;  // SM_CXSMICON

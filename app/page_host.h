@@ -26,6 +26,9 @@ struct StartArguments {
   // The second argument (the file a page takes), when there are two.
   bool HasFile() const { return arguments.size() >= 2; }
   const std::string& File() const { return arguments[1]; }
+  // A lone argument that names a file or folder which exists (a file
+  // dropped on the program's icon): it goes where a dropped path goes.
+  bool IsLonePath() const;
 
   // From the process's command line.
   static StartArguments FromCommandLine();

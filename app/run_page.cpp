@@ -14,10 +14,12 @@
 
 namespace kelvaros::app {
 
-RunPage::RunPage(int template_id, int run_button, const char* idle_caption, PageHost* host)
+RunPage::RunPage(int template_id, int run_button, int folder_field, const char* idle_caption,
+                 PageHost* host)
     : PropertyPage(template_id),
       host_(host),
       run_button_(run_button),
+      folder_field_(folder_field),
       idle_caption_(idle_caption) {
   On(winui::messages::kWorkerEnded, [this](uintptr_t run) { WorkerEnded(run); });
 }
