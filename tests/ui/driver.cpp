@@ -622,6 +622,15 @@ void App::Launch(const std::vector<std::string>& args, const std::string& folder
 
 void App::Start(const std::vector<std::string>& args, const std::string& folder) {
   Launch(args, folder);
+  WaitForMainWindow();
+}
+
+void App::StartCommand(const std::string& program, const std::string& line) {
+  StartProcess(program, Widen(line), "");
+  WaitForMainWindow();
+}
+
+void App::WaitForMainWindow() {
   WaitForInputIdle(process(), kPatienceMs);
   bool shown = WaitUntil([&] {
     if (!Running()) return true;

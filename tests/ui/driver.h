@@ -79,6 +79,7 @@ inline constexpr int kDeleteSource = 1013;
 inline constexpr int kDeletePieces = 1014;
 inline constexpr int kNoChecksum = 1015;
 inline constexpr int kPriority = 1045;
+inline constexpr int kExplorerMenu = 1016;
 }  // namespace optionspage
 
 namespace prompt {
@@ -266,6 +267,9 @@ class App : public ProgramRun {
   void Start(const std::vector<std::string>& args = {}, const std::string& folder = "");
   // Starts the program without waiting for anything.
   void Launch(const std::vector<std::string>& args, const std::string& folder);
+  // Starts `program` with the whole command line `line` (UTF-8) as a shell
+  // verb's command gives it, and waits as Start does.
+  void StartCommand(const std::string& program, const std::string& line);
 
   HWND main() const { return main_; }
   HWND sheet() const { return sheet_; }
@@ -346,6 +350,8 @@ class App : public ProgramRun {
   std::string Describe() const override;
 
  private:
+  // Waits until the main window shows with its three pages.
+  void WaitForMainWindow();
   void FindPages();
 
   HWND main_ = nullptr;
