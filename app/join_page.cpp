@@ -75,7 +75,7 @@ void CJoin::ShowSetInformation() {
 }
 
 bool CJoin::RunWorker() {
-  PageRunUi ui(hwnd(), host_->main);
+  PageRunUi ui(hwnd(), *host_);
   JoinRequest request;
   request.first_piece = ItemTextAnsi(IDC_JOIN_SOURCE);
   request.destination_folder = ItemTextAnsi(IDC_JOIN_FOLDER);

@@ -73,6 +73,8 @@ int MainDialog::Run() {
 
 bool MainDialog::OnInitDialog() {
   host_.main = hwnd();
+  taskbar_ = MakeTaskbar(hwnd());
+  host_.taskbar = taskbar_.get();
 
   HMENU system_menu = GetSystemMenu(hwnd(), FALSE);
   wchar_t about_item[128] = {};

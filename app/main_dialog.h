@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "app/join_page.h"
 #include "app/options_page.h"
 #include "app/page_host.h"
 #include "app/split_page.h"
+#include "app/taskbar.h"
 #include "winui/dialog.h"
 #include "winui/property_sheet.h"
 
@@ -55,6 +58,7 @@ class MainDialog : public winui::Dialog {
   HICON icon_;        // SM_CXICON: the system picks the image of its size
   HICON small_icon_;  // SM_CXSMICON
   HACCEL accelerators_;  // Alt+X, Alt+S, Alt+J: loaded and destroyed here
+  std::unique_ptr<Taskbar> taskbar_;  // made with the window
   PageHost host_;
   CSplit split_;
   CJoin join_;

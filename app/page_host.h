@@ -13,6 +13,7 @@
 namespace kelvaros::app {
 
 class COptionsDlg;
+class Taskbar;
 
 // The command line as the pages read it: arguments after the program name,
 // as ANSI code page bytes.
@@ -46,6 +47,9 @@ struct PageHost {
   // The Options page, a member of the main dialog: runs read their options
   // from it.
   COptionsDlg* options = nullptr;
+  // The taskbar button, made by the main dialog when its window
+  // initialises; used on the interface thread only.
+  Taskbar* taskbar = nullptr;
 };
 
 // A path without its last component, as the system's remove-file-spec

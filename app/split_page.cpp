@@ -195,7 +195,7 @@ SplitRequest CSplit::ReadRequest() const {
 }
 
 bool CSplit::RunWorker() {
-  PageRunUi ui(hwnd(), host_->main);
+  PageRunUi ui(hwnd(), *host_);
   SplitRequest request = ReadRequest();
   const bool recovery = IsChecked(IDC_SPLIT_RECOVERY);
   const std::string percent_text = ItemTextAnsi(IDC_SPLIT_RECOVERY_PERCENT);
