@@ -94,6 +94,7 @@ bool RemoveExplorerMenu() {
   // The parents, innermost first, when nothing but our verbs was in them.
   DeleteIfEmpty(kFileVerbsKey);
   DeleteIfEmpty(L"Software\\Classes\\*");
+  DeleteIfEmpty(L"Software\\Classes");
   return removed && !KeyExists(VerbKey(kSplitVerb)) && !KeyExists(VerbKey(kJoinVerb));
 }
 

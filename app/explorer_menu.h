@@ -23,8 +23,9 @@ bool ExplorerMenuInstalled();
 // when a key or value could not be written; what was written is removed.
 bool InstallExplorerMenu(const std::wstring& program);
 
-// Removes both verbs with their keys, then the parent keys that are left
-// without keys or values (those the writing made); nothing else. False
+// Removes both verbs with their keys, then the parent keys up to
+// Software\Classes that are left without keys or values (those the
+// writing made); nothing else. False
 // when a verb's key is still there.
 bool RemoveExplorerMenu();
 

@@ -323,6 +323,13 @@ class App : public ProgramRun {
   int Progress() const;
   int ProgressMax() const;
 
+  // Files dropped on the main window as the shell drops them: WM_DROPFILES
+  // posted with an HDROP (DROPFILES and the wide paths). The emulator hands
+  // a message's handle over as it is, so the block is written into the
+  // program's own memory, where a fixed global block's handle is its
+  // address. Returns once the program has handled the message, unless a
+  // box it shows holds it.
+  void DropFiles(const std::vector<std::string>& paths) const;
   // A message posted, with a check that it could be.
   void Post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const;
   // Returns once the UI thread has handled everything posted to it so far.

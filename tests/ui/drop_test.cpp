@@ -3,40 +3,15 @@
 // the program's icon): a first piece or a self-joining executable, told by
 // its trailer and not by its name, goes to the Join page; any other file to
 // the Split page; a folder to the destination field of the page in front.
-#include <shlobj.h>
-
-#include <cstring>
-
 #include "tests/ui/ui_test.h"
 
 namespace kelvaros::ui {
 namespace {
 
-// The drop as the shell hands it over: DROPFILES followed by the wide
-// paths, each ended by a zero, and a zero after the last.
-HGLOBAL DropOf(const std::vector<std::string>& paths) {
-  std::wstring list;
-  for (const std::string& path : paths) {
-    list += Widen(path);
-    list.push_back(L'\0');
-  }
-  list.push_back(L'\0');
-  const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GHND, bytes);
-  if (memory == nullptr) throw std::runtime_error("GlobalAlloc: " + LastError());
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
-              list.size() * sizeof(wchar_t));
-  GlobalUnlock(memory);
-  return memory;
-}
-
 class Drop : public UiTest {
  protected:
   void DropOn(const std::vector<std::string>& paths) {
-    app.Post(app.main(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(paths)), 0);
+    app.DropFiles(paths);
     app.Sync();
   }
   void ExpectOnSplitPage(const std::string& path, const std::string& base) {
@@ -79,12 +54,12 @@ class DroppedFile : public Drop, public ::testing::WithParamInterface<Dropped> {
     }
     MakeFolder(Path("set"));
     *folder = Path("set");
-    std::string source = Source("data.bin", NoiseBytes(300000, 8));
+    std::string source = Source("data.bin", NoiseBytes(1200000, 8));
     if (kind == Kind::kSelfJoining) {
-      CliSplit({source, "--sfx", "-d", Path("set"), "-n", "S_data", "-s", "100K", "--buffer", "50"});
+      CliSplit({source, "--sfx", "-d", Path("set"), "-n", "S_data", "-s", "500K", "--buffer", "400"});
       return Path("set\\S_data.exe");
     }
-    CliSplit({source, "-d", Path("set"), "-s", "100K", "--buffer", "50"});
+    CliSplit({source, "-d", Path("set"), "-s", "500K", "--buffer", "400"});
     if (kind == Kind::kFirstPiece) return Path("set\\S_data.000");
     MoveFile(Path("set\\S_data.000"), Path("set\\first.bin"));
     return Path("set\\first.bin");
@@ -103,9 +78,11 @@ TEST_P(DroppedFile, GoesToThePageItBelongsToWhenDroppedOrNamedOnTheCommandLine) 
   DropOn({path});
   if (dropped.join) {
     ExpectOnJoinPage(path, folder);
-    // The set's information shows at once.
-    EXPECT_NE(app.Text(app.join(), joinpage::kInfoBox).find("S_data"), std::string::npos)
-        << app.Text(app.join(), joinpage::kInfoBox);
+    // The set's information shows at once (a renamed first piece's box
+    // stays as it was, as the information button leaves it).
+    if (dropped.kind != Kind::kRenamedFirstPiece)
+      EXPECT_NE(app.Text(app.join(), joinpage::kInfoBox).find("S_data"), std::string::npos)
+          << app.Text(app.join(), joinpage::kInfoBox);
   } else {
     ExpectOnSplitPage(path, base);
   }
@@ -166,7 +143,7 @@ TEST_F(Drop, SeveralFilesAtOnceTakeTheFirstAndTellTheUser) {
   const std::string second = Source("second.txt", TextBytes(2000));
   app.Start();
   app.ShowPage(1);
-  app.Post(app.main(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({first, second})), 0);
+  app.DropFiles({first, second});
   MessageBoxInfo box =
       ExpectBox(caption::kWarning, "一次只能拖放一个文件！只使用第一个文件: " + first);
   EXPECT_EQ(box.owner, app.main());

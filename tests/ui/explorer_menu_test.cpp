@@ -98,12 +98,30 @@ std::string Dump(const std::string& key, const std::vector<std::string>& skip = 
   return out;
 }
 
+// Deletes the key when it holds neither keys nor values.
+void DeleteIfEmpty(const std::string& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, KEY_READ, &handle) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  DWORD keys = 0;
+  DWORD values = 0;
+  LSTATUS read = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &keys, nullptr, nullptr,
+                                  &values, nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(handle);
+  if (read == ERROR_SUCCESS && keys == 0 && values == 0)
+    RegDeleteKeyW(HKEY_CURRENT_USER, Widen(key).c_str());
+}
+
 class ExplorerMenu : public UiTest {
  protected:
   void TearDown() override {
     // A failed test leaves no verbs behind for the next one.
     for (const std::string& key : {kSplitVerb, kJoinVerb, kOtherVerb})
       RegDeleteTreeW(HKEY_CURRENT_USER, Widen(key).c_str());
+    for (const char* key : {kVerbs, "Software\\Classes\\*", "Software\\Classes"})
+      DeleteIfEmpty(key);
     UiTest::TearDown();
   }
   // The verb's command with the file put where the shell puts it.
@@ -147,8 +165,8 @@ TEST_F(ExplorerMenu, BoxWritesBothVerbsWhoseCommandsOpenTheRightPage) {
   // name holds a space and an ampersand: the split verb opens the Split
   // page (even on a first piece), the join verb the Join page.
   MakeFolder(Path("my set & more"));
-  CliSplit({Source("data.bin", NoiseBytes(200000, 12)), "-d", Path("my set & more"), "-s",
-            "100K", "--buffer", "50"});
+  CliSplit({Source("data.bin", NoiseBytes(1200000, 12)), "-d", Path("my set & more"), "-s",
+            "500K", "--buffer", "400"});
   const std::string first = Path("my set & more\\S_data.000");
   app.StartCommand(program, CommandFor(split_command, first));
   EXPECT_EQ(app.CurrentPage(), app.split());

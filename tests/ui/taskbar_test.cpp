@@ -120,15 +120,14 @@ TEST_F(Taskbar, PasswordPromptPausesAndARunEndingInTheBackgroundFlashes) {
   EXPECT_TRUE(Called("flash")) << "the done box waits while the user is elsewhere: " << All();
   ExpectProgressToTheEnd();
   app.Answer(box.window, IDOK);
-  EXPECT_TRUE(app.WaitUntil([&] { return Last() == "state none" || Last() == "flash"; })) << All();
-  EXPECT_TRUE(Called("state none")) << All();
+  EXPECT_TRUE(app.WaitUntil([&] { return Called("state none"); })) << All();
 }
 
 TEST_F(Taskbar, FailureTurnsTheButtonToErrorUntilTheRunIsOver) {
   MakeFolder(Path("set"));
   MakeFolder(Path("out"));
-  CliSplit({Source("data.bin", NoiseBytes(300000, 23)), "-d", Path("set"), "-s", "100K",
-            "--buffer", "50"});
+  CliSplit({Source("data.bin", NoiseBytes(1200000, 23)), "-d", Path("set"), "-s", "500K",
+            "--buffer", "400"});
   std::string piece = ReadBytes(Path("set\\S_data.001"));
   piece[1000] ^= 0x55;
   WriteBytes(Path("set\\S_data.001"), piece);
