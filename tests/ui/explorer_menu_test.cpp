@@ -198,10 +198,10 @@ TEST_F(ExplorerMenu, ClearingTheBoxLeavesOtherVerbsAlone) {
 }
 
 TEST_F(ExplorerMenu, RunWithTheBoxNeverTickedWritesNothingToTheUserRegistry) {
-  // The emulator keeps its own settings there (window positions and the
-  // like): left out.
-  const std::vector<std::string> skip = {"Software\\Wine"};
-  const std::string before = Dump("Software", skip);
+  // All of HKEY_CURRENT_USER, read live (the emulator writes its registry
+  // files out only now and then), but for the emulator's own settings.
+  const std::vector<std::string> skip = {"\\Software\\Wine"};
+  const std::string before = Dump("", skip);
   MakeFolder(Path("out"));
   const std::string source = Source("data.bin", NoiseBytes(300000, 13));
   app.Start({source});
@@ -214,7 +214,7 @@ TEST_F(ExplorerMenu, RunWithTheBoxNeverTickedWritesNothingToTheUserRegistry) {
   EXPECT_EQ(ReadBytes(Path("out\\data.bin")), ReadBytes(source));
   app.PressNoSync(app.main(), mainwin::kExit);
   EXPECT_TRUE(app.WaitForExit());
-  EXPECT_EQ(Dump("Software", skip), before);
+  EXPECT_EQ(Dump("", skip), before);
 }
 
 }  // namespace
