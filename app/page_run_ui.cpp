@@ -14,26 +14,22 @@
 
 namespace kelvaros::app {
 
-void PageRunUi::SetTaskbarState(Taskbar::State state) {
+void PageRunUi::WithTaskbar(const std::function<void(Taskbar&)>& call) {
   if (taskbar_ == nullptr) return;
-  const std::function<void()> body = [this, state] { taskbar_->SetState(state); };
+  const std::function<void()> body = [this, &call] { call(*taskbar_); };
   winui::Send(page_, winui::messages::kRunOnWindowThread, &body);
 }
 
-void PageRunUi::SetTaskbarProgress(uint64_t done, uint64_t total) {
-  if (taskbar_ == nullptr) return;
-  const std::function<void()> body = [this, done, total] { taskbar_->SetProgress(done, total); };
-  winui::Send(page_, winui::messages::kRunOnWindowThread, &body);
+void PageRunUi::SetTaskbarState(Taskbar::State state) {
+  WithTaskbar([state](Taskbar& taskbar) { taskbar.SetState(state); });
 }
 
 void PageRunUi::WaitForUser(Taskbar::State state) {
-  if (taskbar_ == nullptr) return;
   const bool flash = InBackground();
-  const std::function<void()> body = [this, state, flash] {
-    taskbar_->SetState(state);
-    if (flash) taskbar_->Flash();
-  };
-  winui::Send(page_, winui::messages::kRunOnWindowThread, &body);
+  WithTaskbar([state, flash](Taskbar& taskbar) {
+    taskbar.SetState(state);
+    if (flash) taskbar.Flash();
+  });
 }
 
 MessageAnswer PageRunUi::ShowMessage(const std::string& text, const std::string& caption,
@@ -74,7 +70,7 @@ void PageRunUi::SetProgressPosition(uint32_t position) {
   // Repainted at once, not when the interface thread gets round to it.
   UpdateWindow(bar);
   const auto upper = static_cast<uint64_t>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
-  SetTaskbarProgress(position, upper);
+  WithTaskbar([position, upper](Taskbar& taskbar) { taskbar.SetProgress(position, upper); });
 }
 
 MessageAnswer FollowUpRunUi::ShowMessage(const std::string& text, const std::string& caption,

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "app/page_host.h"
@@ -31,9 +32,10 @@ class PageRunUi : public RunUi {
   void SetProgressPosition(uint32_t position) override;
 
  private:
-  // The taskbar calls, made on the interface thread.
+  // A taskbar call, made on the interface thread (the taskbar object
+  // belongs to it) and waited for; nothing without a taskbar.
+  void WithTaskbar(const std::function<void(Taskbar&)>& call);
   void SetTaskbarState(Taskbar::State state);
-  void SetTaskbarProgress(uint64_t done, uint64_t total);
   // Before a box or the prompt waits for the user: the state, and a flash
   // when the user is in another program.
   void WaitForUser(Taskbar::State state);
