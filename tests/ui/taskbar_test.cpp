@@ -100,6 +100,25 @@ TEST_F(Taskbar, SplitShowsProgressPausesWhileItsBoxWaitsAndEndsWithNone) {
   EXPECT_FALSE(Called("state error")) << All();
 }
 
+TEST_F(Taskbar, RecoveryFilesAfterASplitShowTheirOwnProgress) {
+  MakeFolder(Path("out"));
+  const std::string source = Source("data.bin", NoiseBytes(3000000, 24));
+  app.Start();
+  FillSplit(source, Path("out"), "S_data");
+  app.Tick(app.split(), splitpage::kRecovery, true);
+  SetForegroundWindow(app.main());
+  app.Press(app.split(), splitpage::kSplit);
+  MessageBoxInfo box = app.WaitForMessageBox();
+  ASSERT_EQ(box.text.rfind(says::kSplitDone, 0), 0u) << box.text;
+  // The split's bytes, then the recovery files' thousandths, each to its end.
+  EXPECT_TRUE(Called("progress 3000000/3000000")) << All();
+  EXPECT_TRUE(Called("progress 1000/1000")) << All();
+  ExpectProgressToTheEnd();
+  EXPECT_EQ(Last(), "state paused") << All();
+  app.Answer(box.window, IDOK);
+  EXPECT_TRUE(app.WaitUntil([&] { return Last() == "state none"; })) << All();
+}
+
 TEST_F(Taskbar, PasswordPromptPausesAndARunEndingInTheBackgroundFlashes) {
   MakeFolder(Path("set"));
   MakeFolder(Path("out"));
