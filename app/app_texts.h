@@ -19,6 +19,14 @@ inline constexpr char kVersionFormat[] = "Kelvaros 版本 %s";
 // The help page beside the program; followed by its path.
 inline constexpr char kHelpMissing[] = "找不到帮助文件: ";
 inline constexpr char kHelpNotOpened[] = "无法打开帮助文件: ";
+// Several files dropped on the window at once; followed by the path taken.
+inline constexpr char kFirstDroppedOnly[] = "一次只能拖放一个文件！只使用第一个文件: ";
+
+// Explorer's context menu (the Options page's box).
+inline constexpr char kSplitVerbText[] = "用 Kelvaros 分割";
+inline constexpr char kJoinVerbText[] = "用 Kelvaros 合并";
+inline constexpr char kExplorerMenuNotAdded[] = "无法在资源管理器的右键菜单中加入分割与合并！";
+inline constexpr char kExplorerMenuNotRemoved[] = "无法从资源管理器的右键菜单中删除分割与合并！";
 
 // Recovery files (PAR 2.0) on the Split and Join pages.
 inline constexpr char kBadRecoveryPercent[] = "对于“恢复文件”输入的百分比错误！请输入 1 到 100 之间的数值。";

@@ -15,7 +15,7 @@
 
 namespace kelvaros::app {
 
-CJoin::CJoin(PageHost* host) : RunPage(IDD_JOIN_PAGE, IDC_JOIN_RUN, app_texts::kJoinCaption, host) {
+CJoin::CJoin(PageHost* host) : RunPage(IDD_JOIN_PAGE, IDC_JOIN_RUN, IDC_JOIN_FOLDER, app_texts::kJoinCaption, host) {
   OnCommand(IDC_JOIN_RUN, [this] { PressRun(); });
   OnCommand(IDC_JOIN_BROWSE, [this] { BrowseForFirstPiece(); });
   OnCommand(IDC_JOIN_CHOOSE, [this] { ChooseFolder(IDC_JOIN_FOLDER); });
@@ -27,10 +27,7 @@ bool CJoin::OnInitDialog() {
   const StartArguments& start = host_->arguments;
   char letter = start.Switch();
   bool switched = start.HasFile() && (letter == 'j' || letter == 'v');
-  if (switched) {
-    SetItemTextAnsi(IDC_JOIN_SOURCE, start.File());
-    SetItemTextAnsi(IDC_JOIN_FOLDER, FolderKeepingRoot(start.File()));
-  }
+  if (switched) TakeFirstPiece(start.File());
   SetItemText(IDC_JOIN_INFO_BOX, "");
   host_->tooltip.AddTool(Item(IDC_JOIN_SOURCE), app_texts::kTipJoinSource);
   host_->tooltip.AddTool(Item(IDC_JOIN_FOLDER), app_texts::kTipJoinFolder);
@@ -43,6 +40,13 @@ bool CJoin::OnInitDialog() {
     }
   }
   return true;
+}
+
+void CJoin::TakeFirstPiece(const std::string& path) {
+  SetItemTextAnsi(IDC_JOIN_SOURCE, path);
+  SetItemTextAnsi(IDC_JOIN_FOLDER, FolderKeepingRoot(path));
+  // What the box showed belongs to another set.
+  SetItemText(IDC_JOIN_INFO_BOX, "");
 }
 
 void CJoin::BrowseForFirstPiece() {
@@ -71,7 +75,7 @@ void CJoin::ShowSetInformation() {
 }
 
 bool CJoin::RunWorker() {
-  PageRunUi ui(hwnd(), host_->main);
+  PageRunUi ui(hwnd(), *host_);
   JoinRequest request;
   request.first_piece = ItemTextAnsi(IDC_JOIN_SOURCE);
   request.destination_folder = ItemTextAnsi(IDC_JOIN_FOLDER);

@@ -15,6 +15,9 @@ class CJoin : public RunPage {
   // Reads the set named in the source field and shows what it holds in the
   // information box (or the failure). Interface thread.
   void ShowSetInformation();
+  // A first piece (ANSI bytes) as /v and /j name it or a drop brings it:
+  // the source and its folder as the destination.
+  void TakeFirstPiece(const std::string& path);
 
  protected:
   bool OnInitDialog() override;

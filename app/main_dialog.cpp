@@ -4,9 +4,13 @@
 #include <commctrl.h>
 
 #include "app/about_box.h"
+#include "app/app_texts.h"
+#include "app/path_place.h"
 #include "app/resource.h"
 #include "core/run/texts.h"
+#include "platform/platform.h"
 #include "winui/message_loop.h"
+#include "winui/text.h"
 
 namespace kelvaros::app {
 namespace {
@@ -69,6 +73,8 @@ int MainDialog::Run() {
 
 bool MainDialog::OnInitDialog() {
   host_.main = hwnd();
+  taskbar_ = MakeTaskbar(hwnd());
+  host_.taskbar = taskbar_.get();
 
   HMENU system_menu = GetSystemMenu(hwnd(), FALSE);
   wchar_t about_item[128] = {};
@@ -90,9 +96,55 @@ bool MainDialog::OnInitDialog() {
   for (int index : {2, 1, 0}) {
     if (!sheet_.SetActive(index)) return true;
   }
+  // Files dropped on any part of the window come here (a control without
+  // the style hands the drop to its parent).
+  DragAcceptFiles(hwnd(), TRUE);
+  if (host_.arguments.IsLonePath()) {
+    TakePath(host_.arguments.arguments[0]);
+    return true;
+  }
   char letter = host_.arguments.Switch();
   if (letter == 'j' || letter == 'v') sheet_.SetActive(&join_);
   if (letter == 's') sheet_.SetActive(&split_);
+  return true;
+}
+
+void MainDialog::TakePath(const std::string& path) {
+  switch (PlaceOf(path)) {
+    case PathPlace::kSplitSource:
+      split_.TakeSource(path);
+      sheet_.SetActive(&split_);
+      break;
+    case PathPlace::kJoinSource:
+      join_.TakeFirstPiece(path);
+      sheet_.SetActive(&join_);
+      join_.ShowSetInformation();
+      break;
+    case PathPlace::kDestination: {
+      // The Options page has no destination: the folder goes nowhere.
+      HWND page = PropSheet_GetCurrentPageHwnd(sheet_.hwnd());
+      if (page == split_.hwnd()) split_.TakeFolder(path);
+      if (page == join_.hwnd()) join_.TakeFolder(path);
+      break;
+    }
+  }
+}
+
+bool MainDialog::OnDropFiles(HDROP drop) {
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  std::wstring first;
+  if (count > 0) {
+    first.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
+    first.resize(DragQueryFileW(drop, 0, first.data(), static_cast<UINT>(first.size())));
+  }
+  DragFinish(drop);
+  if (first.empty()) return true;
+  const std::string path = winui::ToAnsi(first);
+  TakePath(path);
+  if (count > 1) {
+    ShowMessageBox(app_texts::kFirstDroppedOnly + platform::NativeToUtf8(path),
+                   texts::kCaptionWarning, MB_OK | MB_ICONWARNING);
+  }
   return true;
 }
 

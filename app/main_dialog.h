@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "app/join_page.h"
 #include "app/options_page.h"
 #include "app/page_host.h"
 #include "app/split_page.h"
+#include "app/taskbar.h"
 #include "winui/dialog.h"
 #include "winui/property_sheet.h"
 
@@ -34,6 +37,9 @@ class MainDialog : public winui::Dialog {
   // Minimised: the program's icon.
   bool OnPaint() override;
   HICON OnQueryDragIcon() override { return icon_; }
+  // Files dropped anywhere on the window: the first goes where it belongs
+  // (TakePath); when there were more, the user is told.
+  bool OnDropFiles(HDROP drop) override;
 
  private:
   // Keys before dispatch: Escape is swallowed, accelerators translated.
@@ -42,10 +48,17 @@ class MainDialog : public winui::Dialog {
   void Close();
   void ShowAbout();
   void PressPageButton(RunPage* page);
+  // A path (ANSI bytes) dropped on the window or named alone on the
+  // command line: a first piece or self-joining executable to the Join
+  // page, a folder to the destination field of the Split or Join page in
+  // front, any other file to the Split page; the page it went to comes to
+  // the front.
+  void TakePath(const std::string& path);
 
   HICON icon_;        // SM_CXICON: the system picks the image of its size
   HICON small_icon_;  // SM_CXSMICON
   HACCEL accelerators_;  // Alt+X, Alt+S, Alt+J: loaded and destroyed here
+  std::unique_ptr<Taskbar> taskbar_;  // made with the window
   PageHost host_;
   CSplit split_;
   CJoin join_;

@@ -3,7 +3,10 @@
 
 #include <commctrl.h>
 
+#include "app/app_texts.h"
+#include "app/explorer_menu.h"
 #include "app/resource.h"
+#include "core/run/texts.h"
 
 namespace kelvaros::app {
 
@@ -13,12 +16,25 @@ COptionsDlg::COptionsDlg() : PropertyPage(IDD_OPTIONS_PAGE) {
     SetPriority();
     return LRESULT{CDRF_DODEFAULT};
   });
+  OnCommand(IDC_OPTIONS_EXPLORER_MENU, [this] { ExplorerMenuBox(); });
+}
+
+void COptionsDlg::ExplorerMenuBox() {
+  const bool wanted = IsChecked(IDC_OPTIONS_EXPLORER_MENU);
+  const bool done =
+      wanted ? InstallExplorerMenu(winui::ProgramPath()) : RemoveExplorerMenu();
+  if (done) return;
+  SetChecked(IDC_OPTIONS_EXPLORER_MENU, ExplorerMenuInstalled());
+  ShowMessageBox(wanted ? app_texts::kExplorerMenuNotAdded : app_texts::kExplorerMenuNotRemoved,
+                 texts::kCaptionError, MB_OK | MB_ICONERROR);
 }
 
 bool COptionsDlg::OnInitDialog() {
   // The sealed cipher unless another is chosen; Blowfish and the simple
   // cipher are for sets that older joiners must open.
   SetChecked(IDC_OPTIONS_SEALED, true);
+  // Read only: nothing is written until the box is ticked.
+  SetChecked(IDC_OPTIONS_EXPLORER_MENU, ExplorerMenuInstalled());
   SendItem(IDC_OPTIONS_PRIORITY, TBM_SETRANGE, TRUE, MAKELPARAM(-2, 2));
   SendItem(IDC_OPTIONS_PRIORITY, TBM_SETLINESIZE, 0, 5);
   SendItem(IDC_OPTIONS_PRIORITY, TBM_SETPOS, TRUE, 0);

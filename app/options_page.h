@@ -29,6 +29,9 @@ class COptionsDlg : public winui::PropertyPage {
 
  private:
   void SetPriority();
+  // The box for Explorer's context menu: ticked, the verbs are written;
+  // cleared, removed. A failure is told and the box shows what is there.
+  void ExplorerMenuBox();
 };
 
 }  // namespace kelvaros::app

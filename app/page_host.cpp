@@ -3,6 +3,7 @@
 
 #include <shellapi.h>
 
+#include "platform/platform.h"
 #include "winui/shell.h"
 #include "winui/text.h"
 
@@ -22,6 +23,12 @@ StartArguments StartArguments::FromCommandLine() {
   }
   LocalFree(words);
   return result;
+}
+
+bool StartArguments::IsLonePath() const {
+  if (arguments.size() != 1 || arguments[0].empty()) return false;
+  std::string reason;
+  return platform::IsFolder(arguments[0]) || platform::OpensForReading(arguments[0], &reason);
 }
 
 std::string FolderKeepingRoot(const std::string& path) {

@@ -13,6 +13,7 @@
 namespace kelvaros::app {
 
 class COptionsDlg;
+class Taskbar;
 
 // The command line as the pages read it: arguments after the program name,
 // as ANSI code page bytes.
@@ -26,6 +27,9 @@ struct StartArguments {
   // The second argument (the file a page takes), when there are two.
   bool HasFile() const { return arguments.size() >= 2; }
   const std::string& File() const { return arguments[1]; }
+  // A lone argument that names a file or folder which exists (a file
+  // dropped on the program's icon): it goes where a dropped path goes.
+  bool IsLonePath() const;
 
   // From the process's command line.
   static StartArguments FromCommandLine();
@@ -43,6 +47,9 @@ struct PageHost {
   // The Options page, a member of the main dialog: runs read their options
   // from it.
   COptionsDlg* options = nullptr;
+  // The taskbar button, made by the main dialog when its window
+  // initialises; used on the interface thread only.
+  Taskbar* taskbar = nullptr;
 };
 
 // A path without its last component, as the system's remove-file-spec

@@ -4,20 +4,25 @@
 // password prompt are made and run on that thread, owned by the page (the
 // interface thread goes on handling its windows meanwhile); the status and
 // progress calls are messages sent to the main window's controls on the
-// interface thread and waited for.
+// interface thread and waited for. The taskbar button follows: progress,
+// paused while a box or the prompt waits, error from a failure's box on.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
+#include "app/page_host.h"
+#include "app/taskbar.h"
 #include "core/run/run_ui.h"
 
 namespace kelvaros::app {
 
 class PageRunUi : public RunUi {
  public:
-  PageRunUi(HWND page, HWND main) : page_(page), main_(main) {}
+  PageRunUi(HWND page, const PageHost& host)
+      : page_(page), main_(host.main), taskbar_(host.taskbar) {}
 
   MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                             MessageButtons buttons) override;
@@ -27,8 +32,17 @@ class PageRunUi : public RunUi {
   void SetProgressPosition(uint32_t position) override;
 
  private:
+  // A taskbar call, made on the interface thread (the taskbar object
+  // belongs to it) and waited for; nothing without a taskbar.
+  void WithTaskbar(const std::function<void(Taskbar&)>& call);
+  void SetTaskbarState(Taskbar::State state);
+  // Before a box or the prompt waits for the user: the state, and a flash
+  // when the user is in another program.
+  void WaitForUser(Taskbar::State state);
+
   HWND page_;
   HWND main_;
+  Taskbar* taskbar_;
 };
 
 // A run interface over another for a page that does more after an engine

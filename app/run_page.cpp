@@ -6,6 +6,7 @@
 #include "app/app_texts.h"
 #include "app/page_run_ui.h"
 #include "app/resource.h"
+#include "app/taskbar.h"
 #include "core/run/folders.h"
 #include "core/run/texts.h"
 #include "platform/platform.h"
@@ -14,10 +15,12 @@
 
 namespace kelvaros::app {
 
-RunPage::RunPage(int template_id, int run_button, const char* idle_caption, PageHost* host)
+RunPage::RunPage(int template_id, int run_button, int folder_field, const char* idle_caption,
+                 PageHost* host)
     : PropertyPage(template_id),
       host_(host),
       run_button_(run_button),
+      folder_field_(folder_field),
       idle_caption_(idle_caption) {
   On(winui::messages::kWorkerEnded, [this](uintptr_t run) { WorkerEnded(run); });
 }
@@ -33,9 +36,9 @@ void RunPage::PressRun() {
       try {
         // A run stopped before its first status text (the checksum pass
         // says "正在初始化...") would leave that text standing.
-        if (RunWorker()) PageRunUi(page, host_->main).SetStatus(texts::kStopped);
+        if (RunWorker()) PageRunUi(page, *host_).SetStatus(texts::kStopped);
       } catch (const std::bad_alloc&) {
-        PageRunUi(page, host_->main)
+        PageRunUi(page, *host_)
             .ShowMessage(texts::kOutOfMemory, texts::kCaptionError, MessageIcon::kError,
                          MessageButtons::kOk);
       } catch (...) {
@@ -85,6 +88,12 @@ void RunPage::FocusFromWorker(int id) const {
 void RunPage::WorkerEnded(uintptr_t run) {
   if (run != run_) return;
   worker_.Wait();
+  // The run is over: no progress on the button, and a flash for a user
+  // who is busy in another window.
+  if (host_->taskbar != nullptr) {
+    host_->taskbar->SetState(Taskbar::State::kNone);
+    if (InBackground()) host_->taskbar->Flash();
+  }
   if (running_ == 0) {
     SetItemText(run_button_, idle_caption_);
     EnableItem(run_button_, true);

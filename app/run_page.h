@@ -14,7 +14,8 @@ namespace kelvaros::app {
 
 class RunPage : public winui::PropertyPage {
  public:
-  RunPage(int template_id, int run_button, const char* idle_caption, PageHost* host);
+  RunPage(int template_id, int run_button, int folder_field, const char* idle_caption,
+          PageHost* host);
 
   // The Run button: starts a run when idle, stops it while it runs. While a
   // stopped worker still winds down the button is disabled and a press does
@@ -22,6 +23,8 @@ class RunPage : public winui::PropertyPage {
   void PressRun();
   // Clears the running flag (the main window closing).
   void Stop() { running_ = 0; }
+  // A folder dropped on the page (ANSI bytes): the destination field.
+  void TakeFolder(const std::string& folder) { SetItemTextAnsi(folder_field_, folder); }
   winui::WorkerThread* worker() { return &worker_; }
 
  protected:
@@ -49,6 +52,7 @@ class RunPage : public winui::PropertyPage {
   void WorkerEnded(uintptr_t run);
 
   int run_button_;
+  int folder_field_;
   const char* idle_caption_;
   winui::WorkerThread worker_;
   uintptr_t run_ = 0;  // numbers the runs, so a late end message is not

@@ -40,7 +40,7 @@ std::string SfxSizeNote(uint64_t joiner_size) {
 }  // namespace
 
 CSplit::CSplit(PageHost* host)
-    : RunPage(IDD_SPLIT_PAGE, IDC_SPLIT_RUN, app_texts::kSplitCaption, host) {
+    : RunPage(IDD_SPLIT_PAGE, IDC_SPLIT_RUN, IDC_SPLIT_FOLDER, app_texts::kSplitCaption, host) {
   OnCommand(IDC_SPLIT_RUN, [this] { PressRun(); });
   OnCommand(IDC_SPLIT_BROWSE, [this] { BrowseForSource(); });
   OnCommand(IDC_SPLIT_CHOOSE, [this] { ChooseFolder(IDC_SPLIT_FOLDER); });
@@ -57,11 +57,7 @@ bool CSplit::OnInitDialog() {
   SetItemText(IDC_SPLIT_SFX_NOTE, SfxSizeNote(joiner_.JoinerSize()));
 
   const StartArguments& start = host_->arguments;
-  if (start.HasFile() && start.Switch() == 's') {
-    SetItemTextAnsi(IDC_SPLIT_SOURCE, start.File());
-    SetItemTextAnsi(IDC_SPLIT_FOLDER, FolderKeepingRoot(start.File()));
-    SetItemTextAnsi(IDC_SPLIT_BASE, DefaultBaseName(start.File()));
-  }
+  if (start.HasFile() && start.Switch() == 's') TakeSource(start.File());
 
   winui::SharedTooltip& tips = host_->tooltip;
   tips.AddTool(Item(IDC_SPLIT_SOURCE), app_texts::kTipSplitSource);
@@ -104,6 +100,12 @@ void CSplit::SetTabOrder() {
     SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     previous = control;
   }
+}
+
+void CSplit::TakeSource(const std::string& path) {
+  SetItemTextAnsi(IDC_SPLIT_SOURCE, path);
+  SetItemTextAnsi(IDC_SPLIT_FOLDER, FolderKeepingRoot(path));
+  SetItemTextAnsi(IDC_SPLIT_BASE, DefaultBaseName(path));
 }
 
 void CSplit::BrowseForSource() {
@@ -193,7 +195,7 @@ SplitRequest CSplit::ReadRequest() const {
 }
 
 bool CSplit::RunWorker() {
-  PageRunUi ui(hwnd(), host_->main);
+  PageRunUi ui(hwnd(), *host_);
   SplitRequest request = ReadRequest();
   const bool recovery = IsChecked(IDC_SPLIT_RECOVERY);
   const std::string percent_text = ItemTextAnsi(IDC_SPLIT_RECOVERY_PERCENT);

@@ -18,6 +18,9 @@ class CSplit : public RunPage {
 
   // The request as the controls hold it (read from the worker thread).
   SplitRequest ReadRequest() const;
+  // A file to split (ANSI bytes), as -s names it or a drop brings it: the
+  // source, its folder as the destination and the base name made from it.
+  void TakeSource(const std::string& path);
 
  protected:
   bool OnInitDialog() override;

@@ -1,3 +1,12 @@
+# Test code (the test programs' own sources, and GoogleTest where it is built
+# here) is compiled with -O1 in a release build: the code under test keeps
+# the release's optimisation, and the tests' own files, which are most of
+# the build's compile time, build in about two thirds of the time.
+set(kelvaros_test_code_options $<$<CONFIG:Release>:-O1>)
+function(kelvaros_test_code target)
+  target_compile_options(${target} PRIVATE ${kelvaros_test_code_options})
+endfunction()
+
 # GoogleTest: the installed package natively; for the mingw flavours built
 # from Debian's sources in /usr/src/googletest (googletest package). Either
 # way the targets are GTest::gtest, GTest::gtest_main, GTest::gmock and
@@ -11,7 +20,7 @@ if(WIN32)
   # Third-party code: build it with its own flags, not this project's
   # warning set, and only the parts a test links.
   get_directory_property(kelvaros_saved_options COMPILE_OPTIONS)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${kelvaros_test_code_options}")
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set_directory_properties(PROPERTIES COMPILE_OPTIONS "${kelvaros_saved_options}")
   # googletest's own CMake defines the GTest:: aliases; older ones did not.

@@ -6,26 +6,8 @@
 if(TARGET sodium)
   return()
 endif()
-set(KELVAROS_SODIUM_ROOT "${KELVAROS_SODIUM_DEFAULT_ROOT}" CACHE PATH
-    "Prefix of a built libsodium (include/, lib/)")
-if(KELVAROS_SODIUM_ROOT)
-  # The prefix lies outside the cross sysroot: search it as given.
-  find_path(SODIUM_INCLUDE_DIR sodium.h PATHS ${KELVAROS_SODIUM_ROOT}/include
-            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  find_library(SODIUM_LIBRARY NAMES libsodium.a sodium PATHS ${KELVAROS_SODIUM_ROOT}/lib
-               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-else()
-  find_path(SODIUM_INCLUDE_DIR sodium.h)
-  find_library(SODIUM_LIBRARY NAMES sodium)
-endif()
-if(NOT SODIUM_INCLUDE_DIR OR NOT SODIUM_LIBRARY)
-  message(FATAL_ERROR "libsodium not found: run scripts/install-deps.sh"
-                      " (it builds libsodium for mingw; or set KELVAROS_SODIUM_ROOT)")
-endif()
-message(STATUS "libsodium: ${SODIUM_LIBRARY}")
-add_library(sodium INTERFACE)
-target_include_directories(sodium INTERFACE ${SODIUM_INCLUDE_DIR})
-target_link_libraries(sodium INTERFACE ${SODIUM_LIBRARY})
+include(${CMAKE_CURRENT_LIST_DIR}/Prebuilt.cmake)
+kelvaros_prebuilt(sodium SODIUM libsodium sodium.h libsodium.a sodium)
 if(WIN32)
   # The static library: no dllimport in its header. Its random source
   # (RtlGenRandom) lives in advapi32.

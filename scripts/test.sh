@@ -47,15 +47,16 @@
 #                        tests/cli/run.sh on build/native/kelvaros,
 #                        tests/packages/run.sh (completion, cmake --install,
 #                        the Debian package installed and removed as root,
-#                        the Windows zip), then build/fuzz (clang,
-#                        libFuzzer; scripts/sanitize.sh), which replays the
-#                        saved crashes and fuzzes each target for
-#                        KELVAROS_FUZZ_SECONDS (default 15)
+#                        the Windows zip)
+#        fuzz            build/fuzz (clang, libFuzzer; scripts/sanitize.sh),
+#                        which replays the saved crashes and fuzzes each
+#                        target for KELVAROS_FUZZ_SECONDS (default 15);
+#                        started before the win64 build
 #        asan            build/asan (g++, ASan+UBSan; scripts/sanitize.sh):
 #                        the unit tests and tests/cli on it; started
 #                        before the win64 build
-#      The sanitizer flavours are built here, at low priority, beside the
-#      Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
+#      The sanitizer flavours are built at low priority beside the win64
+#      build, and at the normal one once it is done, beside the Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
 #      Each lane writes build/lanes/<lane>.log; a line per finished suite
 #      is printed as it finishes, and the lanes' logs one after another
 #      when all are done, then each suite's time and the summary.
@@ -178,6 +179,29 @@ start_lane() {
   lane_pids+=($!)
   echo "==== lane $name started: build/lanes/$name.log"
 }
+# descendants PID: PID and every process below it.
+descendants() {
+  local child
+  echo "$1"
+  for child in $(ps -o pid= --ppid "$1" 2> /dev/null); do
+    descendants "$child"
+  done
+}
+# lanes_to_normal_priority NAME...: the lanes' processes (a low-priority
+# build among them) at the normal priority from now on; the processes they
+# start later inherit it. Only root may raise a priority: for others the
+# lanes stay as they are.
+lanes_to_normal_priority() {
+  local i name pids
+  for name; do
+    for i in "${!lane_names[@]}"; do
+      [ "${lane_names[$i]}" = "$name" ] || continue
+      pids=$(descendants "${lane_pids[$i]}")
+      # shellcheck disable=SC2086
+      renice -n 0 -p $pids > /dev/null 2>&1 || true
+    done
+  done
+}
 stop_lanes() {
   local pid
   for pid in "${lane_pids[@]+"${lane_pids[@]}"}"; do
@@ -252,7 +276,7 @@ if [ "${KELVAROS_SKIP_DEPS:-0}" != 1 ] && [ "$(id -u)" -eq 0 ]; then
 fi
 
 # The unit tests and the command-line tests built with ASan and UBSan, built
-# at low priority (nice) beside the win64 build and the Wine lanes.
+# at low priority (nice) beside the win64 build.
 lane_asan() {
   local layer start
   [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
@@ -268,6 +292,25 @@ lane_asan() {
     run_suite "tests/cli asan" bash scripts/sanitize.sh cli
   else
     fail_suite "build asan"
+  fi
+}
+
+# The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
+# low priority (nice) beside the win64 build.
+lane_fuzz() {
+  local target start
+  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
+  suite_wanted_any "fuzz "{trailer,set_reader,join,pe_icon,packet_reader,lzo_expand,repair,sealed_open,sealed_reader} || return 0
+  echo
+  echo "==== build fuzz"
+  start=$(date +%s)
+  if bash scripts/sanitize.sh build-fuzz; then
+    echo "[$lane] built fuzz ($(( $(date +%s) - start ))s)" >&3
+    for target in trailer set_reader join pe_icon packet_reader lzo_expand repair sealed_open sealed_reader; do
+      run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
+    done
+  else
+    fail_suite "build fuzz"
   fi
 }
 
@@ -304,10 +347,19 @@ for flavour in native win32 win64; do
   fi
   # Configured: its tests run, and a binary that did not build fails.
   [ -f build/$flavour/CMakeCache.txt ] && built[$flavour]=1
-  # The sanitizer flavour needs only the i686 joiner program (build/win32)
-  # from the builds: its lane starts here.
-  [ "$flavour" != win32 ] || start_lane asan lane_asan
+  # The sanitizer flavours need only the i686 joiner program (build/win32)
+  # from the builds: their lanes start here.
+  if [ "$flavour" = win32 ]; then
+    start_lane asan lane_asan
+    start_lane fuzz lane_fuzz
+  fi
 done
+
+# The sanitizer builds went at low priority beside the builds above, so as
+# not to delay the Wine lanes; from here on every lane shares the machine
+# alike, or the sanitizer lanes would wait for all the others to end and
+# then run alone.
+lanes_to_normal_priority asan fuzz
 
 # 3. Wine. LANG/LC_ALL are zh_CN.UTF-8 for Wine only: the other suites
 # keep the caller's locale (tests/*/run.sh source wine-env.sh to get it).
@@ -582,7 +634,6 @@ native_unit_tests_portable() {
 }
 
 lane_native() {
-  local target start
   if [ -n "${built[native]:-}" ]; then
     native_unit_tests
     native_unit_tests_portable
@@ -596,23 +647,8 @@ lane_native() {
       run_suite "tests/packages" env KELVAROS_PACKAGE_NO_BUILD=1 bash tests/packages/run.sh
     fi
   fi
-
-  # The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
-  # low priority (nice).
-  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
-  suite_wanted_any "fuzz "{trailer,set_reader,join,pe_icon,packet_reader,lzo_expand,repair,sealed_open,sealed_reader} || return 0
-  echo
-  echo "==== build fuzz"
-  start=$(date +%s)
-  if bash scripts/sanitize.sh build-fuzz; then
-    echo "[$lane] built fuzz ($(( $(date +%s) - start ))s)" >&3
-    for target in trailer set_reader join pe_icon packet_reader lzo_expand repair sealed_open sealed_reader; do
-      run_suite "fuzz $target" env KELVAROS_FUZZ_TARGETS=$target bash tests/fuzz/run.sh
-    done
-  else
-    fail_suite "build fuzz"
-  fi
 }
+
 
 
 sid_ui_display_32=

@@ -199,6 +199,8 @@ INT_PTR Dialog::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
                                    reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))));
       case WM_SETCURSOR:
         return OnSetCursor(reinterpret_cast<HWND>(wparam)) ? Answer(message, TRUE) : FALSE;
+      case WM_DROPFILES:
+        return OnDropFiles(reinterpret_cast<HDROP>(wparam)) ? Answer(message, 0) : FALSE;
       case messages::kRunOnWindowThread.id:
         (*FromWParam<const std::function<void()>*>(wparam))();
         return Answer(message, 0);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <windows.h>
+// (first: the other Windows headers need it)
+#include <shellapi.h>
 
 #include <functional>
 #include <string>
@@ -120,6 +122,9 @@ class Dialog : public Window {
   virtual HBRUSH OnStaticColour(HDC, HWND) { return nullptr; }
   // WM_SETCURSOR over window `over`: true when the cursor has been set.
   virtual bool OnSetCursor(HWND) { return false; }
+  // WM_DROPFILES (files dropped on a window that accepts them): true when
+  // handled; the handler releases the drop (DragFinish).
+  virtual bool OnDropFiles(HDROP) { return false; }
   // A handler threw; the dialog shows nothing by default.
   virtual void OnException() {}
 

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <prsht.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -622,6 +623,15 @@ void App::Launch(const std::vector<std::string>& args, const std::string& folder
 
 void App::Start(const std::vector<std::string>& args, const std::string& folder) {
   Launch(args, folder);
+  WaitForMainWindow();
+}
+
+void App::StartCommand(const std::string& program, const std::string& line) {
+  StartProcess(program, Widen(line), "");
+  WaitForMainWindow();
+}
+
+void App::WaitForMainWindow() {
   WaitForInputIdle(process(), kPatienceMs);
   bool shown = WaitUntil([&] {
     if (!Running()) return true;
@@ -812,6 +822,29 @@ void App::ChooseListItem(HWND parent, int id, const std::string& text) const {
 
 HWND App::CurrentPage() const {
   return reinterpret_cast<HWND>(Send(sheet_, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+void App::DropFiles(const std::vector<std::string>& paths) const {
+  std::wstring list;
+  for (const std::string& path : paths) {
+    list += Widen(path);
+    list.push_back(L'\0');
+  }
+  list.push_back(L'\0');
+  DROPFILES header = {};
+  header.pFiles = sizeof(DROPFILES);
+  header.fWide = TRUE;
+  std::string block(reinterpret_cast<const char*>(&header), sizeof(header));
+  block.append(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(wchar_t));
+  void* at = VirtualAllocEx(process(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                            PAGE_READWRITE);
+  if (at == nullptr) Fail("cannot reserve the drop's memory: " + LastError());
+  SIZE_T written = 0;
+  if (!WriteProcessMemory(process(), at, block.data(), block.size(), &written) ||
+      written != block.size()) {
+    Fail("cannot write the drop: " + LastError());
+  }
+  Post(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(at), 0);
 }
 
 void App::ShowPage(int index) const {

@@ -80,6 +80,7 @@ inline constexpr int kDeleteSource = 1013;
 inline constexpr int kDeletePieces = 1014;
 inline constexpr int kNoChecksum = 1015;
 inline constexpr int kPriority = 1045;
+inline constexpr int kExplorerMenu = 1016;
 }  // namespace optionspage
 
 namespace prompt {
@@ -267,6 +268,9 @@ class App : public ProgramRun {
   void Start(const std::vector<std::string>& args = {}, const std::string& folder = "");
   // Starts the program without waiting for anything.
   void Launch(const std::vector<std::string>& args, const std::string& folder);
+  // Starts `program` with the whole command line `line` (UTF-8) as a shell
+  // verb's command gives it, and waits as Start does.
+  void StartCommand(const std::string& program, const std::string& line);
 
   HWND main() const { return main_; }
   HWND sheet() const { return sheet_; }
@@ -320,6 +324,13 @@ class App : public ProgramRun {
   int Progress() const;
   int ProgressMax() const;
 
+  // Files dropped on the main window as the shell drops them: WM_DROPFILES
+  // posted with an HDROP (DROPFILES and the wide paths). The emulator hands
+  // a message's handle over as it is, so the block is written into the
+  // program's own memory, where a fixed global block's handle is its
+  // address. Returns once the program has handled the message, unless a
+  // box it shows holds it.
+  void DropFiles(const std::vector<std::string>& paths) const;
   // A message posted, with a check that it could be.
   void Post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) const;
   // Returns once the UI thread has handled everything posted to it so far.
@@ -347,6 +358,8 @@ class App : public ProgramRun {
   std::string Describe() const override;
 
  private:
+  // Waits until the main window shows with its three pages.
+  void WaitForMainWindow();
   void FindPages();
 
   HWND main_ = nullptr;
