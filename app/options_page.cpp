@@ -30,7 +30,9 @@ void COptionsDlg::ExplorerMenuBox() {
 }
 
 bool COptionsDlg::OnInitDialog() {
-  SetChecked(IDC_OPTIONS_SIMPLE, true);
+  // The sealed cipher unless another is chosen; Blowfish and the simple
+  // cipher are for sets that older joiners must open.
+  SetChecked(IDC_OPTIONS_SEALED, true);
   // Read only: nothing is written until the box is ticked.
   SetChecked(IDC_OPTIONS_EXPLORER_MENU, ExplorerMenuInstalled());
   SendItem(IDC_OPTIONS_PRIORITY, TBM_SETRANGE, TRUE, MAKELPARAM(-2, 2));
@@ -67,6 +69,7 @@ OptionsInput COptionsDlg::ReadInput() const {
   input.skip_checksum = IsChecked(IDC_OPTIONS_NO_CRC);
   input.buffer_kb = ItemTextAnsi(IDC_OPTIONS_BUFFER);
   input.rate = ItemTextAnsi(IDC_OPTIONS_RATE);
+  input.sealed = IsChecked(IDC_OPTIONS_SEALED);
   input.blowfish = IsChecked(IDC_OPTIONS_BLOWFISH);
   return input;
 }

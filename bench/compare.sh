@@ -30,6 +30,9 @@
 #                      /tmp); it needs about 3 × SIZE_MIB of free space
 #   BENCH_RUNS=n       timed runs per command (default 3), after one warm-up
 #   BENCH_PIECE=size   piece size for both splitters (default 100M)
+#   BENCH_ONLY=sealed  only the sealed rows, with the split and join without
+#                      a cipher that they are compared with, and the peak
+#                      memory of the sealed split and join
 #
 # Uses hyperfine when it is installed, else bash's time. Not run by the
 # tests: timings depend on the machine and are never asserted.
@@ -40,10 +43,17 @@ size_mib=${1:-1024}
 runs=${BENCH_RUNS:-3}
 piece=${BENCH_PIECE:-100M}
 kelvaros=${KELVAROS:-$repo/build/native/kelvaros}
+only=${BENCH_ONLY:-}
 
 case $size_mib in
   '' | *[!0-9]*) echo "usage: $0 [SIZE_MIB]" >&2; exit 2 ;;
 esac
+case $only in
+  '' | sealed) ;;
+  *) echo "compare.sh: BENCH_ONLY is empty or sealed" >&2; exit 2 ;;
+esac
+# every_row: true unless only some rows were asked for.
+every_row() { [ -z "$only" ]; }
 if [ ! -x "$kelvaros" ]; then
   echo "compare.sh: no program at $kelvaros (build it first)" >&2
   exit 1
@@ -93,12 +103,15 @@ fi
 cat source.bin > /dev/null  # hot cache
 
 # Pieces to join, made once by each splitter.
-mkdir kelvaros-set nocrc-set z-set gnu-set
+mkdir kelvaros-set
 "$kelvaros" split source.bin -d kelvaros-set -s "$piece" -q
-"$kelvaros" split source.bin -d nocrc-set -s "$piece" --no-crc -q
-"$kelvaros" split source.bin -d z-set -s "$piece" -z -q
-split -b "$piece" source.bin gnu-set/source.
-lzop -1 -f -o source.lzo source.bin
+if every_row; then
+  mkdir nocrc-set z-set gnu-set
+  "$kelvaros" split source.bin -d nocrc-set -s "$piece" --no-crc -q
+  "$kelvaros" split source.bin -d z-set -s "$piece" -z -q
+  split -b "$piece" source.bin gnu-set/source.
+  lzop -1 -f -o source.lzo source.bin
+fi
 
 # measure NAME PREPARE COMMAND: prints the median wall time in seconds.
 measure() {
@@ -153,6 +166,7 @@ row() {  # row LABEL KELVAROS_SECONDS REFERENCE_SECONDS
 printf '%-44s %10s %10s %8s\n' "comparison" "kelvaros s" "ref s" "ratio"
 
 split_crc=$(measure kelvaros-split "$fresh" "'$k' split source.bin -d out -s $piece -q")
+if every_row; then
 row "split vs split --no-crc" "$split_crc" \
   "$(measure kelvaros-split-nocrc "$fresh" "'$k' split source.bin -d out -s $piece --no-crc -q")"
 row "split vs GNU split -b" "$split_crc" \
@@ -209,6 +223,7 @@ else
   echo "repair of one lost piece: not measured ($lost needs $lost_blocks blocks, the" \
     "recovery files hold $rec_blocks; give a larger size or BENCH_PIECE)"
 fi
+fi  # every_row
 
 # The sealed cipher against age's passphrase mode (Debian's age: scrypt,
 # work factor 2^18, r 8, p 1), and against the same split and join without
@@ -237,13 +252,25 @@ echo
 echo "Peak resident memory (one run each); bound: (threads + 2) x buffer + 8 MiB ="
 echo "$(python3 -c "print('%.1f' % (($threads + 2) * 500 / 1024 + 8))") MiB"
 printf '  %-30s %8s MiB\n' "split" "$(peak m-split "$fresh" "'$k' split source.bin -d out -s $piece -q")"
+if every_row; then
 printf '  %-30s %8s MiB\n' "split -z" "$(peak m-z "$fresh" "'$k' split source.bin -d out -s $piece -z -q")"
 printf '  %-30s %8s MiB\n' "split Blowfish" "$(peak m-bf "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher blowfish --password-file '$pw' -q")"
+fi
 printf '  %-30s %8s MiB\n' "join" "$(peak m-join "$fresh" "'$k' join kelvaros-set/S_source.000 -d out -q")"
+if every_row; then
 printf '  %-30s %8s MiB\n' "join -z" "$(peak m-unz "$fresh" "'$k' join z-set/S_source.000 -d out -q")"
+fi
+if [ -d sealed-set ]; then
+  echo "  (sealed: the bound plus the key derivation's 64 MiB)"
+  printf '  %-30s %8s MiB\n' "split sealed" "$(peak m-sealed "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher sealed --password-file '$pw' -q")"
+  printf '  %-30s %8s MiB\n' "join sealed" "$(peak m-unseal "$fresh" "'$k' join sealed-set/S_source.000 -d out --password-file '$pw' -q")"
+fi
 
 
 echo
+if ! every_row; then
+  echo "Only the sealed rows were measured (BENCH_ONLY=sealed)."
+else
 echo "Notes: the command line does not pause after Blowfish buffers (the"
 echo "window programs do). lzop writes one compressed file and openssl one"
 echo "enciphered file; kelvaros also cuts them into pieces and computes the"
@@ -252,6 +279,7 @@ echo "data and hashes them many at once where MD5 has vector lanes (else it"
 echo "takes their checksums while the split writes them); the making time is"
 echo "the difference of the two splits. The repair rows"
 echo "rebuild piece $lost (deleted before each run)."
+fi
 
 echo
 echo "The same rows as a Markdown table (for the README):"

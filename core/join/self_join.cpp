@@ -228,7 +228,10 @@ JoinEnd SelfJoin::Run(SelfJoinCheck* check) {
     *check = crc_ == trailer_.crc32 ? SelfJoinCheck::kEqual : SelfJoinCheck::kDifferent;
   }
   if (*check == SelfJoinCheck::kDifferent) {
-    output_.Abandon(true);  // kept under its incomplete name
+    // Kept under its incomplete name; a join that stopped at its first
+    // block (a sealed set's first chunk that does not open) wrote nothing
+    // worth keeping, as in the tool's join.
+    output_.Abandon(written_ > 0);
     return end;
   }
   if (!output_.Commit(replace_, false, &error)) {
@@ -290,7 +293,9 @@ bool CheckMessage(const PieceTrailer& trailer, SelfJoinCheck check, std::string*
     *caption = jt::kCaptionSuccess;
     *icon = MessageIcon::kInformation;
   } else {
-    *text = trailer.encrypted ? jt::kJoinFailedEncrypted : jt::kJoinFailed;
+    // A sealed set's password was proven before the join: only damage is
+    // left to tell, as for a seal header that does not open.
+    *text = trailer.encrypted && !IsSealed(trailer) ? jt::kJoinFailedEncrypted : jt::kJoinFailed;
     *caption = jt::kCaptionFailure;
     *icon = MessageIcon::kError;
   }

@@ -75,6 +75,7 @@ inline constexpr int kBuffer = 1000;
 inline constexpr int kRate = 1001;
 inline constexpr int kSimpleCipher = 1006;
 inline constexpr int kBlowfish = 1007;
+inline constexpr int kSealed = 1008;
 inline constexpr int kDeleteSource = 1013;
 inline constexpr int kDeletePieces = 1014;
 inline constexpr int kNoChecksum = 1015;

@@ -305,6 +305,45 @@ TEST_F(Join, PasswordPromptAcceptsTheRightPassword) {
   EXPECT_TRUE(ReadBytes(Output()) == bytes_);
 }
 
+// A set encrypted on the Split page as the Options page starts (sealed):
+// a wrong password is told at once in the password's own box, before any
+// file is made, and deletes nothing even with "delete the pieces" ticked;
+// the right one then joins.
+TEST_F(Join, SealedSetFromTheSplitPageRefusesAWrongPasswordBeforeWriting) {
+  MakeFolders();
+  bytes_ = NoiseBytes(3000000, 35);
+  std::string source = Source("data.bin", bytes_);
+  app.Start();
+  FillSplit(source, Path("set"), "S_data");
+  Encrypt("right");
+  SplitAndConfirm();
+  const std::vector<std::string> pieces = FilesIn(Path("set"));
+  ASSERT_EQ(pieces, (std::vector<std::string>{"S_data.000", "S_data.001", "S_data.002"}));
+  const std::string first = ReadBytes(Piece(0));
+  ASSERT_GT(first.size(), 600u);
+  EXPECT_EQ(first[283], 1) << "the encrypted flag";
+  EXPECT_EQ(first[600], 2) << "the cipher field: sealed";
+
+  app.ShowPage(1);
+  FillJoin(Piece(0), Path("out"));
+  app.Tick(app.options(), optionspage::kDeletePieces, true);
+  app.Press(app.join(), kJoin);
+  HWND prompt = AnswerPrompt("wrong");
+  EXPECT_TRUE(app.WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }));
+  MessageBoxInfo box = ExpectBox(caption::kError, says::kBadPassword);
+  EXPECT_TRUE(box.has_icon) << "error icon";
+  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  ExpectQuiet(500);
+  EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{}) << "no output, no partial file";
+  EXPECT_EQ(FilesIn(Path("set")), pieces) << "a refused password deletes no piece";
+  EXPECT_TRUE(ReadBytes(Piece(0)) == first);
+
+  JoinAndConfirm("right");
+  EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+  EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{"data.bin"});
+  EXPECT_EQ(FilesIn(Path("set")), std::vector<std::string>{}) << "deleted after the good join";
+}
+
 struct Dismissal {
   const char* name;
   void (*dismiss)(const App&, HWND prompt);

@@ -198,6 +198,7 @@ std::string Bytes(const JoinCase& c) {
 
 const std::vector<std::string> kSimple = {"-e", "--cipher", "simple"};
 const std::vector<std::string> kBlowfish = {"-e", "--cipher", "blowfish"};
+const std::vector<std::string> kSealed = {"-e", "--cipher", "sealed"};
 const std::vector<std::string> kZip = {"-z"};
 const std::vector<std::string> kOne = {"set.exe"};
 const std::vector<std::string> kTwo = {"set.001", "set.exe"};
@@ -264,6 +265,19 @@ const JoinCase kJoins[] = {
     {"large_one_piece_simple_cipher", 3000003, Data::kNoise,
      std::vector<std::string>{"-s", "4000K"} + kSimple, "1234567", kOne, 1},
     {"large_pieces_compressed_blowfish", 3000005, Data::kHalfText, kZip + kBlowfish, "key", {}},
+    // Sealed: the seal header and a tag per chunk lengthen the stream; a
+    // chunk may span the executable and the next piece.
+    {"one_piece_sealed", 1001, Data::kNoise, kSealed, "key", kOne},
+    {"one_piece_sealed_one_byte", 1, Data::kNoise, kSealed, "密码", kOne},
+    {"one_piece_compressed_sealed", 100003, Data::kText, kZip + kSealed, "key", kOne},
+    {"three_pieces_sealed", 1000003, Data::kNoise, kSmallPieces + kSealed, "1234567", kThree},
+    {"three_pieces_compressed_sealed",
+     1000003,
+     Data::kHalfText,
+     kSmallPieces + kZip + kSealed,
+     "key",
+     {}},
+    {"large_pieces_sealed", 3000001, Data::kNoise, kSealed, "密码 pw", {}, 3},
 };
 
 class JoinerJoins : public Joiner, public ::testing::WithParamInterface<JoinCase> {};
@@ -336,6 +350,9 @@ struct BadJoin {
   std::vector<std::string> options;
   std::string password;  // of the split; the joiner is given another
   const char* text;      // nullptr: no message at all
+  // A sealed set: the password is checked before the join, told in an
+  // error box, and nothing is written.
+  bool told_before_writing = false;
 };
 
 void PrintTo(const BadJoin& value, std::ostream* os) { *os << value.name; }
@@ -349,6 +366,12 @@ const BadJoin kBadJoins[] = {
     // Without a checksum a wrong password goes unnoticed.
     {"blowfish_without_checksum", kBlowfish + std::vector<std::string>{"--no-crc"}, "right",
      nullptr},
+    {"sealed", kSealed, "right", js::kIncorrectPassword, true},
+    {"sealed_compressed_pieces", kSmallPieces + kZip + kSealed, "right", js::kIncorrectPassword,
+     true},
+    // Told even without a checksum.
+    {"sealed_without_checksum", kSealed + std::vector<std::string>{"--no-crc"}, "right",
+     js::kIncorrectPassword, true},
 };
 
 class JoinerWrongPassword : public Joiner, public ::testing::WithParamInterface<BadJoin> {};
@@ -357,8 +380,26 @@ TEST_P(JoinerWrongPassword, TellsTheJoinFailed) {
   const BadJoin& c = GetParam();
   const std::string bytes = NoiseBytes(1000003, 9);
   std::string exe = MakeSet(Source("data.bin", bytes), c.options, c.password);
+  const std::vector<std::string> files = FilesIn(Path("set"));
   run.Start(exe, Path("set"));
   TypePassword("wrong");
+  if (c.told_before_writing) {
+    MessageBoxInfo box = Expect(js::kError, c.text);
+    EXPECT_TRUE(box.has_icon) << "the refusal shows the error icon";
+    ExpectEnd();
+    EXPECT_EQ(FilesIn(Path("set")), files) << "a wrong password wrote a file";
+    // The right password then joins, with no earlier file to remove (and,
+    // without a checksum, without a message).
+    run.Start(exe, Path("set"));
+    TypePassword(c.password);
+    if (std::find(c.options.begin(), c.options.end(), "--no-crc") == c.options.end()) {
+      ExpectJoinedOverTheProgressWindow();
+    } else {
+      ExpectEndWithoutBox();
+    }
+    EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+    return;
+  }
   if (c.text) {
     MessageBoxInfo box = Expect(js::kFailure, c.text);
     EXPECT_TRUE(box.has_icon) << "the failure shows the error icon";
@@ -453,19 +494,72 @@ const RecordDamage kRecordDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Records, JoinerDamagedRecord, ::testing::ValuesIn(kRecordDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Joiner, DamagedPieceFailsTheChecksum) {
-  const std::string bytes = NoiseBytes(1000003, 10);
-  std::string exe = MakeSet(Source("data.bin", bytes), kSmallPieces);
-  std::string piece = ReadBytes(Path("set\\set.001"));
-  piece[1000] = static_cast<char>(piece[1000] ^ 0x40);
-  WriteBytes(Path("set\\set.001"), piece);
+// One byte of a three-piece set changed: a plain set's join fails its
+// checksum at the end; a sealed set's stops at the chunk that holds the
+// byte, with only the chunks before it written. Neither puts anything
+// under the file's name.
+struct PieceDamage {
+  const char* name;
+  std::vector<std::string> options;
+  std::string password;
+  const char* file;  // in the set's folder
+  // The byte changed: its offset in the file, from the executable's data
+  // offset for the executable.
+  size_t at;
+  // The bytes kept under the incomplete name: the whole (wrong) file, or
+  // the source's first bytes up to the damaged chunk.
+  size_t kept;
+};
+
+void PrintTo(const PieceDamage& value, std::ostream* os) { *os << value.name; }
+
+class JoinerDamagedPiece : public Joiner, public ::testing::WithParamInterface<PieceDamage> {};
+
+constexpr size_t kDamagedSize = 1000003;
+// Chunks of the 400 KB buffer, after the seal header's 80 bytes; pieces of
+// 408 KB: the executable holds chunk 0 and the start of chunk 1, set.001
+// the rest of chunk 1 (to its byte 401,520) and the start of chunk 2.
+constexpr size_t kChunk = 400 * 1024;
+
+const PieceDamage kPieceDamages[] = {
+    {"plain_further_piece", kSmallPieces, "", "set.001", 1000, kDamagedSize},
+    {"sealed_in_the_executable", kSmallPieces + kSealed, "pw", "set.exe", 80 + 1000, 0},
+    {"sealed_further_piece", kSmallPieces + kSealed, "pw", "set.001", 1000, kChunk},
+    {"sealed_further_piece_tag", kSmallPieces + kSealed, "pw", "set.001", 401519, kChunk},
+    {"sealed_last_piece", kSmallPieces + kSealed, "pw", "set.002", 10, 2 * kChunk},
+};
+
+TEST_P(JoinerDamagedPiece, PutsNothingUnderTheFilesName) {
+  const PieceDamage& c = GetParam();
+  const std::string bytes = NoiseBytes(kDamagedSize, 10);
+  std::string exe = MakeSet(Source("data.bin", bytes), c.options, c.password);
+  const std::string path = Path("set\\" + std::string(c.file));
+  std::string damaged = ReadBytes(path);
+  size_t at = c.at;
+  if (path == exe) at += ReadExeTrailer(damaged).data_offset;
+  ASSERT_LT(at, damaged.size());
+  damaged[at] = static_cast<char>(damaged[at] ^ 0x40);
+  WriteBytes(path, damaged);
   run.Start(exe, Path("set"));
+  if (!c.password.empty()) TypePassword(c.password);
   MessageBoxInfo box = Expect(js::kFailure, js::kJoinFailed);
   EXPECT_TRUE(box.has_icon);
   ExpectEnd();
   EXPECT_FALSE(Exists(Path("set\\data.bin")));
-  EXPECT_EQ(SizeOf(Path("set\\data.bin.incomplete")), bytes.size());
+  const std::string incomplete = Path("set\\data.bin.incomplete");
+  if (c.kept == 0) {
+    EXPECT_FALSE(Exists(incomplete)) << "an empty file kept";
+    return;
+  }
+  std::string kept = ReadBytes(incomplete);
+  EXPECT_EQ(kept.size(), c.kept);
+  if (c.kept < bytes.size()) {
+    EXPECT_TRUE(SameBytes(kept, bytes.substr(0, c.kept))) << "bytes of the damaged chunk written";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, JoinerDamagedPiece, ::testing::ValuesIn(kPieceDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Joiner, WithoutChecksumEndsWithoutMessage) {
   const std::string bytes = NoiseBytes(1000003, 11);
@@ -1393,6 +1487,9 @@ TEST_F(Joiner, SetMadeOnTheSplitPageJoinsByItself) {
   SplitAndConfirm();
   app.Kill();
   EXPECT_EQ(FilesIn(Path("set")), kThree);
+  ExeTrailer t = ReadExeTrailer(ReadBytes(Path("set\\set.exe")));
+  EXPECT_EQ(t.encrypted, 1);
+  EXPECT_EQ(t.cipher, 2) << "sealed, as the Options page starts";
 
   run.Start(Path("set\\set.exe"), Path("set"));
   HWND prompt = run.WaitForDialog(kPasswordTitle);

@@ -21,6 +21,10 @@ struct RoundTrip {
   const char* absent;
   std::string password;  // typed on the Split page and at the join's prompt
   bool checksum;         // the set records a checksum (Options 1015 clear)
+  // The trailer's cipher field (byte 600 of the first piece): 0 Blowfish,
+  // 1 the simple cipher (and every set without encryption, as always),
+  // 2 sealed.
+  int cipher_field = 1;
 };
 
 void PrintTo(const RoundTrip& value, std::ostream* os) { *os << value.name; }
@@ -32,6 +36,11 @@ void Size500K(App& a) {
 void Crypt(App& a, const std::string& password) {
   a.Tick(a.split(), kEncrypt, true);
   a.SetText(a.split(), kPassword, password);
+}
+// The simple cipher chosen on the Options page (sealed is the default).
+void SimpleCrypt(App& a, const std::string& password) {
+  a.Choose(a.options(), optionspage::kSimpleCipher);
+  Crypt(a, password);
 }
 
 const std::string kPassword99 = AsciiPassword(99);
@@ -108,26 +117,26 @@ const RoundTrip kRuns[] = {
      "data.bin",
      3000000,
      false,
-     [](App& a) { Crypt(a, "secret"); },
+     [](App& a) { SimpleCrypt(a, "secret"); },
      "S_data",
      {"S_data.000", "S_data.001", "S_data.002"},
      "S_data.003",
      "secret",
      true},
-    {"blowfish",
+    // Encryption with the Options page as it starts: sealed. The stream is
+    // longer by the seal header and a tag per chunk, still three pieces.
+    {"sealed_by_default",
      "data.bin",
-     3000005,
+     3000000,
      false,
-     [](App& a) {
-       a.Choose(a.options(), optionspage::kBlowfish);
-       Crypt(a, "秘密 pass");
-     },
+     [](App& a) { Crypt(a, "secret"); },
      "S_data",
      {"S_data.000", "S_data.001", "S_data.002"},
      "S_data.003",
-     "秘密 pass",
-     true},
-    {"compressed_simple_cipher",
+     "secret",
+     true,
+     2},
+    {"compressed_sealed",
      "notes.txt",
      2000000,
      true,
@@ -140,12 +149,57 @@ const RoundTrip kRuns[] = {
      {"S_notes.000"},
      nullptr,
      "secret",
+     true,
+     2},
+    // The sealed choice taken back after another one.
+    {"sealed_chosen_again",
+     "data.bin",
+     500000,
+     false,
+     [](App& a) {
+       a.Choose(a.options(), optionspage::kBlowfish);
+       a.Choose(a.options(), optionspage::kSealed);
+       Crypt(a, "密码 pass");
+     },
+     "S_data",
+     {"S_data.000"},
+     "S_data.001",
+     "密码 pass",
+     true,
+     2},
+    {"blowfish",
+     "data.bin",
+     3000005,
+     false,
+     [](App& a) {
+       a.Choose(a.options(), optionspage::kBlowfish);
+       Crypt(a, "秘密 pass");
+     },
+     "S_data",
+     {"S_data.000", "S_data.001", "S_data.002"},
+     "S_data.003",
+     "秘密 pass",
+     true,
+     0},
+    {"compressed_simple_cipher",
+     "notes.txt",
+     2000000,
+     true,
+     [](App& a) {
+       Size500K(a);
+       a.Tick(a.split(), kCompress, true);
+       SimpleCrypt(a, "secret");
+     },
+     "S_notes",
+     {"S_notes.000"},
+     nullptr,
+     "secret",
      true},
     {"password_99_bytes",
      "data.bin",
      500000,
      false,
-     [](App& a) { Crypt(a, kPassword99); },
+     [](App& a) { SimpleCrypt(a, kPassword99); },
      "S_data",
      {"S_data.000"},
      "S_data.001",
@@ -166,7 +220,7 @@ const RoundTrip kRuns[] = {
      "数据.bin",
      2000000,
      false,
-     [](App& a) { Crypt(a, "密码"); },
+     [](App& a) { SimpleCrypt(a, "密码"); },
      "S_数据",
      {"S_数据.000", "S_数据.001"},
      "S_数据.002",
@@ -200,6 +254,10 @@ TEST_P(SplitThenJoin, RebuildsTheSourceByteForByte) {
     EXPECT_FALSE(Exists(Path("pieces\\" + std::string(run.absent)))) << run.absent;
     EXPECT_EQ(FilesIn(Path("pieces")), run.pieces);
   }
+  const std::string first = ReadBytes(Path("pieces\\" + run.pieces.front()));
+  ASSERT_GT(first.size(), 600u);
+  EXPECT_EQ(first[283], run.password.empty() ? 0 : 1) << "the encrypted flag";
+  EXPECT_EQ(first[600], run.cipher_field) << "the cipher field";
 
   app.ShowPage(1);
   FillJoin(Path("pieces\\" + run.pieces.front()), Path("joined"));

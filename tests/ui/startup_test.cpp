@@ -1,6 +1,7 @@
 // Start-up: what every page shows on a fresh start, which page the command
 // line brings to the front, and what the switches -s, /v and /j do with the
 // file named after them.
+#include <algorithm>
 #include <regex>
 
 #include "tests/ui/ui_test.h"
@@ -78,13 +79,45 @@ TEST_F(Startup, OptionsPageDefaults) {
   EXPECT_FALSE(app.Checked(page, kNoChecksum));
   EXPECT_EQ(app.Text(page, kBuffer), "500");
   EXPECT_EQ(app.Text(page, kRate), "25");
-  EXPECT_TRUE(app.Checked(page, kSimpleCipher));
+  // The sealed cipher; the two old ones for sets that older joiners open.
+  EXPECT_TRUE(app.Checked(page, kSealed));
+  EXPECT_FALSE(app.Checked(page, kSimpleCipher));
   EXPECT_FALSE(app.Checked(page, kBlowfish));
   HWND bar = app.Item(page, kPriority);
   EXPECT_EQ(app.Send(bar, TBM_GETPOS, 0, 0), 0);
   EXPECT_EQ(app.Send(bar, TBM_GETRANGEMIN, 0, 0), -2);
   EXPECT_EQ(app.Send(bar, TBM_GETRANGEMAX, 0, 0), 2);
   EXPECT_EQ(app.Send(bar, TBM_GETLINESIZE, 0, 0), 5);
+}
+
+// The three ciphers: one group of radio buttons (the sealed one first, and
+// the group's tab stop), each choice clearing the other two.
+TEST_F(Startup, OptionsPageOffersThreeCiphersOneAtATime) {
+  app.Start();
+  HWND page = app.options();
+  using namespace optionspage;
+  const int kCiphers[] = {kSealed, kBlowfish, kSimpleCipher};
+  EXPECT_EQ(app.Text(page, kSealed), "使用认证加密 (推荐 - 能发现错误的密码或被改动的文件)");
+  EXPECT_EQ(app.Text(page, kBlowfish), "使用 Blowfish 加密 (旧版兼容 - 供旧版合并程序打开)");
+  EXPECT_EQ(app.Text(page, kSimpleCipher), "使用一种简单的加密 (旧版兼容 - 供旧版合并程序打开)");
+  for (int id : kCiphers) {
+    LONG style = GetWindowLongW(app.Item(page, id), GWL_STYLE);
+    EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << id;
+    EXPECT_EQ((style & WS_GROUP) != 0, id == kSealed) << id << ": where the group begins";
+    EXPECT_EQ((style & WS_TABSTOP) != 0, id == kSealed) << id << ": the group's tab stop";
+  }
+  // In the tab order the three follow each other, the sealed one first.
+  std::vector<int> order = app.ChildOrder(page);
+  const size_t at = std::find(order.begin(), order.end(), kSealed) - order.begin();
+  ASSERT_LE(at + 3, order.size());
+  EXPECT_EQ(std::vector<int>(order.begin() + at, order.begin() + at + 3),
+            std::vector<int>(std::begin(kCiphers), std::end(kCiphers)));
+  for (int chosen : {kBlowfish, kSimpleCipher, kSealed, kSimpleCipher, kBlowfish, kSealed}) {
+    app.Choose(page, chosen);
+    for (int id : kCiphers) {
+      EXPECT_EQ(app.Checked(page, id), id == chosen) << "button " << id << " after " << chosen;
+    }
+  }
 }
 
 // Which page the first argument brings to the front: its second character

@@ -229,9 +229,17 @@ TEST_F(SelfJoinTest, SealedSetJoinsAndTellsAWrongPasswordAtOnce) {
   piece[500] ^= 0x20;
   WriteAll(dir_ / "film.001", piece);
   ScriptedUi damaged;
-  EXPECT_EQ(RunSelfJoin(Job(), damaged, &check_), JoinEnd::kDamagedRecord);
+  SelfJoinJob damaged_job = Job();
+  EXPECT_EQ(RunSelfJoin(damaged_job, damaged, &check_), JoinEnd::kDamagedRecord);
   EXPECT_EQ(check_, SelfJoinCheck::kDifferent);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "source.bin"));
+  // Told as damage: the password was proven, so the text does not blame it.
+  std::string text, caption;
+  MessageIcon icon;
+  ASSERT_TRUE(CheckMessage(damaged_job.trailer, check_, &text, &caption, &icon));
+  EXPECT_EQ(text, jt::kJoinFailed);
+  EXPECT_EQ(caption, jt::kCaptionFailure);
+  EXPECT_EQ(icon, MessageIcon::kError);
 }
 
 TEST_F(SelfJoinTest, DamagedRecordFailsEvenWithoutAChecksumAndReplacesNothing) {
