@@ -49,6 +49,11 @@ class File {
   File& operator=(const File&) = delete;
 
   bool Open(const std::string& path, Mode mode);
+  // The process's standard input (read) or output (written) through a
+  // handle of its own, closed with this object; the stream itself stays
+  // open. Seek and Size mean nothing on a pipe.
+  enum class Standard { kInput, kOutput };
+  bool OpenStandard(Standard which);
   bool IsOpen() const;
   // Bytes read; fewer than n only at end of file or on an error (then
   // LastError() is nonzero).

@@ -100,6 +100,37 @@ JoinRepairEnd JoinWithRepair(const JoinRequest& request, const RunContext& ctx,
   // Counted quickly first: a set whose pieces are all there costs the join
   // no more than that.
   const bool present = ReadRecoverySet(request.first_piece, &set, &loaded, true);
+  // Bytes written to standard output cannot be taken back: every piece is
+  // checked (and repaired when it needs it) before the first is written.
+  if (present && loaded && request.to_standard_output) {
+    view.VerifyingFirst();
+    ReadRecoverySet(request.first_piece, &set, &loaded);
+    view.Loaded(set.notes);
+    if (loaded) {
+      end.repair = RepairLoaded(set, request.first_piece, ctx.threads, ctx.running, view);
+    } else {
+      end.repair.result = SetRepairResult::kUnusable;
+      view.Ended(end.repair);
+    }
+    switch (end.repair.result) {
+      case SetRepairResult::kStopped:
+        end.outcome = JoinEnd::kStopped;
+        return end;
+      case SetRepairResult::kNotEnough:
+      case SetRepairResult::kFailed:
+        // Damage the recovery files cannot mend: nothing is written.
+        end.outcome = JoinEnd::kChecksumFailed;
+        return end;
+      case SetRepairResult::kRepaired:
+        end.outcome = view.BeforeJoinAfterRepair();
+        if (end.outcome != JoinEnd::kJoined) return end;
+        break;
+      default:
+        break;
+    }
+    end.outcome = RunJoin(request, ctx);
+    return end;
+  }
   if (present && loaded && RebuildableBeforeJoin(set, request.first_piece)) {
     // Repair first: the join then never meets the missing pieces. When the
     // repair cannot help after all, it has been told and the join goes on
@@ -126,7 +157,7 @@ JoinRepairEnd JoinWithRepair(const JoinRequest& request, const RunContext& ctx,
   }
   std::string partial;  // the first join's output, kept under its incomplete name
   end.outcome = RunJoin(request, ctx, &partial);
-  if (!present ||
+  if (!present || request.to_standard_output ||
       (end.outcome != JoinEnd::kAbandoned && end.outcome != JoinEnd::kChecksumFailed)) {
     return end;
   }

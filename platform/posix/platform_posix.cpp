@@ -195,6 +195,14 @@ uint32_t Size(Handle handle, uint64_t* size) {
   return 0;
 }
 
+uint32_t OpenStandard(File::Standard which, Handle* handle) {
+  const int fd = ::fcntl(which == File::Standard::kInput ? STDIN_FILENO : STDOUT_FILENO,
+                         F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return LastErrno();
+  *handle = fd;
+  return 0;
+}
+
 uint32_t Close(Handle handle) {
   // The descriptor is released even when close fails (EINTR included): it
   // is never closed again.

@@ -163,7 +163,8 @@ uint32_t Read(Handle handle, void* buffer, size_t n, size_t* moved) {
   *moved = 0;
   if (!ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(n), &got, nullptr)) {
     uint32_t error = GetLastError();
-    return error == ERROR_HANDLE_EOF ? 0 : error;  // the end of the file
+    // The end of the file, or of a pipe whose writer has closed it.
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : error;
   }
   *moved = got;
   return 0;
@@ -197,6 +198,19 @@ uint32_t Size(Handle handle, uint64_t* size) {
   LARGE_INTEGER length;
   if (!GetFileSizeEx(AsHandle(handle), &length)) return GetLastError();
   *size = static_cast<uint64_t>(length.QuadPart);
+  return 0;
+}
+
+uint32_t OpenStandard(File::Standard which, Handle* handle) {
+  HANDLE standard = GetStdHandle(which == File::Standard::kInput ? STD_INPUT_HANDLE
+                                                                   : STD_OUTPUT_HANDLE);
+  if (standard == INVALID_HANDLE_VALUE || standard == nullptr) return kErrorInvalidHandle;
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return GetLastError();
+  }
+  *handle = reinterpret_cast<Handle>(own);
   return 0;
 }
 
