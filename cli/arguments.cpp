@@ -199,6 +199,12 @@ bool SetOutput(const std::string& v, Parsing* p, std::string* error) {
   return true;
 }
 
+bool SetPar2(const std::string& v, Parsing* p, std::string*) {
+  p->line->recovery_file = v;
+  p->line->join.recovery_file = v;
+  return true;
+}
+
 bool SetStdout(const std::string&, Parsing* p, std::string*) {
   p->line->join.to_standard_output = true;
   return true;
@@ -374,6 +380,8 @@ const std::vector<OptionRow>& Options() {
       {"force", 'f', kSplitJoin, nullptr, SetFlag<&L::force>, "replace an existing set or file"},
       {"output", 'o', kOnJoin, "-", SetOutput, "'-': write the file to standard output"},
       {"stdout", 0, kOnJoin, nullptr, SetStdout, "write the file to standard output"},
+      {"par2", 0, kOnJoin | kOnVerify | kOnRepair, "FILE", SetPar2,
+       "the recovery file to use, whatever its name"},
       {"json", 0, kOnInfo, nullptr, SetFlag<&L::json>, "print the description as JSON"},
       {"recovery", 0, kOnSplit, "PCT", SetRecovery, "also write PAR 2.0 recovery files"},
       {"block-size", 0, kOnSplit, "BYTES", SetBlockSize, "with --recovery: the block size"},
@@ -718,6 +726,10 @@ Verify and repair options:
       --password-file F  verify without recovery files: the password of an
                          encrypted set
   -q, --quiet            no progress line; only problems are reported
+      --par2 FILE        (also join) the recovery file to use, whatever its
+                         name; by default Kelvaros's own (BASE.par2 ...),
+                         else any *.par2 beside the set that protects its
+                         pieces (by their names and sizes)
 
 Split and join:
       --buffer KB        buffer size in KB, at least 400 (default 500); a

@@ -280,8 +280,10 @@ int TellSetRecovery(const MadeSetRecovery& made, uint64_t block_size, ConsoleUi&
 
 // The recovery set beside a first piece, its notes told. False (told) when
 // there is none or it cannot be used.
-bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set, bool tell_absent) {
-  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+// `named`: the recovery file given with --par2 (empty: those beside the set).
+bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set, bool tell_absent,
+                     const std::string& named = std::string()) {
+  std::vector<std::string> files = SetRecoveryFiles(first_piece, named);
   if (files.empty()) {
     if (tell_absent) {
       Say(Format(Msg().kNoRecoveryFilesBeside,
@@ -823,12 +825,12 @@ int RunInfoCommand(const CommandLine& line) {
 // verify's own check of the set: by its recovery files, else by decoding it.
 static int VerifySet(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running) {
   recovery::RecoverySet set;
-  if (FindRecoveryFiles(line.path).empty()) {
+  if (SetRecoveryFiles(line.path, line.recovery_file).empty()) {
     return VerifyByDecoding(line, ui, running, Msg().kNoRecoveryFiles);
   }
   // Recovery files that cannot be used (cut short, damaged, another set's)
   // leave the check that needs none.
-  if (!LoadSetRecovery(line.path, &set, true)) {
+  if (!LoadSetRecovery(line.path, &set, true, line.recovery_file)) {
     return VerifyByDecoding(line, ui, running, Msg().kRecoveryUnusable);
   }
   for (const std::string& name : DescribedOutsideSet(set, line.path)) {
@@ -876,7 +878,7 @@ int RunRepairCommand(const CommandLine& line) {
   InstallStopHandler(&running);
   ConsoleUi ui(line.quiet, nullptr);
   ConsoleRepairView view(ui, running, false);
-  const SetRepair repair = RepairSet(line.path, line.threads, running, view);
+  const SetRepair repair = RepairSet(line.path, line.threads, running, view, line.recovery_file);
   switch (repair.result) {
     case SetRepairResult::kNoRecoveryFiles:
       Say(Format(Msg().kNoRecoveryFilesBeside,

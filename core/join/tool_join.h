@@ -26,6 +26,9 @@ struct JoinRequest {
   // and replace_existing unused): no file is made, and a checksum that
   // fails at the end concerns bytes already written there.
   bool to_standard_output = false;
+  // A recovery file the user named (empty: those beside the set, by any
+  // name; SetRecoveryFiles).
+  std::string recovery_file;
 };
 
 // The tool's join ends (JoinEnd) in kJoined ("文件已合并"),

@@ -89,9 +89,10 @@ class RepairView {
 };
 
 // Checks the pieces of the set whose first piece is `first_piece` against
-// the recovery files beside it and rebuilds what they can.
+// the recovery files beside it (SetRecoveryFiles: by any name; `named`, a
+// file the user gave, first) and rebuilds what they can.
 SetRepair RepairSet(const std::string& first_piece, unsigned threads, const RunningFlag& running,
-                    RepairView& view);
+                    RepairView& view, const std::string& named = std::string());
 
 // --- A join that repairs its set --------------------------------------------
 

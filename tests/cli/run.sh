@@ -18,6 +18,7 @@
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
 #       info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes
+#       recovery_names
 #       interrupt terminal
 #       boundaries durability)
 #   KELVAROS_CLI_CASES=REGEX tests/cli/run.sh
@@ -3090,6 +3091,89 @@ EOF
   umount disk
 }
 
+# ---------------------------------------------------------------- recovery files by any name
+
+test_recovery_names() {
+  if [ "$have_par2" = 0 ]; then
+    echo "SKIP: recovery_names needs par2"
+    return 0
+  fi
+  # par2's files over the pieces under another name (a block a piece),
+  # beside files of another recovery set (named to come first) that
+  # protect other files: repair, verify and join find and use the right
+  # ones; the damage is missing, changed or cut-short pieces.
+  local name plan
+  while IFS='|' read -r name plan; do
+    begin "recovery by any name: $name"
+    mkfile 4000000 random src.bin
+    run split src.bin -s 401 --buffer 400 -q
+    mkdir saved out
+    cp S_src.0* saved/
+    mkfile 300000 random album.bin
+    par2 create -q -q -r10 aaa.par2 album.bin > /dev/null 2>&1
+    par2 create -q -q -s411268 -r30 other.par2 S_src.* > /dev/null 2>&1
+    damage "$plan"
+    run verify S_src.000
+    expect_rc 1
+    run repair S_src.000
+    expect_rc 0
+    expect_pieces_as saved
+    run verify S_src.000
+    expect_rc 0
+    # The join repairs the same damage by itself.
+    damage "$plan"
+    run join S_src.000 -d out -q
+    expect_rc 0
+    expect_same src.bin out/src.bin
+  done << 'EOF'
+a missing piece|d:S_src.002
+a changed piece|x:S_src.001
+a piece cut short and the first missing|t:S_src.003 d:S_src.000
+EOF
+
+  begin "recovery by any name: join -o - checks the pieces first with them"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  par2 create -q -q -s411268 -r10 backup.par2 S_src.* > /dev/null 2>&1
+  damage "x:S_src.002"
+  run join S_src.000 -o -
+  expect_rc 0
+  expect_same src.bin "$out_file"
+  expect_err "kelvaros: 已重建 S_src.002"
+
+  # Files that protect other files only are not the set's: none found.
+  begin "recovery by any name: another set's files are not used"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  mkfile 300000 random album.bin
+  par2 create -q -q -r10 album.par2 album.bin > /dev/null 2>&1
+  cp S_src.001 S_src.001.orig
+  damage "x:S_src.001"
+  run repair S_src.000
+  expect_rc 2
+  expect_err "kelvaros: 'S_src.000' 旁边没有恢复文件（S_src.par2）"
+  expect_no_err "已重建"
+
+  # --par2 FILE names them, in another folder: its volumes come with it.
+  begin "recovery by any name: --par2 names them in another folder"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  mkdir saved kept
+  cp S_src.0* saved/
+  par2 create -q -q -s411268 -r30 mine.par2 S_src.* > /dev/null 2>&1
+  mv mine*.par2 kept/
+  damage "d:S_src.001 x:S_src.003"
+  run repair S_src.000
+  expect_rc 2
+  run repair S_src.000 --par2 "$(wp kept/mine.par2)"
+  expect_rc 0
+  expect_err "kelvaros: 已重建 S_src.001"
+  expect_err "kelvaros: 已重建 S_src.003"
+  expect_pieces_as saved
+  run verify S_src.000 --par2 "$(wp kept/mine.par2)"
+  expect_rc 0
+}
+
 # ---------------------------------------------------------------- pipes
 
 # run_piped FILE ARGS...: the program with FILE poured into its standard
@@ -3317,7 +3401,7 @@ EOF
 EOF
 }
 
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes interrupt terminal boundaries durability}
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes recovery_names interrupt terminal boundaries durability}
 run_group() {
   case $1 in
     interrupt | terminal | durability)
