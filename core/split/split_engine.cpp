@@ -76,7 +76,8 @@ bool InsertByte(const std::string& path, uint64_t at, uint8_t byte) {
 }  // namespace
 
 uint64_t LargestPieceBound(const SplitJob& job, uint64_t joiner_size) {
-  const uint64_t set = MostBytesWritten(job, joiner_size);
+  // A stream's set may be as large as any: its pieces bound it.
+  const uint64_t set = job.from_stream ? UINT64_MAX : MostBytesWritten(job, joiner_size);
   if (job.piece_size >= set) return set;
   uint64_t data = job.piece_size;
   // A piece of records closes at the first that would fill it: their

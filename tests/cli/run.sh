@@ -3246,6 +3246,7 @@ self-joining|2000003|-s 600K --sfx|data.tar.exe
 self-joining, one piece|5001|-s 600K --sfx|data.tar.exe
 self-joining cut for a medium|2000003|-p floppy --sfx|data.tar.exe
 recovery files|2000003|-s 600K --recovery 10|data-000.tar
+recovery files of a given block size|2000003|-s 600K --recovery 10 --block-size 131072|data-000.tar
 checksum file|2000003|-s 600K --checksum-file|data-000.tar
 no checksum|2000003|-s 600K --no-crc|data-000.tar
 EOF
@@ -3312,7 +3313,7 @@ EOF
   mkfile 1000000 random data.tar
   run_piped data.tar split - -n B -s 600K -q
   expect_rc 0
-  cp B.000 B.000.orig
+  cp B.000 B.000.orig 2> /dev/null
   run_piped data.tar split - -n B -s 700K -q
   expect_rc 2
   expect_same B.000.orig B.000
@@ -3359,7 +3360,7 @@ EOF
     run split src.bin -s 600K --recovery 20 -q
     case $damage in
       changed) printf 'X' | dd of=S_src.002 bs=1 seek=1000 conv=notrunc 2> /dev/null ;;
-      missing) rm S_src.003 ;;
+      missing) rm -f S_src.003 ;;
       none) ;;
     esac
     run join S_src.000 -o -
