@@ -174,7 +174,7 @@ class Splitter {
   }
   bool PutChecksumInTrailer();
   bool OpenSource();
-  bool CompleteStreamSet();
+  void CompleteStreamSet();
   bool PutPaddingCount();
   // The total size while it is not known (a stream's): room for any piece.
   uint64_t KnownTotal() const { return job_.from_stream ? UINT64_MAX : job_.total_size; }
@@ -602,7 +602,7 @@ SplitOutcome Splitter::Transfer() {
   if (write_outcome_ != SplitOutcome::kCompleted) return write_outcome_;
   if (read_outcome_ == SplitOutcome::kFailed) Error(texts::kSourceReadFailed);
   if (!source_ended_) return read_outcome_;
-  if (job_.from_stream && !CompleteStreamSet()) return SplitOutcome::kFailed;
+  if (job_.from_stream) CompleteStreamSet();
   if (sealed_ && next_chunk_ == 0) {
     SplitOutcome sealed = SealEmptySource();
     if (sealed != SplitOutcome::kCompleted) return sealed;
@@ -617,7 +617,7 @@ SplitOutcome Splitter::Transfer() {
 // A stream has ended: its length gives the counts a file's split knows
 // from the start (the pieces planned, as CheckSplitRequest and Prepare work
 // them out, and the padding).
-bool Splitter::CompleteStreamSet() {
+void Splitter::CompleteStreamSet() {
   job_.total_size = processed_;
   int32_t count = 0;
   uint64_t piece_size = 0;
@@ -630,7 +630,6 @@ bool Splitter::CompleteStreamSet() {
   trailer_.piece_count = count;
   trailer_.total_size = job_.total_size;
   padding_ = PaddingCount(job_.total_size);
-  return true;
 }
 
 // The padding count a file's split writes as the first data byte of its
