@@ -36,6 +36,7 @@ class File {
     kAppend,          // open existing or create, position at the end
     kCreateNew,       // create; fails (kErrorFileExists) when the name exists
     kUpdate,          // existing file, written in place (no truncation)
+    kReadUpdate,      // existing file, read and written in place (no truncation)
   };
   // The writing modes never open through a symbolic link at the last
   // component of the path: they fail with kErrorIsLink (kCreateNew with

@@ -52,25 +52,23 @@ uint64_t MostBytesWritten(const SplitJob& job, uint64_t joiner_size) {
 // Inserts one byte at `at` in the file at path, the bytes behind it moved
 // up by one, from the end down, a buffer at a time.
 bool InsertByte(const std::string& path, uint64_t at, uint8_t byte) {
-  platform::File in;
-  platform::File out;
+  platform::File file;
   uint64_t size = 0;
-  if (!in.Open(path, platform::File::Mode::kRead) || !in.Size(&size) || size < at ||
-      !out.Open(path, platform::File::Mode::kUpdate)) {
+  if (!file.Open(path, platform::File::Mode::kReadUpdate) || !file.Size(&size) || size < at) {
     return false;
   }
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size - at, 1u << 20)));
   uint64_t end = size;
   while (end > at) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), end - at));
-    if (!in.Seek(end - n) || in.Read(buffer.data(), n) != n || !out.Seek(end - n + 1) ||
-        !out.Write(buffer.data(), n)) {
+    if (!file.Seek(end - n) || file.Read(buffer.data(), n) != n || !file.Seek(end - n + 1) ||
+        !file.Write(buffer.data(), n)) {
       return false;
     }
     end -= n;
   }
-  const bool written = out.Seek(at) && out.Write(&byte, 1);
-  return out.Close() && written;
+  const bool written = file.Seek(at) && file.Write(&byte, 1);
+  return file.Close() && written;
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t
     case File::Mode::kUpdate:
       fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW);
       break;
+    case File::Mode::kReadUpdate:
+      fd = OpenRetrying(path.c_str(), O_RDWR | O_NOFOLLOW);
+      break;
     case File::Mode::kCreateNew:
       // O_EXCL fails on any existing name, a dangling link included.
       fd = OpenRetrying(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);

@@ -113,7 +113,7 @@ namespace file_os {
 uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t* end) {
   *end = 0;
   if ((mode == File::Mode::kWrite || mode == File::Mode::kAppend ||
-       mode == File::Mode::kUpdate) &&
+       mode == File::Mode::kUpdate || mode == File::Mode::kReadUpdate) &&
       IsReparsePoint(path)) {
     return kErrorIsLink;
   }
@@ -131,6 +131,10 @@ uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t
       break;
     case File::Mode::kUpdate:
       opened = open_for_writing(OPEN_EXISTING);
+      break;
+    case File::Mode::kReadUpdate:
+      opened = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       break;
     case File::Mode::kCreateNew:
       opened = open_for_writing(CREATE_NEW);
