@@ -189,6 +189,27 @@ bool SetCipher(const std::string& v, Parsing* p, std::string* error) {
   return true;
 }
 
+// -o takes "-" only: the file to standard output (its folder is -d's).
+bool SetOutput(const std::string& v, Parsing* p, std::string* error) {
+  if (v != "-") {
+    *error = Format(Msg().kOutputOnlyStdout, {v});
+    return false;
+  }
+  p->line->join.to_standard_output = true;
+  return true;
+}
+
+bool SetPar2(const std::string& v, Parsing* p, std::string*) {
+  p->line->recovery_file = v;
+  p->line->join.recovery_file = v;
+  return true;
+}
+
+bool SetStdout(const std::string&, Parsing* p, std::string*) {
+  p->line->join.to_standard_output = true;
+  return true;
+}
+
 bool SetBuffer(const std::string& v, Parsing* p, std::string*) {
   p->line->split.options.buffer_kb = v;
   p->line->join.options.buffer_kb = v;
@@ -357,6 +378,10 @@ const std::vector<OptionRow>& Options() {
       {"sfx-icon", 0, kOnSplit, "FILE", SetSfxText<&S::icon_flag, &S::icon_path>,
        "the program's icon, from an .ico file"},
       {"force", 'f', kSplitJoin, nullptr, SetFlag<&L::force>, "replace an existing set or file"},
+      {"output", 'o', kOnJoin, "-", SetOutput, "'-': write the file to standard output"},
+      {"stdout", 0, kOnJoin, nullptr, SetStdout, "write the file to standard output"},
+      {"par2", 0, kOnJoin | kOnVerify | kOnRepair, "FILE", SetPar2,
+       "the recovery file to use, whatever its name"},
       {"json", 0, kOnInfo, nullptr, SetFlag<&L::json>, "print the description as JSON"},
       {"recovery", 0, kOnSplit, "PCT", SetRecovery, "also write PAR 2.0 recovery files"},
       {"block-size", 0, kOnSplit, "BYTES", SetBlockSize, "with --recovery: the block size"},
@@ -390,7 +415,9 @@ void Complete(const Parsing& p, const std::string& path) {
   CommandLine* line = p.line;
   line->path = path;
   SplitRequest& split = line->split;
-  split.source_path = path;
+  // "-": standard input, whose pieces go to the current folder by default.
+  split.from_stream = line->command == Command::kSplit && path == "-";
+  split.source_path = split.from_stream ? std::string() : path;
   // -e seals unless another cipher is named (a set without -e records the
   // simple cipher, as ever).
   if (!p.cipher_given) split.options.sealed = true;
@@ -448,7 +475,27 @@ bool CheckTogether(const Parsing& p, std::string* error) {
     *error = Msg().kBlockSizeNeedsRecovery;
     return false;
   }
+  if (line.join.to_standard_output && (line.delete_after || p.folder_given || line.force)) {
+    *error = Msg().kStdoutNoFileOptions;
+    return false;
+  }
   return true;
+}
+
+// A split of standard input ("-"): its name is given, and it is cut by
+// size and deletes nothing.
+bool CheckStream(const Parsing& p, const std::string& path, std::string* error) {
+  if (p.line->command != Command::kSplit || path != "-") return true;
+  if (!p.base_name_given) {
+    *error = Msg().kStreamNeedsName;
+  } else if (p.cut == CutKind::kCount) {
+    *error = Msg().kStreamNoCount;
+  } else if (p.line->delete_after) {
+    *error = Msg().kStreamNoDelete;
+  } else {
+    return true;
+  }
+  return false;
 }
 
 bool ParseCommand(const std::string& word, Command* command, std::string* error) {
@@ -565,6 +612,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line,
     return false;
   }
   if (!CheckTogether(parsing, error)) return false;
+  if (!CheckStream(parsing, paths[0], error)) return false;
   Complete(parsing, paths[0]);
   return true;
 }
@@ -583,9 +631,12 @@ const char kUsage[] =
 
 split  cuts SOURCE into numbered pieces (BASE.000, BASE.001, ...; with -k
        BASE-000.ext, ...), optionally compressed and encrypted, and records
-       a CRC-32 of the whole file.
+       a CRC-32 of the whole file. SOURCE - reads standard input (with -n
+       BASE, which also names the joined file; cut by size, not by count;
+       -e with --cipher blowfish or simple).
 join   rebuilds the original file from a set, given its first piece (or its
-       self-joining BASE.exe), and verifies it against the recorded CRC-32.
+       self-joining BASE.exe), and verifies it against the recorded CRC-32;
+       with -o - (--stdout) it writes the file to standard output.
 info   shows what a set holds: names, size, encrypted, compressed, and the
        recovery files beside it; with --json as one JSON object for scripts.
 verify checks a set without writing the file: with recovery files, every
@@ -662,6 +713,11 @@ Join options:
                          file takes its recorded name
   -f, --force            replace an existing file of that name
       --delete-pieces    delete the pieces after a verified join
+  -o, --output -         write the file to standard output (messages go to
+                         standard error); its CRC-32 is checked at the end
+                         and a mismatch exits with status 1; recovery files
+                         beside the set check every piece first
+      --stdout           the same as -o -
 A join that finds a piece missing (and not inserted) or the file failing its
 CRC-32 repairs the set from recovery files beside the first piece when they
 can, says which pieces it rebuilt, and joins again.
@@ -670,6 +726,10 @@ Verify and repair options:
       --password-file F  verify without recovery files: the password of an
                          encrypted set
   -q, --quiet            no progress line; only problems are reported
+      --par2 FILE        (also join) the recovery file to use, whatever its
+                         name; by default Kelvaros's own (BASE.par2 ...),
+                         else any *.par2 beside the set that protects its
+                         pieces (by their names and sizes)
 
 Split and join:
       --buffer KB        buffer size in KB, at least 400 (default 500); a

@@ -36,6 +36,9 @@ struct CommandLine {
   uint64_t block_size = 0;
   // --checksum-file: BASE.sha256 beside the pieces.
   bool checksum_file = false;
+  // --par2 FILE (join, verify, repair): the recovery file to use; empty:
+  // those beside the set, by any name.
+  std::string recovery_file;
 
   // join: the first piece, the folder (default: the first piece's) and
   // the options.

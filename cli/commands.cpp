@@ -190,7 +190,7 @@ bool RecordableTexts(const SplitJob& job) {
     case RecordedText::kOutputName:
       what = job.self_joining && !job.sfx.extraction_path.empty()
                  ? Format(Msg().kUnrecordablePath, {ShownName(job.sfx.extraction_path)})
-                 : Format(Msg().kUnrecordableName, {ShownName(FileNamePart(job.source_path))});
+                 : Format(Msg().kUnrecordableName, {ShownName(FileNamePart(SourceNameOf(job)))});
       break;
     case RecordedText::kAgreementTitle: what = Msg().kUnrecordableLicenseTitle; break;
     case RecordedText::kAgreement: what = Msg().kUnrecordableLicense; break;
@@ -280,8 +280,10 @@ int TellSetRecovery(const MadeSetRecovery& made, uint64_t block_size, ConsoleUi&
 
 // The recovery set beside a first piece, its notes told. False (told) when
 // there is none or it cannot be used.
-bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set, bool tell_absent) {
-  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+// `named`: the recovery file given with --par2 (empty: those beside the set).
+bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set, bool tell_absent,
+                     const std::string& named = std::string()) {
+  std::vector<std::string> files = SetRecoveryFiles(first_piece, named);
   if (files.empty()) {
     if (tell_absent) {
       Say(Format(Msg().kNoRecoveryFilesBeside,
@@ -300,7 +302,8 @@ bool LoadSetRecovery(const std::string& first_piece, recovery::RecoverySet* set,
 }
 
 // One line per piece that is not intact, then the verdict.
-void TellReport(const recovery::VerifyReport& report, bool list_intact) {
+// `to`: standard error where standard output carries a joined file.
+void TellReport(const recovery::VerifyReport& report, bool list_intact, Stream to = Stream::kOut) {
   std::vector<recovery::FileCheck> files = report.files;  // by name, as the pieces go
   std::sort(files.begin(), files.end(),
             [](const recovery::FileCheck& a, const recovery::FileCheck& b) { return a.name < b.name; });
@@ -308,13 +311,13 @@ void TellReport(const recovery::VerifyReport& report, bool list_intact) {
     std::string name = ShownName(file.name);
     switch (file.state) {
       case recovery::FileState::kIntact:
-        if (list_intact) Write(Stream::kOut, Format(Msg().kPieceIntact, {name}));
+        if (list_intact) Write(to, Format(Msg().kPieceIntact, {name}));
         break;
       case recovery::FileState::kMissing:
-        Write(Stream::kOut, Format(Msg().kPieceMissing, {name}));
+        Write(to, Format(Msg().kPieceMissing, {name}));
         break;
       case recovery::FileState::kDamaged:
-        Write(Stream::kOut,
+        Write(to,
               Format(Msg().kPieceDamaged,
                      {name, std::to_string(file.good_count),
                       Count(file.slice_count, Msg().kBlockOne, Msg().kBlockMany)}));
@@ -456,6 +459,9 @@ class ConsoleRepairView : public JoinRepairView {
 
   // What a join checks again once pieces were rebuilt.
   std::function<JoinEnd()> before_join;
+  // Where the pieces' report goes: standard error when standard output
+  // carries the joined file.
+  Stream report_to = Stream::kOut;
 
   RepairOutcome outcome() const { return outcome_; }
 
@@ -468,7 +474,7 @@ class ConsoleRepairView : public JoinRepairView {
   }
   void Found(const recovery::VerifyReport& report) override {
     ui_.FinishProgress();
-    TellReport(report, list_);
+    TellReport(report, list_, report_to);
   }
   void Ended(const SetRepair& repair) override {
     ui_.FinishProgress();
@@ -478,6 +484,7 @@ class ConsoleRepairView : public JoinRepairView {
     Say(Msg().kRepairingFirst);
   }
   void RepairingAfterJoin() override { Say(Msg().kTryingRecovery); }
+  void VerifyingFirst() override { Say(Msg().kVerifyingFirst); }
   JoinEnd BeforeJoinAfterRepair() override {
     return before_join ? before_join() : JoinEnd::kJoined;
   }
@@ -620,7 +627,7 @@ int RunSplitCommand(const CommandLine& line) {
       return kExitRefused;
     }
   }
-  WarnUnfitSourceName(job.source_path);
+  WarnUnfitSourceName(SourceNameOf(job));
   if (!MakeFolder(job.destination_folder)) return kExitFailed;
   // With a checksum file the source goes only once it is written too (with
   // recovery files, once they are: SplitWithRecovery).
@@ -642,7 +649,7 @@ int RunSplitCommand(const CommandLine& line) {
     const bool left_removed =
         !line.force || RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet);
     if (line.checksum_file) {
-      checksum = MakeChecksumFile(first, pieces, job.source_path, *digest, running, line.quiet);
+      checksum = MakeChecksumFile(first, pieces, SourceNameOf(job), *digest, running, line.quiet);
     }
     return left_removed;
   };
@@ -697,6 +704,27 @@ int RunSplitCommand(const CommandLine& line) {
   return status;
 }
 
+namespace {
+
+// join -o -: no folder or output file to check; the pieces' report and
+// every message go to standard error.
+int JoinToStandardOutput(const CommandLine& line, ConsoleUi& ui, RunningFlag& running) {
+  RunContext context{ui, running, [] { return false; }, nullptr};
+  context.blowfish_pauses = false;
+  context.threads = line.threads;
+  ConsoleRepairView view(ui, running, false);
+  view.report_to = Stream::kErr;
+  view.before_join = [&ui]() {
+    ui.FinishProgress();
+    return JoinEnd::kJoined;
+  };
+  const JoinRepairEnd end = JoinWithRepair(line.join, context, view);
+  ui.FinishProgress();
+  return JoinExit(end.outcome, ui);
+}
+
+}  // namespace
+
 int RunJoinCommand(const CommandLine& line) {
   RunningFlag running{1};
   InstallStopHandler(&running);
@@ -712,6 +740,7 @@ int RunJoinCommand(const CommandLine& line) {
   });
 
   const JoinRequest& request = line.join;
+  if (request.to_standard_output) return JoinToStandardOutput(line, ui, running);
   if (!CheckFolderGiven(request.destination_folder)) return kExitRefused;
   // The output checked and the folder made only for a run the engine will
   // not refuse at once; the engine tells its own refusals.
@@ -796,12 +825,12 @@ int RunInfoCommand(const CommandLine& line) {
 // verify's own check of the set: by its recovery files, else by decoding it.
 static int VerifySet(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running) {
   recovery::RecoverySet set;
-  if (FindRecoveryFiles(line.path).empty()) {
+  if (SetRecoveryFiles(line.path, line.recovery_file).empty()) {
     return VerifyByDecoding(line, ui, running, Msg().kNoRecoveryFiles);
   }
   // Recovery files that cannot be used (cut short, damaged, another set's)
   // leave the check that needs none.
-  if (!LoadSetRecovery(line.path, &set, true)) {
+  if (!LoadSetRecovery(line.path, &set, true, line.recovery_file)) {
     return VerifyByDecoding(line, ui, running, Msg().kRecoveryUnusable);
   }
   for (const std::string& name : DescribedOutsideSet(set, line.path)) {
@@ -849,7 +878,7 @@ int RunRepairCommand(const CommandLine& line) {
   InstallStopHandler(&running);
   ConsoleUi ui(line.quiet, nullptr);
   ConsoleRepairView view(ui, running, false);
-  const SetRepair repair = RepairSet(line.path, line.threads, running, view);
+  const SetRepair repair = RepairSet(line.path, line.threads, running, view, line.recovery_file);
   switch (repair.result) {
     case SetRepairResult::kNoRecoveryFiles:
       Say(Format(Msg().kNoRecoveryFilesBeside,

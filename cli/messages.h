@@ -41,6 +41,12 @@ namespace kelvaros::cli {
   X(kPasswordFileNeedsEncrypt) \
   X(kSfxOptionsNeedSfx) \
   X(kBlockSizeNeedsRecovery) \
+  X(kOutputOnlyStdout) \
+  X(kStdoutNoFileOptions) \
+  X(kVerifyingFirst) \
+  X(kStreamNeedsName) \
+  X(kStreamNoCount) \
+  X(kStreamNoDelete) \
   X(kHelpHint) \
   /* Passwords and the self-joining options. */ \
   X(kPasswordFileUnreadable) \

@@ -38,6 +38,19 @@ const MessageTable& EnglishMessages() {
     t.kPasswordFileNeedsEncrypt = "--password-file needs -e";
     t.kSfxOptionsNeedSfx = "the --sfx-... options need --sfx";
     t.kBlockSizeNeedsRecovery = "--block-size needs --recovery";
+    t.kOutputOnlyStdout =
+        "-o takes '-' (standard output), not '%s'; the folder of the joined file is given with -d";
+    t.kStdoutNoFileOptions =
+        "join -o - writes no file: -d, -f and --delete-pieces do not go with it";
+    t.kVerifyingFirst =
+        "the joined file goes to standard output: every piece is checked against the recovery "
+        "files first";
+    t.kStreamNeedsName =
+        "split - (standard input) needs -n BASE: the name of the pieces and of the joined file";
+    t.kStreamNoCount =
+        "split - cannot cut standard input into a number of pieces (its length is known only at "
+        "its end): give a piece size with -s or -p";
+    t.kStreamNoDelete = "split - has no source file to delete: --delete-source is for a file";
     t.kHelpHint = "Run 'kelvaros --help' for the options.\n";
 
     // Passwords and the self-joining options.

@@ -38,6 +38,12 @@ const MessageTable& ChineseMessages() {
     t.kPasswordFileNeedsEncrypt = "--password-file 需要 -e";
     t.kSfxOptionsNeedSfx = "--sfx-... 选项需要 --sfx";
     t.kBlockSizeNeedsRecovery = "--block-size 需要 --recovery";
+    t.kOutputOnlyStdout = "-o 只接受 '-'（标准输出），而不是 '%s'；合并文件的文件夹用 -d 给出";
+    t.kStdoutNoFileOptions = "join -o - 不写文件：-d、-f 和 --delete-pieces 不能与它同用";
+    t.kVerifyingFirst = "合并的文件写到标准输出：先用恢复文件检查每个分割文件";
+    t.kStreamNeedsName = "split -（标准输入）需要 -n BASE：分割文件和合并后文件的名称";
+    t.kStreamNoCount = "split - 无法把标准输入分成指定数目的分割文件（其长度到结束时才知道）：请用 -s 或 -p 指定分割文件大小";
+    t.kStreamNoDelete = "split - 没有可删除的来源文件：--delete-source 只用于文件";
     t.kHelpHint = "运行 'kelvaros --help' 查看选项。\n";
 
     // Passwords and the self-joining options.

@@ -50,6 +50,17 @@ bool File::Open(const std::string& path, Mode mode) {
   return true;
 }
 
+bool File::OpenStandard(Standard which) {
+  Close();
+  position_ = 0;
+  file_os::Handle handle = kNoHandle;
+  last_error_ = file_os::OpenStandard(which, &handle);
+  if (last_error_ != 0) return false;
+  handle_ = handle;
+  faulty_ = false;
+  return true;
+}
+
 bool File::IsOpen() const { return handle_ != kNoHandle; }
 
 bool File::Ready() const {

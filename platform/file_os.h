@@ -24,6 +24,8 @@ constexpr uint32_t kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 // Opens path as `mode` says (platform.h); *end is the size of the file for
 // kAppend, where the position starts, else 0.
 uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t* end);
+// A handle of its own on standard input or output.
+uint32_t OpenStandard(File::Standard which, Handle* handle);
 // Moves at most n bytes once; *moved 0 without an error is the end of the
 // file (Read) or no progress (Write).
 uint32_t Read(Handle handle, void* buffer, size_t n, size_t* moved);

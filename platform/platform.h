@@ -36,6 +36,7 @@ class File {
     kAppend,          // open existing or create, position at the end
     kCreateNew,       // create; fails (kErrorFileExists) when the name exists
     kUpdate,          // existing file, written in place (no truncation)
+    kReadUpdate,      // existing file, read and written in place (no truncation)
   };
   // The writing modes never open through a symbolic link at the last
   // component of the path: they fail with kErrorIsLink (kCreateNew with
@@ -49,6 +50,11 @@ class File {
   File& operator=(const File&) = delete;
 
   bool Open(const std::string& path, Mode mode);
+  // The process's standard input (read) or output (written) through a
+  // handle of its own, closed with this object; the stream itself stays
+  // open. Seek and Size mean nothing on a pipe.
+  enum class Standard { kInput, kOutput };
+  bool OpenStandard(Standard which);
   bool IsOpen() const;
   // Bytes read; fewer than n only at end of file or on an error (then
   // LastError() is nonzero).

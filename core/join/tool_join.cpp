@@ -51,6 +51,9 @@ class ToolJoin {
   void ShowFailure() {
     Show(trailer_.encrypted ? texts::kJoinFailedEncrypted : texts::kJoinFailed,
          texts::kCaptionFailed, MessageIcon::kError);
+    if (request_.to_standard_output && written_ > 0) {
+      Show(texts::kStandardOutputUnverified, texts::kCaptionFailed, MessageIcon::kError);
+    }
   }
   bool OutputIsAPiece();
   JoinEnd Check();
@@ -76,7 +79,8 @@ class ToolJoin {
   platform::File& piece_ = set_.first;
   const SetLayout& layout_ = set_.layout;
   StagedOutput output_;
-  std::string output_path_;
+  std::string output_path_;  // empty for standard output
+  platform::File standard_output_;  // the output, when it is standard output
   // The pieces read, in order: the only ones the delete option removes.
   std::vector<std::string> read_pieces_;
   uint32_t crc_ = 0;
@@ -134,7 +138,7 @@ JoinEnd ToolJoin::Check() {
     Error(texts::kBadInputFile);
     return JoinEnd::kRefused;
   }
-  output_path_ = JoinPath(request_.destination_folder, name);
+  if (!request_.to_standard_output) output_path_ = JoinPath(request_.destination_folder, name);
   if (output_path_.size() > kMaxPath) {
     Error(texts::kPathTooLong);
     return JoinEnd::kRefused;
@@ -164,6 +168,11 @@ JoinEnd ToolJoin::Check() {
       return JoinEnd::kChecksumFailed;
     case ReadingEnd::kUnreadable:
       return ReadFailed(request_.first_piece);
+  }
+  if (request_.to_standard_output) {
+    if (standard_output_.OpenStandard(platform::File::Standard::kOutput)) return JoinEnd::kJoined;
+    Error(texts::kOutputNotCreated);
+    return JoinEnd::kFailed;
   }
   // Only now, with everything known, is a file made: beside the output,
   // never over it.
@@ -227,7 +236,9 @@ JoinEnd ToolJoin::Transfer() {
   progress_.Begin(trailer_.total_size);
   ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_);
   SetJoinResult result =
-      JoinSet(trailer_, layout_, *set_.reader, piece_, &output_.file(), output_path_, policy);
+      JoinSet(trailer_, layout_, *set_.reader, piece_,
+              request_.to_standard_output ? &standard_output_ : &output_.file(), output_path_,
+              policy);
   read_pieces_ = result.pieces_read;
   crc_ = result.crc;
   written_ = result.written;
@@ -255,6 +266,9 @@ JoinEnd ToolJoin::Finish(bool damaged) {
   if (damaged) {
     if (IsSealed(trailer_)) {
       ShowSealBroken(damaged_piece_);
+      if (request_.to_standard_output && written_ > 0) {
+        Show(texts::kStandardOutputUnverified, texts::kCaptionFailed, MessageIcon::kError);
+      }
     } else {
       ShowFailure();
     }
@@ -276,6 +290,15 @@ JoinEnd ToolJoin::Finish(bool damaged) {
   bool deleting = ctx_.delete_when_done && ctx_.delete_when_done();
   bool unverifiable = deleting && trailer_.encrypted && !trailer_.checksum;
   if (unverifiable) deleting = false;
+  if (request_.to_standard_output) {
+    // What the reader of the stream has is all there is: the pieces stay.
+    if (!standard_output_.Close()) {
+      Error(texts::kWriteFailed);
+      return JoinEnd::kFailed;
+    }
+    Show(texts::kJoined, texts::kCaptionSuccess, MessageIcon::kInformation);
+    return JoinEnd::kJoined;
+  }
   uint32_t error = 0;
   verified_ = true;  // complete: kept even when it cannot be put in place
   if (!output_.Commit(request_.replace_existing, deleting, &error)) {

@@ -22,6 +22,13 @@ struct JoinRequest {
   bool replace_existing = true;
   // The stop flag is looked at after every block, not only between pieces.
   bool stop_within_piece = false;
+  // The file goes to the process's standard output (destination_folder
+  // and replace_existing unused): no file is made, and a checksum that
+  // fails at the end concerns bytes already written there.
+  bool to_standard_output = false;
+  // A recovery file the user named (empty: those beside the set, by any
+  // name; SetRecoveryFiles).
+  std::string recovery_file;
 };
 
 // The tool's join ends (JoinEnd) in kJoined ("文件已合并"),

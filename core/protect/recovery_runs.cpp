@@ -35,9 +35,10 @@ SetRepair RepairLoaded(const recovery::RecoverySet& set, const std::string& firs
 // The recovery files beside a first piece, read; false when there are
 // none. *loaded: whether they can be used. `quick` trusts the recovery
 // blocks by their headers: enough to count them, before a join.
+// `named`: a recovery file the user gave (SetRecoveryFiles).
 bool ReadRecoverySet(const std::string& first_piece, recovery::RecoverySet* set, bool* loaded,
-                     bool quick = false) {
-  const std::vector<std::string> files = FindRecoveryFiles(first_piece);
+                     bool quick = false, const std::string& named = std::string()) {
+  const std::vector<std::string> files = SetRecoveryFiles(first_piece, named);
   *loaded = false;
   if (files.empty()) return false;
   *set = recovery::RecoverySet();
@@ -78,11 +79,11 @@ SplitRecoveryEnd SplitWithRecovery(const SplitJob& job, const RunContext& ctx,
 }
 
 SetRepair RepairSet(const std::string& first_piece, unsigned threads, const RunningFlag& running,
-                    RepairView& view) {
+                    RepairView& view, const std::string& named) {
   SetRepair repair;
   recovery::RecoverySet set;
   bool loaded = false;
-  if (!ReadRecoverySet(first_piece, &set, &loaded)) return repair;
+  if (!ReadRecoverySet(first_piece, &set, &loaded, false, named)) return repair;
   view.Loaded(set.notes);
   if (!loaded) {
     repair.result = SetRepairResult::kUnusable;
@@ -99,13 +100,44 @@ JoinRepairEnd JoinWithRepair(const JoinRequest& request, const RunContext& ctx,
   bool loaded = false;
   // Counted quickly first: a set whose pieces are all there costs the join
   // no more than that.
-  const bool present = ReadRecoverySet(request.first_piece, &set, &loaded, true);
+  const bool present = ReadRecoverySet(request.first_piece, &set, &loaded, true, request.recovery_file);
+  // Bytes written to standard output cannot be taken back: every piece is
+  // checked (and repaired when it needs it) before the first is written.
+  if (present && loaded && request.to_standard_output) {
+    view.VerifyingFirst();
+    ReadRecoverySet(request.first_piece, &set, &loaded, false, request.recovery_file);
+    view.Loaded(set.notes);
+    if (loaded) {
+      end.repair = RepairLoaded(set, request.first_piece, ctx.threads, ctx.running, view);
+    } else {
+      end.repair.result = SetRepairResult::kUnusable;
+      view.Ended(end.repair);
+    }
+    switch (end.repair.result) {
+      case SetRepairResult::kStopped:
+        end.outcome = JoinEnd::kStopped;
+        return end;
+      case SetRepairResult::kNotEnough:
+      case SetRepairResult::kFailed:
+        // Damage the recovery files cannot mend: nothing is written.
+        end.outcome = JoinEnd::kChecksumFailed;
+        return end;
+      case SetRepairResult::kRepaired:
+        end.outcome = view.BeforeJoinAfterRepair();
+        if (end.outcome != JoinEnd::kJoined) return end;
+        break;
+      default:
+        break;
+    }
+    end.outcome = RunJoin(request, ctx);
+    return end;
+  }
   if (present && loaded && RebuildableBeforeJoin(set, request.first_piece)) {
     // Repair first: the join then never meets the missing pieces. When the
     // repair cannot help after all, it has been told and the join goes on
     // as it would have without it.
     view.RepairingFirst();
-    ReadRecoverySet(request.first_piece, &set, &loaded);
+    ReadRecoverySet(request.first_piece, &set, &loaded, false, request.recovery_file);
     view.Loaded(set.notes);
     if (loaded) {
       end.repair = RepairLoaded(set, request.first_piece, ctx.threads, ctx.running, view);
@@ -126,11 +158,11 @@ JoinRepairEnd JoinWithRepair(const JoinRequest& request, const RunContext& ctx,
   }
   std::string partial;  // the first join's output, kept under its incomplete name
   end.outcome = RunJoin(request, ctx, &partial);
-  if (!present ||
+  if (!present || request.to_standard_output ||
       (end.outcome != JoinEnd::kAbandoned && end.outcome != JoinEnd::kChecksumFailed)) {
     return end;
   }
-  if (!ReadRecoverySet(request.first_piece, &set, &loaded)) return end;
+  if (!ReadRecoverySet(request.first_piece, &set, &loaded, false, request.recovery_file)) return end;
   view.Loaded(set.notes);
   if (!loaded) {
     end.repair.result = SetRepairResult::kUnusable;

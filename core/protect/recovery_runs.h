@@ -89,9 +89,10 @@ class RepairView {
 };
 
 // Checks the pieces of the set whose first piece is `first_piece` against
-// the recovery files beside it and rebuilds what they can.
+// the recovery files beside it (SetRecoveryFiles: by any name; `named`, a
+// file the user gave, first) and rebuilds what they can.
 SetRepair RepairSet(const std::string& first_piece, unsigned threads, const RunningFlag& running,
-                    RepairView& view);
+                    RepairView& view, const std::string& named = std::string());
 
 // --- A join that repairs its set --------------------------------------------
 
@@ -104,6 +105,9 @@ class JoinRepairView : public RepairView {
   // The join was given up or its checksum failed: the recovery files are
   // tried.
   virtual void RepairingAfterJoin() {}
+  // The join writes to standard output: every piece is checked against
+  // the recovery files (and repaired) before it begins.
+  virtual void VerifyingFirst() {}
   // Pieces were rebuilt: whatever depends on them (a first piece that was
   // missing) is checked before the join. An outcome other than kCompleted
   // ends the run with it.
@@ -124,7 +128,9 @@ struct JoinRepairEnd {
 // repair and, when pieces were rebuilt, a second join (whose success
 // removes what the first kept under its incomplete name). A repair that
 // cannot help is told and the join's outcome stands; no set is repaired
-// twice in a run.
+// twice in a run. A join to standard output checks every piece against
+// the recovery files first, repairs what needs it, and joins once; a set
+// they cannot mend is not joined (kChecksumFailed).
 JoinRepairEnd JoinWithRepair(const JoinRequest& request, const RunContext& ctx,
                              JoinRepairView& view);
 

@@ -2,6 +2,7 @@
 #include "core/protect/set_recovery.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <cstdio>
 #include <memory>
@@ -162,8 +163,80 @@ PlanResult PlanSetRecovery(const std::string& first_piece, int piece_count, int 
   return PlanResult::kReady;
 }
 
+namespace {
+
+// The *.par2 files in `folder` (the extension in any case), by name.
+std::vector<std::string> Par2FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::vector<std::string> found;
+  if (!platform::ListFiles(folder, &names)) return found;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (name.size() <= 5) continue;
+    std::string end = name.substr(name.size() - 5);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (end == ".par2") found.push_back(JoinPath(folder, name));
+  }
+  return found;
+}
+
+// The recovery set one file belongs to, read by its packets' headers.
+bool ReadRecoveryHeaders(const std::string& path, recovery::RecoverySet* set) {
+  *set = recovery::RecoverySet();
+  return recovery::LoadRecoverySet({path}, set, false) == recovery::LoadResult::kLoaded;
+}
+
+// Whether a recovery set protects the set whose names are `pieces`, in
+// `folder`: one of the files it describes at least is one of them, of the
+// size it has there (a piece damaged or missing is what the others are
+// for; files it describes besides the pieces are checked, never written).
+bool ProtectsSet(const recovery::RecoverySet& set, const SetNames& pieces,
+                 const std::string& folder) {
+  for (const Md5Value& id : set.file_ids) {
+    auto found = set.files.find(id);
+    if (found == set.files.end() || pieces.IndexOf(found->second.name) < 0) continue;
+    const uint64_t size = platform::FileSize(JoinPath(folder, found->second.name));
+    if (size > 0 && size == found->second.length) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> SetRecoveryFiles(const std::string& first_piece,
+                                          const std::string& named) {
+  std::vector<std::string> found;
+  recovery::RecoverySet set;
+  if (!named.empty()) {
+    found.push_back(named);
+    if (!ReadRecoveryHeaders(named, &set)) return found;
+    const Md5Value id = set.set_id;
+    for (const std::string& path : Par2FilesIn(FolderOrCurrent(named))) {
+      if (platform::SameFile(path, named)) continue;
+      if (ReadRecoveryHeaders(path, &set) && set.set_id == id) found.push_back(path);
+    }
+    return found;
+  }
+  found = FindRecoveryFiles(first_piece);
+  if (!found.empty()) return found;
+  const std::string folder = FolderOrCurrent(first_piece);
+  const SetNames pieces = NamesOfSet(first_piece);
+  bool chosen = false;
+  Md5Value id{};
+  for (const std::string& path : Par2FilesIn(folder)) {
+    if (!ReadRecoveryHeaders(path, &set)) continue;
+    if (!chosen) {
+      if (!ProtectsSet(set, pieces, folder)) continue;
+      chosen = true;
+      id = set.set_id;
+    }
+    if (set.set_id == id) found.push_back(path);
+  }
+  return found;
+}
+
 std::string RecoverySummary(const std::string& first_piece) {
-  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  std::vector<std::string> files = SetRecoveryFiles(first_piece);
   if (files.empty()) return std::string();
   recovery::RecoverySet set;
   // A summary counts the recovery slices by their headers: reading all of
@@ -180,7 +253,7 @@ std::string RecoverySummary(const std::string& first_piece) {
 }
 
 std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piece) {
-  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  std::vector<std::string> files = SetRecoveryFiles(first_piece);
   if (files.empty()) return std::nullopt;
   recovery::RecoverySet set;
   if (recovery::LoadRecoverySet(files, &set, false) != recovery::LoadResult::kLoaded) {
@@ -297,7 +370,7 @@ SetRepair RepairSetPieces(const std::string& first_piece, unsigned threads,
                           const recovery::Progress& progress,
                           const std::function<void(RepairStep)>& step) {
   SetRepair repair;
-  std::vector<std::string> files = FindRecoveryFiles(first_piece);
+  std::vector<std::string> files = SetRecoveryFiles(first_piece);
   if (files.empty()) return repair;
   recovery::RecoverySet set;
   recovery::LoadResult loaded = recovery::LoadRecoverySet(files, &set);

@@ -124,6 +124,18 @@ class PieceHashesWhileSplitting : public PieceWriteObserver {
   size_t current_ = kNone;
 };
 
+// The recovery files of the set that starts with `first_piece`: those
+// named after its base (FindRecoveryFiles); when there are none, the
+// *.par2 files beside it, whatever they are called, of the first recovery
+// set (by name order) whose main packet protects the set's pieces: one at
+// least of the files it describes is named as a piece of the set and has
+// that piece's size on the disk. `named` (a file given by the user):
+// that file first, then the *.par2 files beside it of its recovery set,
+// whether or not they protect this set (the repair says what they
+// describe). Empty when there are none.
+std::vector<std::string> SetRecoveryFiles(const std::string& first_piece,
+                                          const std::string& named = std::string());
+
 // The line of the set's summary about its recovery files ("" when there
 // are none beside the first piece, or none usable).
 std::string RecoverySummary(const std::string& first_piece);

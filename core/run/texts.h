@@ -29,6 +29,9 @@ namespace kelvaros::texts {
   X(kSourceNotOpened) \
   X(kNameNotRecorded) \
   X(kEmptySource) \
+  X(kEmptyStream) \
+  X(kStreamNotSealed) \
+  X(kStandardOutputUnverified) \
   X(kTargetNotCreated) \
   X(kStaleRecoveryKept) \
   X(kAbandoned) \

@@ -41,6 +41,12 @@ const Table& EnglishTable() {
         "The file name or a self-joining text has characters the Windows code page cannot "
         "hold! Aborting";
     t.kEmptySource = "The source file is empty (0 bytes): nothing to split!";
+    t.kEmptyStream = "Standard input gave no bytes: nothing to split!";
+    t.kStandardOutputUnverified =
+        "The bytes already written to standard output do not match the set: do not use them.";
+    t.kStreamNotSealed =
+        "A sealed set binds its size from its first byte, which standard input tells only at its end: "
+        "split a file, or choose another cipher (--cipher blowfish).";
     t.kTargetNotCreated = "Cannot create the target file! Aborting";
     t.kStaleRecoveryKept =
         "Cannot remove the old recovery file %s of a set of the same name! Aborting";

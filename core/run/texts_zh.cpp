@@ -41,6 +41,10 @@ const Table& ChineseTable() {
     // (that of the Windows programs) has no characters for.
     t.kNameNotRecorded = "文件名或自解压文字含有 Windows 代码页无法表示的字符！放弃：（";
     t.kEmptySource = "来源文件是空的（0 字节），无需分割！";
+    t.kEmptyStream = "标准输入没有给出任何字节，无需分割！";
+    t.kStandardOutputUnverified = "已经写到标准输出的字节与文件集不符：请勿使用。";
+    t.kStreamNotSealed =
+        "密封的文件集从第一个字节起就绑定其大小，而标准输入到结束时才知道大小：请分割文件，或选择其他加密方式（--cipher blowfish）。";
     t.kTargetNotCreated = "无法创建目标文件！放弃：（";
     // A split over a set of the same name whose recovery files cannot be
     // removed (they would rebuild the new pieces into the old ones).

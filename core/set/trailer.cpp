@@ -122,6 +122,16 @@ bool PieceTrailer::WriteChecksumInto(const std::string& path, uint64_t record_at
   return file.Close() && written;
 }
 
+bool PieceTrailer::WriteRecordInto(const std::string& path, uint64_t record_at,
+                                   bool flush) const {
+  const std::string record = Serialize();
+  platform::File file;
+  if (!file.Open(path, platform::File::Mode::kUpdate)) return false;
+  bool written = file.Seek(record_at) && file.Write(record.data(), record.size()) &&
+                 (!flush || file.Flush());
+  return file.Close() && written;
+}
+
 void PieceTrailer::Invalidate() {
   *this = PieceTrailer();
   piece_count = -1;

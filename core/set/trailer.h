@@ -65,6 +65,9 @@ struct PieceTrailer {
   // `record_at` in the file at path (the rest of the file unchanged); with
   // `flush`, on the disk before it returns.
   bool WriteChecksumInto(const std::string& path, uint64_t record_at, bool flush) const;
+  // Writes the whole record over the one of the same length that starts
+  // at `record_at` (a split from a stream completes its counts this way).
+  bool WriteRecordInto(const std::string& path, uint64_t record_at, bool flush) const;
   // Reads from the file's position. On any failure (wrong signature, piece
   // count below 1, end of file, a counted text running past the end of the
   // file) the record is cleared, piece_count becomes -1 and the result is

@@ -49,10 +49,33 @@ uint64_t MostBytesWritten(const SplitJob& job, uint64_t joiner_size) {
   return data + joiner_size + 64 * 1024 + static_cast<uint64_t>(job.piece_count) * 16;
 }
 
+// Inserts one byte at `at` in the file at path, the bytes behind it moved
+// up by one, from the end down, a buffer at a time.
+bool InsertByte(const std::string& path, uint64_t at, uint8_t byte) {
+  platform::File file;
+  uint64_t size = 0;
+  if (!file.Open(path, platform::File::Mode::kReadUpdate) || !file.Size(&size) || size < at) {
+    return false;
+  }
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size - at, 1u << 20)));
+  uint64_t end = size;
+  while (end > at) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), end - at));
+    if (!file.Seek(end - n) || file.Read(buffer.data(), n) != n || !file.Seek(end - n + 1) ||
+        !file.Write(buffer.data(), n)) {
+      return false;
+    }
+    end -= n;
+  }
+  const bool written = file.Seek(at) && file.Write(&byte, 1);
+  return file.Close() && written;
+}
+
 }  // namespace
 
 uint64_t LargestPieceBound(const SplitJob& job, uint64_t joiner_size) {
-  const uint64_t set = MostBytesWritten(job, joiner_size);
+  // A stream's set may be as large as any: its pieces bound it.
+  const uint64_t set = job.from_stream ? UINT64_MAX : MostBytesWritten(job, joiner_size);
   if (job.piece_size >= set) return set;
   uint64_t data = job.piece_size;
   // A piece of records closes at the first that would fill it: their
@@ -137,16 +160,22 @@ class Splitter {
     return false;
   }
   bool SourceUnchanged() {
+    if (job_.from_stream) return true;
     platform::FileStamp now;
     return platform::StampOf(job_.source_path, &now) && now == source_stamp_;
   }
   bool MakeDurable();
   bool WouldOverwriteSource(const std::string& path) {
-    if (!platform::SameFile(job_.source_path, path)) return false;
+    if (job_.from_stream || !platform::SameFile(job_.source_path, path)) return false;
     Error(texts::kPieceIsSource);
     return true;
   }
   bool PutChecksumInTrailer();
+  bool OpenSource();
+  void CompleteStreamSet();
+  bool PutPaddingCount();
+  // The total size while it is not known (a stream's): room for any piece.
+  uint64_t KnownTotal() const { return job_.from_stream ? UINT64_MAX : job_.total_size; }
   SplitOutcome Prepare();
   SplitOutcome Transfer();
   SplitOutcome Next();
@@ -202,7 +231,43 @@ class Splitter {
   SplitOutcome read_outcome_ = SplitOutcome::kCompleted;
   SplitOutcome write_outcome_ = SplitOutcome::kCompleted;
   uint8_t cipher_tail_[8] = {};  // behind the last data byte, enciphered
+  // A stream's first buffer, read before anything is written (an empty
+  // stream writes nothing); handed to the first unit.
+  std::vector<uint8_t> first_buffer_;
+  size_t first_read_ = 0;
+  bool first_pending_ = false;
 };
+
+// Opens the source; a stream's first buffer is read here, so that an
+// empty one is refused before anything is written.
+bool Splitter::OpenSource() {
+  if (!job_.from_stream) {
+    if (source_.Open(job_.source_path, platform::File::Mode::kReadSequential)) return true;
+    Error(texts::kSourceNotOpened);
+    return false;
+  }
+  if (!source_.OpenStandard(platform::File::Standard::kInput)) {
+    Error(texts::kSourceNotOpened);
+    return false;
+  }
+  try {
+    first_buffer_.assign(job_.buffer_size, 0);
+  } catch (const std::bad_alloc&) {
+    Error(texts::kOutOfMemory);
+    return false;
+  }
+  first_read_ = source_.Read(first_buffer_.data(), job_.buffer_size);
+  if (source_.LastError() != 0) {
+    Error(texts::kSourceReadFailed);
+    return false;
+  }
+  if (first_read_ == 0) {
+    Error(texts::kEmptyStream);
+    return false;
+  }
+  first_pending_ = true;
+  return true;
+}
 
 SplitOutcome Splitter::Prepare() {
   // The recorded names first: one the recorded code page cannot hold is
@@ -214,13 +279,15 @@ SplitOutcome Splitter::Prepare() {
   }
   // Taken before anything is read: a source changed during the run is
   // found at its end.
-  if (!platform::StampOf(job_.source_path, &source_stamp_)) {
+  if (!job_.from_stream && !platform::StampOf(job_.source_path, &source_stamp_)) {
     Error(texts::kSourceNotOpened);
     return SplitOutcome::kFailed;
   }
   uint32_t crc = 0;
   bool crc_read = true;
-  if (job_.total_size > 0 && !job_.skip_checksum) {
+  // A stream is read once: its checksum is always taken as it is split.
+  checksum_as_we_go_ = job_.from_stream && !job_.skip_checksum;
+  if (!job_.from_stream && job_.total_size > 0 && !job_.skip_checksum) {
     uint64_t free = 0;
     uint64_t joiner = job_.self_joining && joiner_ ? joiner_->JoinerSize() : 0;
     checksum_as_we_go_ = platform::FreeSpace(job_.destination_folder, &free) &&
@@ -230,10 +297,7 @@ SplitOutcome Splitter::Prepare() {
       crc_read = SourceChecksum(job_.source_path, ctx_.running, &crc);
     }
   }
-  if (!source_.Open(job_.source_path, platform::File::Mode::kReadSequential)) {
-    Error(texts::kSourceNotOpened);
-    return SplitOutcome::kFailed;
-  }
+  if (!OpenSource()) return SplitOutcome::kFailed;
   if (!crc_read) {
     Error(texts::kSourceReadFailed);
     return SplitOutcome::kFailed;
@@ -288,7 +352,7 @@ SplitOutcome Splitter::Prepare() {
   const std::string& first = names_.first_piece();
   if (!job_.self_joining && WouldOverwriteSource(first)) return SplitOutcome::kFailed;
 
-  if (!CheckSpace(0, first, job_.total_size, job_.piece_size, ui_)) {
+  if (!CheckSpace(0, first, KnownTotal(), job_.piece_size, ui_)) {
     Abandon();
     return SplitOutcome::kAbandoned;
   }
@@ -307,7 +371,8 @@ SplitOutcome Splitter::Prepare() {
       return SplitOutcome::kFailed;
     }
   }
-  progress_.Begin(job_.total_size);
+  // A stream's length, and so its bar, is known only at its end.
+  if (!job_.from_stream) progress_.Begin(job_.total_size);
   padding_ = PaddingCount(job_.total_size);
   if (job_.piece_count == 1 && !Write(&padding_, 1)) return SplitOutcome::kFailed;
   if (sealed_) {
@@ -343,7 +408,7 @@ SplitOutcome Splitter::Next() {
   ++index_;
   std::string name = names_.Piece(index_);
   if (WouldOverwriteSource(name)) return SplitOutcome::kFailed;
-  if (!CheckSpace(index_, name, job_.total_size, job_.piece_size, ui_)) {
+  if (!CheckSpace(index_, name, KnownTotal(), job_.piece_size, ui_)) {
     Abandon();
     return SplitOutcome::kAbandoned;
   }
@@ -370,11 +435,20 @@ bool Splitter::ReadUnit(SplitUnit& unit) {
     read_outcome_ = SplitOutcome::kStopped;
     return false;
   }
-  unit.n = source_.Read(unit.data.data(), job_.buffer_size);
+  if (first_pending_) {
+    std::copy(first_buffer_.begin(), first_buffer_.begin() + first_read_, unit.data.begin());
+    unit.n = first_read_;
+    first_pending_ = false;
+    std::vector<uint8_t>().swap(first_buffer_);
+  } else {
+    unit.n = source_.Read(unit.data.data(), job_.buffer_size);
+  }
   // A source that cannot be read to its end, or that is longer than
-  // measured, would make a set whose trailer does not describe it.
-  if (source_.LastError() != 0 || processed_ + unit.n > job_.total_size ||
-      (unit.n == 0 && processed_ != job_.total_size)) {
+  // measured, would make a set whose trailer does not describe it (a
+  // stream's length is what it gives).
+  if (source_.LastError() != 0 ||
+      (!job_.from_stream && (processed_ + unit.n > job_.total_size ||
+                             (unit.n == 0 && processed_ != job_.total_size)))) {
     read_outcome_ = SplitOutcome::kFailed;  // told once writing has ended
     return false;
   }
@@ -514,7 +588,7 @@ SplitOutcome Splitter::Transfer() {
                    write_outcome_ = WriteUnit(unit);
                    if (write_outcome_ != SplitOutcome::kCompleted) return false;
                    pacer.Add(unit.n);
-                   progress_.Update(unit.offset + unit.n, job_.total_size);
+                   if (!job_.from_stream) progress_.Update(unit.offset + unit.n, job_.total_size);
                    return true;
                  });
   } catch (const std::bad_alloc&) {
@@ -526,6 +600,7 @@ SplitOutcome Splitter::Transfer() {
   if (write_outcome_ != SplitOutcome::kCompleted) return write_outcome_;
   if (read_outcome_ == SplitOutcome::kFailed) Error(texts::kSourceReadFailed);
   if (!source_ended_) return read_outcome_;
+  if (job_.from_stream) CompleteStreamSet();
   if (sealed_ && next_chunk_ == 0) {
     SplitOutcome sealed = SealEmptySource();
     if (sealed != SplitOutcome::kCompleted) return sealed;
@@ -535,6 +610,35 @@ SplitOutcome Splitter::Transfer() {
   uint8_t zeros[8] = {};
   if (!Write(blowfish_ ? cipher_tail_ : zeros, padding_)) return SplitOutcome::kFailed;
   return CloseOutput() ? SplitOutcome::kCompleted : SplitOutcome::kFailed;
+}
+
+// A stream has ended: its length gives the counts a file's split knows
+// from the start (the pieces planned, as CheckSplitRequest and Prepare work
+// them out, and the padding).
+void Splitter::CompleteStreamSet() {
+  job_.total_size = processed_;
+  int32_t count = 0;
+  uint64_t piece_size = 0;
+  WorkOutPieces(SplitMode::kBySize, static_cast<int64_t>(job_.piece_size), 1, job_.total_size,
+                &piece_size, &count);
+  if (job_.self_joining && job_.fit_medium) {
+    count = PieceCount(job_.total_size, job_.piece_size, first_piece_data_);
+  }
+  job_.piece_count = count;
+  trailer_.piece_count = count;
+  trailer_.total_size = job_.total_size;
+  padding_ = PaddingCount(job_.total_size);
+}
+
+// The padding count a file's split writes as the first data byte of its
+// planned last piece (when the set reaches that piece): put in place once
+// a stream's pieces are closed, the piece's data moved up by one byte.
+bool Splitter::PutPaddingCount() {
+  const int at_piece = job_.piece_count - 1;
+  if (at_piece < 0 || at_piece > index_) return true;
+  uint64_t at = 0;
+  if (at_piece == 0) at = job_.self_joining ? trailer_.data_offset : trailer_.Length();
+  return InsertByte(written_[static_cast<size_t>(at_piece)], at, padding_);
 }
 
 // Sets the CRC-32 and its flag in the trailer already written, in one
@@ -552,7 +656,28 @@ bool Splitter::PutChecksumInTrailer() {
 
 SplitOutcome Splitter::Finish() {
   source_.Close();
-  if (checksum_as_we_go_ && !PutChecksumInTrailer()) {
+  if (job_.from_stream) {
+    if (!PutPaddingCount()) {
+      Error(texts::kWriteFailed);
+      return SplitOutcome::kFailed;
+    }
+    // The counts, the checksum and its flag: the whole record, once (a
+    // self-joining set's record not yet appended is appended below).
+    trailer_.crc32 = crc_;
+    trailer_.checksum = job_.skip_checksum ? 0 : 1;
+    bool written = true;
+    if (!job_.self_joining) {
+      written = trailer_.WriteRecordInto(written_.front(), 0, false);
+    } else if (trailer_appended_) {
+      const uint64_t size = platform::FileSize(exe_path_);
+      written = size >= trailer_.Length() &&
+                trailer_.WriteRecordInto(exe_path_, size - trailer_.Length(), false);
+    }
+    if (!written) {
+      Error(texts::kWriteFailed);
+      return SplitOutcome::kFailed;
+    }
+  } else if (checksum_as_we_go_ && !PutChecksumInTrailer()) {
     Error(texts::kWriteFailed);
     return SplitOutcome::kFailed;
   }
@@ -569,7 +694,8 @@ SplitOutcome Splitter::Finish() {
     Error(texts::kSourceReadFailed);
     return SplitOutcome::kFailed;
   }
-  if (ctx_.delete_when_done && ctx_.delete_when_done()) {
+  // A stream has no source to delete.
+  if (!job_.from_stream && ctx_.delete_when_done && ctx_.delete_when_done()) {
     if (!MakeDurable()) {
       Error(texts::kWriteFailed);
       return SplitOutcome::kFailed;

@@ -29,9 +29,13 @@ void WorkOutPieces(SplitMode mode, int64_t value, uint64_t unit, uint64_t total_
   *piece_size = size;
 }
 
+const std::string& SourceNameOf(const SplitJob& job) {
+  return job.from_stream ? job.base_name : job.source_path;
+}
+
 SetNames SetNamesOf(const SplitJob& job) {
   return SetNames::Written(job.destination_folder, job.base_name,
-                           job.keep_extension ? KeptExtension(job.source_path) : std::string(),
+                           job.keep_extension ? KeptExtension(SourceNameOf(job)) : std::string(),
                            job.self_joining);
 }
 
@@ -58,7 +62,7 @@ bool RecordSplitTexts(const SplitJob& job, PieceTrailer* trailer, RecordedText* 
   SfxOptions sfx;
   // An extraction path takes the place of the source's name.
   const bool extraction_path = job.self_joining && !job.sfx.extraction_path.empty();
-  if (!extraction_path && !platform::NativeToRecorded(FileNamePart(job.source_path), &output)) {
+  if (!extraction_path && !platform::NativeToRecorded(FileNamePart(SourceNameOf(job)), &output)) {
     *unfit = RecordedText::kOutputName;
     return false;
   }
@@ -112,7 +116,7 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
     out.password = request.password;
   }
   uint64_t unit = in_bytes ? 1 : request.unit_kb ? kKiB : kMiB;
-  if (request.source_path.empty() || request.destination_folder.empty() ||
+  if ((request.source_path.empty() && !request.from_stream) || request.destination_folder.empty() ||
       request.base_name.empty()) {
     return Fail(texts::kFieldsMissing);
   }
@@ -120,15 +124,21 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
       request.base_name.size() > kMaxPath) {
     return Fail(texts::kPathTooLong);
   }
-  out.source_path = request.source_path;
   out.destination_folder = request.destination_folder;
   out.base_name = request.base_name;
-  out.total_size = platform::FileSize(request.source_path);
-  // An empty file has nothing to cut: refused before anything is written
-  // (a missing one is told when the split opens it).
-  platform::FileStamp stamp;
-  if (out.total_size == 0 && platform::StampOf(request.source_path, &stamp)) {
-    return Fail(texts::kEmptySource);
+  out.from_stream = request.from_stream;
+  if (!out.from_stream) {
+    out.source_path = request.source_path;
+    out.total_size = platform::FileSize(request.source_path);
+    // An empty file has nothing to cut: refused before anything is written
+    // (a missing one is told when the split opens it; an empty stream when
+    // the split has read it).
+    platform::FileStamp stamp;
+    if (out.total_size == 0 && platform::StampOf(request.source_path, &stamp)) {
+      return Fail(texts::kEmptySource);
+    }
+  } else if (request.mode != SplitMode::kBySize) {
+    return Fail(texts::kBadCountValue, true);
   }
   out.compress = request.compress;
   out.self_joining = request.self_joining;
@@ -154,6 +164,7 @@ SplitCheck CheckSplitRequest(const SplitRequest& request, SplitJob* job,
   out.skip_checksum = options.skip_checksum;
   out.cipher = options.cipher;
   if (out.cipher == CipherKind::kSealed) {
+    if (out.encrypt && out.from_stream) return Fail(texts::kStreamNotSealed);
     if (!out.encrypt) {
       // A set without encryption records the simple cipher as it always
       // has: unencrypted sets stay as earlier versions made them.

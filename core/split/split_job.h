@@ -30,6 +30,10 @@ struct SplitRequest {
   bool encrypt = false;
   std::string password;  // 8-bit system code page bytes
   std::string source_path;
+  // The source is the process's standard input (source_path unused): its
+  // length is known only at its end, so the split is by size, the set is
+  // not sealed and its counts are completed in the first piece at the end.
+  bool from_stream = false;
   std::string destination_folder;
   std::string base_name;
   bool compress = false;
@@ -44,6 +48,7 @@ struct SplitRequest {
 
 struct SplitJob {
   std::string source_path;
+  bool from_stream = false;  // SplitRequest::from_stream; total_size then 0
   std::string destination_folder;
   std::string base_name;
   SplitMode mode = SplitMode::kBySize;
@@ -79,6 +84,9 @@ struct SplitCheck {
   uint32_t buffer_size = 0;
 };
 
+// The name the source is known by: its path, or for a stream the base
+// name (the joined file's name, and the extension a kept one comes from).
+const std::string& SourceNameOf(const SplitJob& job);
 // The names of the set a job writes.
 SetNames SetNamesOf(const SplitJob& job);
 // The path of the first piece a job writes (BASE.000, BASE-000.ext or

@@ -129,6 +129,9 @@ uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t
     case File::Mode::kUpdate:
       fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW);
       break;
+    case File::Mode::kReadUpdate:
+      fd = OpenRetrying(path.c_str(), O_RDWR | O_NOFOLLOW);
+      break;
     case File::Mode::kCreateNew:
       // O_EXCL fails on any existing name, a dangling link included.
       fd = OpenRetrying(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
@@ -192,6 +195,14 @@ uint32_t Size(Handle handle, uint64_t* size) {
   struct stat info;
   if (::fstat(static_cast<int>(handle), &info) != 0) return LastErrno();
   *size = static_cast<uint64_t>(info.st_size);
+  return 0;
+}
+
+uint32_t OpenStandard(File::Standard which, Handle* handle) {
+  const int fd = ::fcntl(which == File::Standard::kInput ? STDIN_FILENO : STDOUT_FILENO,
+                         F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return LastErrno();
+  *handle = fd;
   return 0;
 }
 

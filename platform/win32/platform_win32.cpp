@@ -113,7 +113,7 @@ namespace file_os {
 uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t* end) {
   *end = 0;
   if ((mode == File::Mode::kWrite || mode == File::Mode::kAppend ||
-       mode == File::Mode::kUpdate) &&
+       mode == File::Mode::kUpdate || mode == File::Mode::kReadUpdate) &&
       IsReparsePoint(path)) {
     return kErrorIsLink;
   }
@@ -131,6 +131,10 @@ uint32_t Open(const std::string& path, File::Mode mode, Handle* handle, uint64_t
       break;
     case File::Mode::kUpdate:
       opened = open_for_writing(OPEN_EXISTING);
+      break;
+    case File::Mode::kReadUpdate:
+      opened = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       break;
     case File::Mode::kCreateNew:
       opened = open_for_writing(CREATE_NEW);
@@ -163,7 +167,8 @@ uint32_t Read(Handle handle, void* buffer, size_t n, size_t* moved) {
   *moved = 0;
   if (!ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(n), &got, nullptr)) {
     uint32_t error = GetLastError();
-    return error == ERROR_HANDLE_EOF ? 0 : error;  // the end of the file
+    // The end of the file, or of a pipe whose writer has closed it.
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : error;
   }
   *moved = got;
   return 0;
@@ -197,6 +202,19 @@ uint32_t Size(Handle handle, uint64_t* size) {
   LARGE_INTEGER length;
   if (!GetFileSizeEx(AsHandle(handle), &length)) return GetLastError();
   *size = static_cast<uint64_t>(length.QuadPart);
+  return 0;
+}
+
+uint32_t OpenStandard(File::Standard which, Handle* handle) {
+  HANDLE standard = GetStdHandle(which == File::Standard::kInput ? STD_INPUT_HANDLE
+                                                                   : STD_OUTPUT_HANDLE);
+  if (standard == INVALID_HANDLE_VALUE || standard == nullptr) return kErrorInvalidHandle;
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return GetLastError();
+  }
+  *handle = reinterpret_cast<Handle>(own);
   return 0;
 }
 

@@ -17,7 +17,8 @@
 #       the Windows console program under Wine (names group), both ways
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
-#       info names refused passwords pieces sfx recovery recovery_safety checksum_file
+#       info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes
+#       recovery_names
 #       interrupt terminal
 #       boundaries durability)
 #   KELVAROS_CLI_CASES=REGEX tests/cli/run.sh
@@ -3090,7 +3091,318 @@ EOF
   umount disk
 }
 
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file interrupt terminal boundaries durability}
+# ---------------------------------------------------------------- recovery files by any name
+
+test_recovery_names() {
+  if [ "$have_par2" = 0 ]; then
+    echo "SKIP: recovery_names needs par2"
+    return 0
+  fi
+  # par2's files over the pieces under another name (a block a piece),
+  # beside files of another recovery set (named to come first) that
+  # protect other files: repair, verify and join find and use the right
+  # ones; the damage is missing, changed or cut-short pieces.
+  local name plan
+  while IFS='|' read -r name plan; do
+    begin "recovery by any name: $name"
+    mkfile 4000000 random src.bin
+    run split src.bin -s 401 --buffer 400 -q
+    mkdir saved out
+    cp S_src.0* saved/
+    mkfile 300000 random album.bin
+    par2 create -q -q -r10 aaa.par2 album.bin > /dev/null 2>&1
+    par2 create -q -q -s411268 -r30 other.par2 S_src.* > /dev/null 2>&1
+    damage "$plan"
+    run verify S_src.000
+    expect_rc 1
+    run repair S_src.000
+    expect_rc 0
+    expect_pieces_as saved
+    run verify S_src.000
+    expect_rc 0
+    # The join repairs the same damage by itself.
+    damage "$plan"
+    run join S_src.000 -d out -q
+    expect_rc 0
+    expect_same src.bin out/src.bin
+  done << 'EOF'
+a missing piece|d:S_src.002
+a changed piece|x:S_src.001
+a piece cut short and the first missing|t:S_src.003 d:S_src.000
+EOF
+
+  begin "recovery by any name: join -o - checks the pieces first with them"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  par2 create -q -q -s411268 -r10 backup.par2 S_src.* > /dev/null 2>&1
+  damage "x:S_src.002"
+  run join S_src.000 -o -
+  expect_rc 0
+  expect_same src.bin "$out_file"
+  expect_err "kelvaros: 已重建 S_src.002"
+
+  # Files that protect other files only are not the set's: none found.
+  begin "recovery by any name: another set's files are not used"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  mkfile 300000 random album.bin
+  par2 create -q -q -r10 album.par2 album.bin > /dev/null 2>&1
+  cp S_src.001 S_src.001.orig
+  damage "x:S_src.001"
+  run repair S_src.000
+  expect_rc 2
+  expect_err "kelvaros: 'S_src.000' 旁边没有恢复文件（S_src.par2）"
+  expect_no_err "已重建"
+
+  # --par2 FILE names them, in another folder: its volumes come with it.
+  begin "recovery by any name: --par2 names them in another folder"
+  mkfile 4000000 random src.bin
+  run split src.bin -s 401 --buffer 400 -q
+  mkdir saved kept
+  cp S_src.0* saved/
+  par2 create -q -q -s411268 -r30 mine.par2 S_src.* > /dev/null 2>&1
+  mv mine*.par2 kept/
+  damage "d:S_src.001 x:S_src.003"
+  run repair S_src.000
+  expect_rc 2
+  run repair S_src.000 --par2 "$(wp kept/mine.par2)"
+  expect_rc 0
+  expect_err "kelvaros: 已重建 S_src.001"
+  expect_err "kelvaros: 已重建 S_src.003"
+  expect_pieces_as saved
+  run verify S_src.000 --par2 "$(wp kept/mine.par2)"
+  expect_rc 0
+}
+
+# ---------------------------------------------------------------- pipes
+
+# run_piped FILE ARGS...: the program with FILE poured into its standard
+# input through a pipe (not a file it could measure or seek).
+run_piped() {
+  local from=$1
+  shift
+  if [ "$skipping" = 1 ]; then
+    : > "$out_file"
+    : > "$err_file"
+    rc=0
+    return 0
+  fi
+  cat -- "$from" | "${CLI[@]}" "$@" > "$out_file" 2> "$err_file"
+  rc=${PIPESTATUS[1]}
+}
+
+# expect_same_sets DIR1 DIR2: the same file names, each byte for byte.
+expect_same_sets() {
+  local a b f
+  a=$(cd "$1" && ls)
+  b=$(cd "$2" && ls)
+  if [ "$a" != "$b" ]; then
+    fail "different files: [$a] and [$b]"
+    return
+  fi
+  for f in $a; do
+    if ! cmp -s "$1/$f" "$2/$f"; then
+      fail "$2/$f is not the same as $1/$f"
+      return
+    fi
+  done
+  pass
+}
+
+test_pipes() {
+  # split - makes the set a split of the file named BASE makes, byte for
+  # byte: the counts, the checksum and the padding count completed when
+  # the stream ends (sizes that are and are not a multiple of the piece
+  # size, of 8, one piece and many); join -o - gives the file back.
+  local name size options first password
+  while IFS='|' read -r name size options first; do
+    password=()
+    [[ $options == *-e* ]] && password=(--password-file ../pw)
+    begin "pipes: split - is the file's set: $name"
+    mkdir file stream
+    mkfile "$size" random data.tar
+    # shellcheck disable=SC2086
+    run split data.tar -d file -n data.tar "${password[@]}" -q $options
+    expect_rc 0
+    # shellcheck disable=SC2086
+    run_piped data.tar split - -d stream -n data.tar "${password[@]}" $options
+    expect_rc 0
+    expect_err "$split_done"
+    expect_same_sets file stream
+    run join "$(wp "stream/$first")" -o - "${password[@]}" -q
+    expect_rc 0
+    expect_same data.tar "$out_file"
+  done << 'EOF'
+one piece|5001|-s 600K|data-000.tar
+one piece, a multiple of 8|8192|-s 600K|data-000.tar
+several pieces|2000003|-s 410K --buffer 400|data-000.tar
+a multiple of the piece size|2048000|-s 500K --buffer 400|data-000.tar
+compressed|2000003|-s 410K --buffer 400 -z|data-000.tar
+compressed, the padding count in a piece before the last|2097200|-s 410K --buffer 400 -z|data-000.tar
+blowfish|2000003|-s 600K -e --cipher blowfish|data-000.tar
+simple cipher, compressed|2000003|-s 600K -e --cipher simple -z|data-000.tar
+kept extension|2000003|-s 600K -k|data-000.tar.tar
+self-joining|2000003|-s 600K --sfx|data.tar.exe
+self-joining, one piece|5001|-s 600K --sfx|data.tar.exe
+self-joining cut for a medium|2000003|-p floppy --sfx|data.tar.exe
+recovery files|2000003|-s 600K --recovery 10|data-000.tar
+recovery files of a given block size|2000003|-s 600K --recovery 10 --block-size 131072|data-000.tar
+checksum file|2000003|-s 600K --checksum-file|data-000.tar
+no checksum|2000003|-s 600K --no-crc|data-000.tar
+EOF
+
+  # A compressible stream: records close pieces before the planned last
+  # one, and the padding count lands in a piece in the middle of the set
+  # (or in none).
+  local size_text
+  for size_text in 3000001 700001; do
+    begin "pipes: split - of $size_text bytes of text is the file's set, compressed"
+    mkdir file stream
+    mkfile "$size_text" text data.tar
+    run split data.tar -d file -n data.tar -s 600K -z -q
+    run_piped data.tar split - -d stream -n data.tar -s 600K -z -q
+    expect_rc 0
+    expect_same_sets file stream
+    run join "$(wp stream/data-000.tar)" -o - -q
+    expect_rc 0
+    expect_same data.tar "$out_file"
+  done
+
+  # A folder through tar and back, in pieces.
+  begin "pipes: tar -c | split - and join -o - | tar -x round-trip a folder"
+  mkdir -p photos/2026 pieces back
+  mkfile 700001 random photos/a.jpg
+  mkfile 1200003 text photos/2026/b.txt
+  mkfile 9 random photos/2026/c
+  tar -cf photos.tar photos
+  run_piped photos.tar split - -n photos.tar -s 600K -d pieces -q
+  expect_rc 0
+  run join "$(wp pieces/photos-000.tar)" -o - -q
+  expect_rc 0
+  tar -xf "$out_file" -C back 2> /dev/null
+  if diff -r photos back/photos > /dev/null; then pass; else fail "the folder did not come back"; fi
+
+  # What a stream split refuses: before anything is written.
+  local message
+  while IFS='|' read -r name options message; do
+    begin "pipes: split - refused: $name"
+    mkdir pieces
+    mkfile 1000000 random data.tar
+    # shellcheck disable=SC2086
+    run_piped data.tar split - -d pieces $options
+    expect_rc 2
+    expect_err "$message"
+    expect_empty_dir pieces
+  done << 'EOF'
+no -n|-s 600K|kelvaros: split -（标准输入）需要 -n BASE：分割文件和合并后文件的名称
+a count|-n B -c 3|kelvaros: split - 无法把标准输入分成指定数目的分割文件（其长度到结束时才知道）：请用 -s 或 -p 指定分割文件大小
+--delete-source|-n B -s 600K --delete-source|kelvaros: split - 没有可删除的来源文件：--delete-source 只用于文件
+-e, sealed by default|-n B -s 600K -e --password-file ../pw|错误: 密封的文件集从第一个字节起就绑定其大小，而标准输入到结束时才知道大小：请分割文件，或选择其他加密方式（--cipher blowfish）。
+-e --cipher sealed|-n B -s 600K -e --cipher sealed --password-file ../pw|错误: 密封的文件集从第一个字节起就绑定其大小，而标准输入到结束时才知道大小：请分割文件，或选择其他加密方式（--cipher blowfish）。
+EOF
+
+  begin "pipes: split - of an empty stream writes nothing"
+  mkdir pieces
+  : > empty
+  run_piped empty split - -n B -d pieces
+  expect_rc 1
+  expect_err "错误: 标准输入没有给出任何字节，无需分割！"
+  expect_empty_dir pieces
+
+  begin "pipes: split - replaces a set only with -f"
+  mkfile 1000000 random data.tar
+  run_piped data.tar split - -n B -s 600K -q
+  expect_rc 0
+  cp B.000 B.000.orig 2> /dev/null
+  run_piped data.tar split - -n B -s 700K -q
+  expect_rc 2
+  expect_same B.000.orig B.000
+
+  # join -o -: the messages on standard error only, no file made.
+  begin "pipes: join -o - writes only the file to standard output"
+  mkfile 2000003 random src.bin
+  mv src.bin orig.bin
+  cp orig.bin src.bin
+  run split src.bin -s 600K -q
+  rm src.bin
+  run join S_src.000 --stdout
+  expect_rc 0
+  expect_same orig.bin "$out_file"
+  expect_err "$join_done"
+  expect_no_file src.bin
+  if ls ./*.incomplete* > /dev/null 2>&1; then fail "a staged output was made"; else pass; fi
+
+  # A damaged set: exit 1, and the bytes already written are disowned.
+  begin "pipes: join -o - of a damaged set exits 1 and says the bytes do not match"
+  mkfile 2000003 random src.bin
+  run split src.bin -s 600K -q
+  printf 'X' | dd of=S_src.002 bs=1 seek=1000 conv=notrunc 2> /dev/null
+  run join S_src.000 -o -
+  expect_rc 1
+  expect_err "失败: 已经写到标准输出的字节与文件集不符：请勿使用。"
+  expect_no_err "$join_done"
+
+  # A sealed set's wrong password: nothing written.
+  begin "pipes: join -o - of a sealed set with a wrong password writes nothing"
+  mkfile 1000000 random src.bin
+  run split src.bin -s 600K -e --password-file ../pw -q
+  run join S_src.000 -o - --password-file ../pw-wrong
+  expect_rc 1
+  expect_err "错误: 密码错误！"
+  if [ -s "$out_file" ]; then fail "standard output holds $(stat -c %s "$out_file") bytes"; else pass; fi
+
+  # Recovery files beside the set: the pieces checked and mended before
+  # the first byte is written; the join runs once.
+  local damage
+  while IFS='|' read -r name damage; do
+    begin "pipes: join -o - checks the pieces first: $name"
+    mkfile 2000003 random src.bin
+    run split src.bin -s 600K --recovery 20 -q
+    case $damage in
+      changed) printf 'X' | dd of=S_src.002 bs=1 seek=1000 conv=notrunc 2> /dev/null ;;
+      missing) rm -f S_src.003 ;;
+      none) ;;
+    esac
+    run join S_src.000 -o -
+    expect_rc 0
+    expect_same src.bin "$out_file"
+    expect_err "kelvaros: 合并的文件写到标准输出：先用恢复文件检查每个分割文件"
+    expect_no_err "失败"
+    expect_no_err "再次合并"
+  done << 'EOF'
+a changed piece|changed
+a missing piece|missing
+an intact set|none
+EOF
+
+  begin "pipes: join -o - of damage the recovery files cannot mend writes nothing"
+  mkfile 2000003 random src.bin
+  run split src.bin -s 600K --recovery 5 -q
+  printf 'X' | dd of=S_src.001 bs=1 seek=1000 conv=notrunc 2> /dev/null
+  printf 'X' | dd of=S_src.002 bs=1 seek=1000 conv=notrunc 2> /dev/null
+  printf 'X' | dd of=S_src.003 bs=1 seek=1000 conv=notrunc 2> /dev/null
+  run join S_src.000 -o -
+  expect_rc 1
+  if [ -s "$out_file" ]; then fail "standard output holds $(stat -c %s "$out_file") bytes"; else pass; fi
+
+  while IFS='|' read -r name options message; do
+    begin "pipes: join refused: $name"
+    mkfile 1000000 random src.bin
+    run split src.bin -s 600K -q
+    # shellcheck disable=SC2086
+    run join S_src.000 $options
+    expect_rc 2
+    expect_err "$message"
+    expect_no_file out
+    if [ -s "$out_file" ]; then fail "standard output is not empty"; else pass; fi
+  done << 'EOF'
+-o FILE|-o out|kelvaros: -o 只接受 '-'（标准输出），而不是 'out'；合并文件的文件夹用 -d 给出
+-o - with -d|-o - -d out|kelvaros: join -o - 不写文件：-d、-f 和 --delete-pieces 不能与它同用
+--stdout with --delete-pieces|--stdout --delete-pieces|kelvaros: join -o - 不写文件：-d、-f 和 --delete-pieces 不能与它同用
+EOF
+}
+
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes recovery_names interrupt terminal boundaries durability}
 run_group() {
   case $1 in
     interrupt | terminal | durability)

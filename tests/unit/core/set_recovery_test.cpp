@@ -618,6 +618,57 @@ TEST_F(SetRepairTest, FilesDescribedBesideThePiecesAreNeverWritten) {
   EXPECT_EQ(Repair().result, SetRepairResult::kIntact);
 }
 
+// Recovery files under another name are found by what they protect: the
+// set's own names first; else the *.par2 files (of one recovery set) one
+// of whose described files is a piece of the set with its size, never
+// those of a set over other files, whatever the names' order.
+TEST_F(SetRepairTest, RecoveryFilesUnderAnotherNameAreFoundByWhatTheyProtect) {
+  MakeSet(20);
+  const std::vector<std::string> own = FindRecoveryFiles(first_);
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(SetRecoveryFiles(first_), own);
+  for (const std::string& file : own) platform::RemoveFile(file);
+  EXPECT_TRUE(SetRecoveryFiles(first_).empty());
+  auto make = [this](const std::string& prefix, const std::vector<recovery::InputFile>& files) {
+    recovery::CreateRequest request;
+    request.files = files;
+    request.slice_size = 409600;
+    request.recovery_count = 3;
+    request.output_prefix = dir_ / prefix;
+    request.creator = "test";
+    ASSERT_EQ(recovery::CreateRecoveryFiles(request, recovery::Progress()).status,
+              recovery::Status::kDone);
+  };
+  // Another set's files, over a file that is no piece, come first by name.
+  test::WriteAll(dir_ / "album.bin", test::Random(500000, 42));
+  make("aaa", {{dir_ / "album.bin", "album.bin", nullptr}});
+  std::vector<recovery::InputFile> pieces;
+  for (int i = 0; i < 11; ++i) pieces.push_back({Piece(i), PieceName(i), nullptr});
+  make("backup", pieces);
+  const std::vector<std::string> found = SetRecoveryFiles(first_);
+  ASSERT_FALSE(found.empty());
+  for (const std::string& file : found) {
+    EXPECT_EQ(FileNamePart(file).rfind("backup.", 0), 0u) << file;
+  }
+  // A lost piece: they rebuild it.
+  platform::RemoveFile(Piece(3));
+  SetRepair repair = Repair();
+  ASSERT_EQ(repair.result, SetRepairResult::kRepaired);
+  EXPECT_EQ(repair.rebuilt, std::vector<std::string>{"S_data.003"});
+  ExpectPiecesAsMade();
+  // A file named by the user comes first, with its set's files beside it.
+  const std::vector<std::string> named = SetRecoveryFiles(first_, dir_ / "aaa.par2");
+  ASSERT_FALSE(named.empty());
+  EXPECT_EQ(named[0], dir_ / "aaa.par2");
+  for (const std::string& file : named) {
+    EXPECT_EQ(FileNamePart(file).rfind("aaa.", 0), 0u) << file;
+  }
+  // Pieces of other sizes than described (another set of these names):
+  // not protected.
+  for (int i = 0; i < 11; ++i) test::WriteAll(Piece(i), "x");
+  EXPECT_TRUE(SetRecoveryFiles(first_).empty());
+}
+
 TEST(SetRecovery, PieceNamesOfASetByItsFirstPiece) {
   const char sep = platform::kPathSeparator;
   const std::string d = std::string("dir") + sep;

@@ -164,6 +164,8 @@ TEST(FileTest, WritingModesStartWhereTheyShould) {
       {M::kAppend, nullptr, true, 0, "xyz"},     // created
       {M::kUpdate, "abcdef", true, 0, "xyzdef"}, // written in place
       {M::kUpdate, nullptr, false, 0, nullptr},
+      {M::kReadUpdate, "abcdef", true, 0, "xyzdef"},  // written in place
+      {M::kReadUpdate, nullptr, false, 0, nullptr},
       {M::kCreateNew, nullptr, true, 0, "xyz"},
       {M::kCreateNew, "abc", false, 0, "abc"},   // never touched
   };
@@ -194,6 +196,25 @@ TEST(FileTest, WritingModesStartWhereTheyShould) {
       EXPECT_FALSE(std::filesystem::exists(path)) << label;
     }
   }
+}
+
+// One handle that reads what the file holds and writes over it, anywhere.
+TEST(FileTest, ReadUpdateReadsAndWritesInPlace) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "piece.bin";
+  WriteBytes(path, "abcdef");
+  File file;
+  ASSERT_TRUE(file.Open(path, File::Mode::kReadUpdate));
+  char got[3] = {};
+  ASSERT_EQ(file.Read(got, 3), 3u);
+  EXPECT_EQ(std::string(got, 3), "abc");
+  ASSERT_TRUE(file.Seek(4) && file.Write("XYZ", 3));
+  ASSERT_TRUE(file.Seek(1));
+  ASSERT_EQ(file.Read(got, 3), 3u);
+  EXPECT_EQ(std::string(got, 3), "bcd");
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadBytes(path), "abcdXYZ");
 }
 
 TEST(FileTest, AppendingAgainAddsAfterTheLastAppendAndTheDestructorCloses) {
