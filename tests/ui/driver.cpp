@@ -128,14 +128,21 @@ std::string ProgramPath(const char* variable, const std::string& name) {
 
 const std::string& ScratchRoot() {
   // Z:\tmp\kelvaros-ui, held for the whole run (so screenshots show the same
-  // paths every time); a run that finds it taken uses a name of its own.
+  // paths every time); a run that finds it taken makes a folder of its own,
+  // one that did not exist: runs under other Wine prefixes at the same time
+  // may have the same process number.
   static const std::string root = [] {
     std::string base = Env("KELVAROS_UI_SCRATCH");
     base = WindowsPath(base.empty() ? "Z:\\tmp" : base) + "\\kelvaros-ui";
     if (CreateDirectoryW(Widen(base).c_str(), nullptr)) return base;
-    base += "." + std::to_string(GetCurrentProcessId());
-    MakeFolder(base);
-    return base;
+    for (unsigned n = GetCurrentProcessId();; ++n) {
+      const std::string mine = base + "." + std::to_string(n);
+      if (CreateDirectoryW(Widen(mine).c_str(), nullptr)) return mine;
+      if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        MakeFolder(mine);  // throws with the reason
+        return mine;
+      }
+    }
   }();
   return root;
 }
