@@ -68,7 +68,7 @@ section_options() {  # section_options "TITLE;TITLE...": the long options listed
   IFS=';' read -ra titles <<< "$1"
   for title in "${titles[@]}"; do
     awk -v t="$title:" '$0 == t { on = 1; next } on && $0 == "" { on = 0 } on' <<< "$usage"
-  done | grep -o -- '--[a-z][a-z-]*' | sort -u
+  done | grep -o -- '--[a-z][a-z0-9-]*' | sort -u
 }
 while IFS='|' read -r command sections; do
   begin "completion: $command options"
