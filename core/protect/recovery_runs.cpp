@@ -105,14 +105,7 @@ JoinRepairEnd JoinWithRepair(const JoinRequest& request, const RunContext& ctx,
   // checked (and repaired when it needs it) before the first is written.
   if (present && loaded && request.to_standard_output) {
     view.VerifyingFirst();
-    ReadRecoverySet(request.first_piece, &set, &loaded, false, request.recovery_file);
-    view.Loaded(set.notes);
-    if (loaded) {
-      end.repair = RepairLoaded(set, request.first_piece, ctx.threads, ctx.running, view);
-    } else {
-      end.repair.result = SetRepairResult::kUnusable;
-      view.Ended(end.repair);
-    }
+    end.repair = RepairSet(request.first_piece, ctx.threads, ctx.running, view, request.recovery_file);
     switch (end.repair.result) {
       case SetRepairResult::kStopped:
         end.outcome = JoinEnd::kStopped;
@@ -137,14 +130,7 @@ JoinRepairEnd JoinWithRepair(const JoinRequest& request, const RunContext& ctx,
     // repair cannot help after all, it has been told and the join goes on
     // as it would have without it.
     view.RepairingFirst();
-    ReadRecoverySet(request.first_piece, &set, &loaded, false, request.recovery_file);
-    view.Loaded(set.notes);
-    if (loaded) {
-      end.repair = RepairLoaded(set, request.first_piece, ctx.threads, ctx.running, view);
-    } else {
-      end.repair.result = SetRepairResult::kUnusable;
-      view.Ended(end.repair);
-    }
+    end.repair = RepairSet(request.first_piece, ctx.threads, ctx.running, view, request.recovery_file);
     if (end.repair.result == SetRepairResult::kStopped) {
       end.outcome = JoinEnd::kStopped;
       return end;
