@@ -1821,10 +1821,15 @@ test_interrupt() {
 
 # mount_floppy DIR: a tmpfs of a 1.44 MB floppy's size at DIR.
 mount_floppy() {
+  mount_disk "$1" 1440k
+}
+
+# mount_disk DIR SIZE: a small empty disk of SIZE (as mount's "size=") at DIR.
+mount_disk() {
   mkdir -p "$1"
   local at
   at=$(cd "$1" && pwd)
-  if mount -t tmpfs -o size=1440k tmpfs "$at" 2> /dev/null; then
+  if mount -t tmpfs -o size="$2" tmpfs "$at" 2> /dev/null; then
     mounted+=("$at")
     return 0
   fi
@@ -1854,6 +1859,29 @@ expect_transcript() {
   if [ -n "${2:-}" ]; then
     if [ "$n" -eq "$2" ]; then pass; else fail "terminal showed '$1' $n times, wanted $2"; fi
   elif [ "$n" -gt 0 ]; then pass; else fail "terminal never showed: $1"; fi
+}
+
+# expect_done_figures: the transcript shows progress lines with a done
+# figure ("...<done>MB/<total>MB"), each agreeing with the line's percentage.
+expect_done_figures() {
+  local verdict
+  verdict=$(python3 - "$err_file" << 'EOF'
+import re, sys
+text = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
+seen = 0
+# Each drawing of the line starts with the bar's "[".
+for m in re.finditer(r"\] +(\d+)%  [^\[]*?(\d+)MB/(\d+)MB", text):
+    seen += 1
+    percent, done, total = map(int, m.groups())
+    if abs(done * 100 // total - percent) > 1:
+        print("drawn: %r" % m.group(0))
+        break
+else:
+    if seen == 0:
+        print("no progress line with a done figure")
+EOF
+)
+  if [ -z "$verdict" ]; then pass; else fail "$verdict"; fi
 }
 
 test_terminal() {
@@ -1895,37 +1923,18 @@ test_terminal() {
 
   # The status text changes once a second, the bar at every step: each
   # drawn line's done figure must agree with its percentage all the same.
-  local command
-  for command in split join; do
-    begin "terminal: the progress line's done figure, $command"
-    mkfile 120000000 zero big.bin
-    mkdir pieces out
-    if [ "$command" = split ]; then
-      on_terminal -- split big.bin -d pieces -s 40M --buffer 400
-    else
-      run split big.bin -d pieces -s 40M
-      on_terminal -- join pieces/S_big.000 -d out --buffer 400
-    fi
-    expect_rc 0
-    local verdict
-    verdict=$(python3 - "$err_file" << 'EOF'
-import re, sys
-text = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
-seen = 0
-# Each drawing of the line starts with the bar's "[".
-for m in re.finditer(r"\] +(\d+)%  [^\[]*?(\d+)MB/(\d+)MB", text):
-    seen += 1
-    percent, done, total = map(int, m.groups())
-    if abs(done * 100 // total - percent) > 1:
-        print("drawn: %r" % m.group(0))
-        break
-else:
-    if seen == 0:
-        print("no progress line with a done figure")
-EOF
-)
-    if [ -z "$verdict" ]; then pass; else fail "$verdict"; fi
-  done
+  # A run shorter than two seconds may draw no status at all, so the join
+  # waits at a missing piece's question; the split waits at a full disk's
+  # (with the full-disk tests below).
+  begin "terminal: the progress line's done figure, join"
+  mkfile 120000000 zero big.bin
+  mkdir pieces out store
+  run split big.bin -d pieces -s 40M
+  mv pieces/S_big.001 store/
+  on_terminal "y:sleep 2.5; mv store/S_big.001 pieces/" -- join pieces/S_big.000 -d out --buffer 400
+  expect_rc 0
+  expect_done_figures
+  expect_same big.bin out/big.bin
 
   begin "terminal: a wrong password typed"
   mkfile 1000000 random src.bin
@@ -2040,6 +2049,18 @@ EOF
   run join store/S_src.000 -d out
   expect_rc 0
   expect_same src.orig out/src.bin
+  umount disk
+
+  begin "terminal: the progress line's done figure, split"
+  mkfile 120000000 zero big.bin
+  mkdir store
+  mount_disk disk 50m
+  # The first piece fills the disk; the question waits past two seconds.
+  on_terminal "y:sleep 2.5; mv disk/S_big.000 store/" "y:mv disk/S_big.001 store/" -- \
+    split big.bin -d disk -s 40M --buffer 400
+  expect_rc 0
+  expect_transcript "$question" 2
+  expect_done_figures
   umount disk
 
   begin "full floppy: the last piece needs only its remainder"
