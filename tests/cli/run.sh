@@ -247,6 +247,9 @@ plain_piece_sizes() {
 
 # Password files, in the work folder: ../pw from inside a case.
 printf 'secret-words\n' > "$work/pw"
+# A password of Chinese characters, in UTF-8 and in code page 936.
+printf '口令\n' > "$work/pw-zh"
+printf '口令\n' | iconv -f utf-8 -t gbk > "$work/pw-gbk"
 printf 'secret-wordz\n' > "$work/pw-wrong"
 head -c 100 /dev/zero | tr '\0' 'p' > "$work/pw100"
 : > "$work/pw-empty"
@@ -1160,6 +1163,40 @@ utf-8|年度报告 最终版.txt
 utf-8|😀 ok.txt
 EOF
 
+  # A password of Chinese characters keys a set as the Windows programs key
+  # it (with its bytes in code page 936), whichever way it is typed here.
+  local cipher
+  for cipher in simple blowfish; do
+    begin "passwords: a Chinese password keys a $cipher set with its code page 936 bytes"
+    mkfile 300000 random data.bin
+    mkdir typed windows out
+    run split data.bin -d typed -e --cipher "$cipher" --password-file "$work/pw-zh"
+    expect_rc 0
+    run split data.bin -d windows -e --cipher "$cipher" --password-file "$work/pw-gbk"
+    expect_rc 0
+    if cmp -s typed/S_data.000 windows/S_data.000; then pass; else fail "the sets differ"; fi
+    run join typed/S_data.000 -d out --password-file "$work/pw-gbk"
+    expect_rc 0
+    expect_same data.bin out/data.bin
+  done
+
+  begin "passwords: a sealed set takes a Chinese password typed either way"
+  mkfile 300000 random data.bin
+  mkdir pieces out
+  run split data.bin -d pieces -e --password-file "$work/pw-zh"
+  expect_rc 0
+  run join pieces/S_data.000 -d out --password-file "$work/pw-gbk"
+  expect_rc 0
+  expect_same data.bin out/data.bin
+  # Keyed with the typed UTF-8 bytes, as earlier programs here did: the
+  # password check finds the other form.
+  rm -r pieces out && mkdir pieces out
+  run split data.bin -d pieces -e --password-file "$work/pw-zh" --name-codepage 65001
+  expect_rc 0
+  run join pieces/S_data.000 -d out --password-file "$work/pw-zh"
+  expect_rc 0
+  expect_same data.bin out/data.bin
+
   begin "names: bytes no code page reads are kept as they are"
   mkfile 3000 random data.bin
   mkdir pieces out
@@ -1270,6 +1307,28 @@ EOF
   expect_rc 0
   expect_same "$zh.txt" "out/$zh.txt"
   if [ "$(ls out)" = "$zh.txt" ]; then pass; else fail "out holds: $(ls out)"; fi
+
+  # Passwords of Chinese characters travel too: the Windows program reads
+  # them in its code page (936 under the test's Wine), this one in UTF-8.
+  for cipher in blowfish sealed; do
+    begin "passwords: a Chinese password opens a $cipher set the Windows program made"
+    mkfile 300000 random data.bin
+    mkdir pieces out
+    KELVAROS_PASSWORD=口令 cross_run split data.bin -d pieces -e --cipher "$cipher"
+    expect_rc 0
+    run join pieces/S_data.000 -d out --password-file "$work/pw-zh"
+    expect_rc 0
+    expect_same data.bin out/data.bin
+  done
+
+  begin "passwords: a Chinese password opens a sealed set made here in the Windows program"
+  mkfile 300000 random data.bin
+  mkdir pieces out
+  run split data.bin -d pieces -e --password-file "$work/pw-zh"
+  expect_rc 0
+  KELVAROS_PASSWORD=口令 cross_run join "pieces\\S_data.000" -d out
+  expect_rc 0
+  expect_same data.bin out/data.bin
 
   begin "names: a self-joining set the Windows program made joins here"
   mkfile 3000005 random "$zh.txt"
