@@ -43,6 +43,7 @@ CSplit::CSplit(PageHost* host)
     : RunPage(IDD_SPLIT_PAGE, IDC_SPLIT_RUN, IDC_SPLIT_FOLDER, app_texts::kSplitCaption, host) {
   OnCommand(IDC_SPLIT_RUN, [this] { PressRun(); });
   OnCommand(IDC_SPLIT_BROWSE, [this] { BrowseForSource(); });
+  OnCommand(IDC_SPLIT_SOURCE, EN_CHANGE, [this] { SourceChanged(); });
   OnCommand(IDC_SPLIT_CHOOSE, [this] { ChooseFolder(IDC_SPLIT_FOLDER); });
   OnCommand(IDC_SPLIT_BY_SIZE, [this] { BySize(); });
   OnCommand(IDC_SPLIT_BY_COUNT, [this] { ByCount(); });
@@ -118,6 +119,14 @@ void CSplit::BrowseForSource() {
   if (!winui::ChooseFileToOpen(hwnd(), options, &path)) return;
   SetItemTextAnsi(IDC_SPLIT_SOURCE, path);
   SetItemTextAnsi(IDC_SPLIT_BASE, DefaultBaseName(path));
+}
+
+void CSplit::SourceChanged() {
+  const std::string source = ItemTextAnsi(IDC_SPLIT_SOURCE);
+  const std::string base = ItemTextAnsi(IDC_SPLIT_BASE);
+  const std::string follows = source.empty() ? std::string() : DefaultBaseName(source);
+  if (base.empty() || base == base_from_source_) SetItemTextAnsi(IDC_SPLIT_BASE, follows);
+  base_from_source_ = follows;
 }
 
 void CSplit::BySize() {
