@@ -53,8 +53,10 @@
 #                        target for KELVAROS_FUZZ_SECONDS (default 15);
 #                        started before the win64 build
 #        asan            build/asan (g++, ASan+UBSan; scripts/sanitize.sh):
-#                        the unit tests and tests/cli on it; started
-#                        before the win64 build
+#                        the unit tests on it; started before the win64
+#                        build
+#        asan-cli        tests/cli on build/asan, once the asan lane has
+#                        built it, beside the asan unit tests
 #      The sanitizer flavours are built at low priority beside the win64
 #      build, and at the normal one once it is done, beside the Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
 #      Each lane writes build/lanes/<lane>.log; a line per finished suite
@@ -280,19 +282,36 @@ fi
 lane_asan() {
   local layer start
   [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
-  suite_wanted_any "asan "{core,selfjoin,recovery,transforms,platform}_tests "tests/cli asan" || return 0
+  if ! suite_wanted_any "asan "{core,selfjoin,recovery,transforms,platform}_tests "tests/cli asan"; then
+    touch "$lanes_dir/asan.unbuilt"
+    return 0
+  fi
   echo
   echo "==== build asan"
   start=$(date +%s)
   if bash scripts/sanitize.sh build-asan; then
     echo "[$lane] built asan ($(( $(date +%s) - start ))s)" >&3
+    # tests/cli on it runs in the asan-cli lane from here on.
+    touch "$lanes_dir/asan.built"
     for layer in core selfjoin recovery transforms platform; do
       run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
     done
-    run_suite "tests/cli asan" bash scripts/sanitize.sh cli
   else
+    touch "$lanes_dir/asan.unbuilt"
     fail_suite "build asan"
   fi
+}
+
+# tests/cli on build/asan, beside the asan unit tests once the asan lane
+# (process ASAN_LANE_PID) has built it: the two are the run's last suites.
+lane_asan_cli() {
+  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
+  while [ ! -e "$lanes_dir/asan.built" ] && [ ! -e "$lanes_dir/asan.unbuilt" ]; do
+    kill -0 "$1" 2> /dev/null || return 0
+    sleep 5
+  done
+  [ -e "$lanes_dir/asan.built" ] || return 0
+  run_suite "tests/cli asan" bash scripts/sanitize.sh cli
 }
 
 # The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
@@ -350,7 +369,11 @@ for flavour in native win32 win64; do
   # The sanitizer flavours need only the i686 joiner program (build/win32)
   # from the builds: their lanes start here.
   if [ "$flavour" = win32 ]; then
+    rm -f "$lanes_dir/asan.built" "$lanes_dir/asan.unbuilt"
     start_lane asan lane_asan
+    if [[ " ${lane_names[*]} " == *" asan "* ]]; then
+      start_lane asan-cli lane_asan_cli "${lane_pids[${#lane_pids[@]} - 1]}"
+    fi
     start_lane fuzz lane_fuzz
   fi
 done
@@ -359,7 +382,7 @@ done
 # not to delay the Wine lanes; from here on every lane shares the machine
 # alike, or the sanitizer lanes would wait for all the others to end and
 # then run alone.
-lanes_to_normal_priority asan fuzz
+lanes_to_normal_priority asan asan-cli fuzz
 
 # 3. Wine. LANG/LC_ALL are zh_CN.UTF-8 for Wine only: the other suites
 # keep the caller's locale (tests/*/run.sh source wine-env.sh to get it).
