@@ -29,10 +29,11 @@
 #                        the sid Wine, on every machine
 #        wine64          the environment check (code page 936, CJK font,
 #                        LZO under Wine), the win64 unit tests
-#                        (build/win64/tests/unit/<layer>_tests.exe),
-#                        tests/cli/run.sh on build/win64/kelvaros-cli.exe
-#                        and sets with Chinese names carried between it and
-#                        the Linux program (KELVAROS_CROSS_CLI)
+#                        (build/win64/tests/unit/<layer>_tests.exe), and
+#                        sets with Chinese names carried between
+#                        build/win64/kelvaros-cli.exe and the Linux program
+#                        (KELVAROS_CROSS_CLI)
+#        wine64-cli      tests/cli/run.sh on build/win64/kelvaros-cli.exe
 #        wine-sid        the sid Wine: where 32-bit code runs, its
 #                        environment check, the win32 unit tests, tests/cli
 #                        on build/win32/kelvaros-cli.exe, the Linux
@@ -581,6 +582,15 @@ wine_cli_suites() {
   [ -f tests/cli/run.sh ] || return 0
   run_suite "tests/cli $flavour ($label)" \
     "$@" env KELVAROS_CLI="build/$flavour/kelvaros-cli.exe" bash tests/cli/run.sh
+  wine_cross_suite "$flavour" "$label" "$@"
+}
+
+# wine_cross_suite FLAVOUR LABEL [WRAPPER...]: the sets carried between
+# build/FLAVOUR/kelvaros-cli.exe and the Linux program alone.
+wine_cross_suite() {
+  local flavour=$1 label=$2
+  shift 2
+  [ -f tests/cli/run.sh ] || return 0
   [ -n "${built[native]:-}" ] || return 0
   run_suite "tests/cli names between Linux and $flavour ($label)" \
     "$@" env KELVAROS_CROSS_CLI="build/$flavour/kelvaros-cli.exe" KELVAROS_CLI_GROUPS=names \
@@ -591,7 +601,16 @@ lane_wine64() {
   [ -n "$wine_ready" ] || return 0
   run_suite "wine environment" kelvaros_wine_check
   wine_unit_suites win64 wine64 "$KELVAROS_WINE"
-  wine_cli_suites win64 wine64
+  wine_cross_suite win64 wine64
+}
+
+# tests/cli on the win64 console program under wine64: the longest of the
+# Wine suites, in a lane of its own beside the unit tests.
+lane_wine64_cli() {
+  [ -n "$wine_ready" ] || return 0
+  [ -f tests/cli/run.sh ] || return 0
+  run_suite "tests/cli win64 (wine64)" \
+    env KELVAROS_CLI="build/win64/kelvaros-cli.exe" bash tests/cli/run.sh
 }
 
 # The sid chroot's Wine: the shipped i686 programs where they run, then, on
@@ -694,6 +713,7 @@ done
 [ "$i686_runs" = 0 ] || start_lane windows-sid-win32 lane_windows_sid 32
 start_lane windows-sid-win64 lane_windows_sid 64
 start_lane wine64 lane_wine64
+start_lane wine64-cli lane_wine64_cli
 start_lane wine-sid lane_wine_sid
 start_lane native lane_native
 for pid in "${lane_pids[@]+"${lane_pids[@]}"}"; do
