@@ -71,6 +71,7 @@ namespace kelvaros::texts {
   X(kSummaryCompressed) \
   X(kSummaryCipher) \
   X(kSummaryRecovery) \
+  X(kSummaryRecoveryBrief) \
   X(kSummaryRecoveryUnusable) \
   X(kRecoveryNotAPiece) \
   X(kYes) \

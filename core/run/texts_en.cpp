@@ -108,6 +108,7 @@ const Table& EnglishTable() {
     t.kSummaryCipher = "Cipher:\t\t\t%s\n";
     t.kSummaryRecovery =
         "Recovery files:\t\t%llu recovery blocks (%llu data blocks of %llu bytes each)\n";
+    t.kSummaryRecoveryBrief = "Recovery files:\t\t%llu recovery, %llu data blocks\n";
     t.kSummaryRecoveryUnusable = "Recovery files:\t\tunusable\n";
     t.kRecoveryNotAPiece =
         "the recovery files also describe '%s', which is not a piece of this set: it is checked "

@@ -102,6 +102,8 @@ const Table& ChineseTable() {
     t.kSummaryCipher = "加密方式:\t\t%s\n";
     // Recovery files beside the set: recovery blocks, data blocks, block size.
     t.kSummaryRecovery = "恢复文件:\t\t%llu 个恢复块（%llu 个数据块，每块 %llu 字节）\n";
+    // The window's information box: one line that fits it at 144 DPI.
+    t.kSummaryRecoveryBrief = "恢复文件:\t\t%llu 个恢复块，%llu 个数据块\n";
     t.kSummaryRecoveryUnusable = "恢复文件:\t\t无法使用\n";
     // A note of the command line's repair and verify (their notes are in
     // English): a name the recovery files describe that is no piece of the set.

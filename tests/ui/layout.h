@@ -30,6 +30,10 @@ int ScreenDpi();
 void ExpectLayoutHolds(const ProgramRun& run, HWND window, DialogFontName font,
                        const std::string& name);
 
+// Each line of a wrapping static text `control` fits its width on one line:
+// a table of "label<tabs>value" lines keeps its columns.
+void ExpectLinesUnwrapped(const ProgramRun& run, HWND control, DialogFontName font);
+
 // The measuring font gives the dialog's own units: `control` is `units`
 // dialog units wide in its resource script. A font the system substituted
 // otherwise would make the layout checks meaningless.

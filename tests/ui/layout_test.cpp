@@ -29,13 +29,15 @@ TEST_F(Layout, MainWindowAndItsPagesWithEveryOptionShown) {
   ExpectLayoutHolds(app, app.main(), kProgramFont, "main window");
   // The information box with its longest lines: a set with recovery files.
   MakeFolder(Path("set"));
-  CliSplit({Source("holiday.2004.avi", NoiseBytes(3000000, 90)), "-d", Path("set"), "-s", "500K",
+  // (Blocks of seven digits' bytes, the counts of two digits.)
+  CliSplit({Source("holiday.2004.avi", NoiseBytes(30000000, 90)), "-d", Path("set"), "-s", "2M",
             "--buffer", "400", "--recovery", "100"});
   app.ShowPage(1);
   app.SetText(app.join(), joinpage::kSource, Path("set\\S_holiday.000"));
   app.Press(app.join(), joinpage::kShowInfo);
   ASSERT_NE(app.Text(app.join(), joinpage::kInfoBox).find("恢复文件:"), std::string::npos);
   ExpectLayoutHolds(app, app.join(), kProgramFont, "join page with a set's information");
+  ExpectLinesUnwrapped(app, app.Item(app.join(), joinpage::kInfoBox), kProgramFont);
 }
 
 TEST_F(Layout, PasswordPromptAboutBoxAndSfxOptions) {
