@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include "winui/text.h"
+
 namespace kelvaros::winui {
 namespace {
 
@@ -37,6 +39,12 @@ PROPSHEETPAGEW PropertyPage::Describe() {
   page.pszTemplate = MAKEINTRESOURCEW(template_id());
   page.pfnDlgProc = &PropertyPage::PageProcedure;
   page.lParam = reinterpret_cast<LPARAM>(this);
+  for (const ControlText& text : TextsOfDialog(template_id())) {
+    if (text.id != 0) continue;
+    title_ = Widen(text.text);
+    page.dwFlags |= PSP_USETITLE;
+    page.pszTitle = title_.c_str();
+  }
   return page;
 }
 

@@ -32,6 +32,30 @@ TEST_F(Screenshots, ThreePages) {
   Shoot(app.main(), "options-page");
 }
 
+TEST_F(Screenshots, ThreePagesAndAMessageBoxInEnglish) {
+  StartProgramsIn(Language::kEnglish);
+  app.Start({"-s", "D:\\video\\holiday.2004.avi"});
+  ASSERT_EQ(app.Text(app.split(), splitpage::kSplit), "&Split");
+  Shoot(app.main(), "split-page-en");
+  app.ShowPage(1);
+  FillJoin("E:\\S_holiday.000", "D:\\restored");
+  Shoot(app.main(), "join-page-en");
+  app.ShowPage(2);
+  Shoot(app.main(), "options-page-en");
+  // A box that names a folder and the system's reason.
+  std::string blocker = Source("notes.txt", "a file, not a folder");
+  app.ShowPage(0);
+  FillSplit(Source("holiday.2004.avi", NoiseBytes(100000, 65)), blocker + "\\pieces",
+            "S_holiday");
+  app.Press(app.split(), splitpage::kSplit);
+  MessageBoxInfo box = app.WaitForMessageBox();
+  ASSERT_EQ(box.caption, "Error") << box.text;
+  ASSERT_EQ(box.text.rfind("Cannot create the target folder: " + blocker + "\\pieces\n", 0), 0u)
+      << box.text;
+  Shoot(box.window, "split-folder-not-made-en", false);
+  app.Answer(box.window, IDOK);
+}
+
 TEST_F(Screenshots, JoinPageWithSetInformation) {
   MakeFolder(Path("set"));
   CliSplit({Source("holiday.2004.avi", NoiseBytes(3145728, 62)), "-d", Path("set"), "-z",

@@ -26,6 +26,10 @@ inline constexpr char kProgram[] = "kelvaros";
 }  // namespace caption
 
 namespace says {
+// The Run buttons, with their access keys, idle and while a run goes on.
+inline constexpr char kSplitButton[] = "分割(&S)";
+inline constexpr char kJoinButton[] = "合并(&J)";
+inline constexpr char kStopButton[] = "停止(&T)";
 inline constexpr char kReady[] = "就绪";
 inline constexpr char kDone[] = "完成";
 inline constexpr char kStopped[] = "已停止！";
@@ -69,6 +73,29 @@ std::string Summary(const std::string& base, const std::string& output, int mega
                     bool encrypted, bool compressed);
 }  // namespace says
 
+// The interface language of the programs a test starts: Chinese, the test
+// prefix's (zh_CN.UTF-8), or English (LC_MESSAGES=en_US.UTF-8 for them, the
+// code page staying 936, as on an English system that holds Chinese names).
+enum class Language { kChinese, kEnglish };
+std::string NameOf(Language language);  // "Chinese", "English": test names
+
+// What a test looks for, in the language it started the program in.
+struct Words {
+  const char* ready;
+  const char* error;
+  const char* success;
+  const char* split_button;
+  const char* join_button;
+  const char* split_done;
+  const char* joined;
+  const char* prompt_title;
+  const char* about_title;
+  const char* sfx_title;
+  const char* recovery_line;  // the information view's line of a set with recovery files
+  const char* folder_not_made;
+};
+const Words& WordsOf(Language language);
+
 // A password of `count` ASCII letters; CjkPassword: `count` characters 密,
 // two bytes each in code page 936.
 std::string AsciiPassword(size_t count);
@@ -110,11 +137,35 @@ class UiTest : public ::testing::Test {
   // "split" (quiet); the password, if any, through KELVAROS_PASSWORD.
   void CliSplit(const std::vector<std::string>& args, const std::string& password = "");
 
+  // The language of the programs started from now on in this test (the
+  // next test starts in Chinese again).
+  void StartProgramsIn(Language language);
+
   App app;
 
  private:
   std::unique_ptr<Scratch> scratch_;
+  bool english_ = false;
 };
+
+// A fixture whose test runs once in each language: the programs it starts
+// speak GetParam()'s, and words() are what they show.
+class BothLanguagesTest : public UiTest, public ::testing::WithParamInterface<Language> {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    StartProgramsIn(GetParam());
+  }
+  const Words& words() const { return WordsOf(GetParam()); }
+};
+// The test's name ends in the language: Suite.Test/Chinese, /English.
+#define KELVAROS_IN_BOTH_LANGUAGES(Suite)                                                    \
+  INSTANTIATE_TEST_SUITE_P(, Suite,                                                          \
+                           ::testing::Values(::kelvaros::ui::Language::kChinese,             \
+                                             ::kelvaros::ui::Language::kEnglish),            \
+                           [](const ::testing::TestParamInfo<::kelvaros::ui::Language>& info) { \
+                             return ::kelvaros::ui::NameOf(info.param);                      \
+                           })
 
 // A set of data.bin with the base name "S_data" in the folder "set", joined
 // into the folder "out" from the Join page.
