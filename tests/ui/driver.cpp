@@ -402,7 +402,9 @@ void SaveShot(const Image& image, const std::string& name) {
   HDC screen = GetDC(nullptr);
   int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  const std::string shot = dpi == 96 ? name : name + "-" + std::to_string(dpi) + "dpi";
+  // The English pass's (run.sh) carry "-en": NAME-en, NAME-en-144dpi.
+  const std::string named = Env("KELVAROS_UI_LANGUAGE") == "en" ? name + "-en" : name;
+  const std::string shot = dpi == 96 ? named : named + "-" + std::to_string(dpi) + "dpi";
   BITMAPFILEHEADER file = {};
   BITMAPINFOHEADER header = {};
   header.biSize = sizeof header;

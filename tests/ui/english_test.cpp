@@ -1,4 +1,5 @@
-// The window program on a system whose interface language is not Chinese:
+// The window program on a system whose interface language is not Chinese
+// (run.sh's English pass; skipped in the Chinese run):
 // every text English (the layout in both languages: layout_test.cpp, the
 // keys: keyboard_test.cpp), a split and a join made through the English
 // window, and an English message box read back.
@@ -7,13 +8,7 @@
 namespace kelvaros::ui {
 namespace {
 
-class English : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    StartProgramsIn(Language::kEnglish);
-  }
-};
+using English = EnglishTest;
 
 TEST_F(English, EveryTextOfThePagesIsEnglish) {
   app.Start();
@@ -65,6 +60,7 @@ TEST_F(English, ARefusedSplitSaysWhyInEnglish) {
   FillSplit(Path("missing.bin"), Path("set"), "S_missing");
   app.Press(app.split(), splitpage::kSplit);
   ExpectBox("Error", "Cannot open or find the source file! Aborting");
+  ASSERT_TRUE(app.WaitForText(app.split(), splitpage::kSplit, "&Split"));
   app.SetText(app.split(), splitpage::kSource, "");
   app.Press(app.split(), splitpage::kSplit);
   ExpectBox("Error", "One or more fields are missing!");

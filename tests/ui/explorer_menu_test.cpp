@@ -187,9 +187,9 @@ TEST_F(ExplorerMenu, BoxWritesBothVerbsWhoseCommandsOpenTheRightPage) {
 }
 
 // On a system in another language the verbs speak English, and the box
-// still takes back what it added.
+// still takes back what it added (the English pass).
 TEST_F(ExplorerMenu, VerbsAreEnglishOnAnEnglishSystem) {
-  StartProgramsIn(Language::kEnglish);
+  if (RunLanguage() != Language::kEnglish) GTEST_SKIP() << "English run only";
   app.Start();
   app.Tick(app.options(), optionspage::kExplorerMenu, true);
   EXPECT_EQ(ReadString(kSplitVerb, nullptr), "Split with Kelvaros");

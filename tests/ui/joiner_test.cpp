@@ -1163,9 +1163,10 @@ TEST_F(Joiner, PasswordPromptRefusesEmptyAndTooLongPasswords) {
 }
 
 // The joiner program speaks English whatever the system's language: on an
-// English system too its prompt, boxes and end are the same.
+// English system too its prompt, boxes and end are the same (the English
+// pass).
 TEST_F(Joiner, SameEnglishDialogsOnAnEnglishSystem) {
-  StartProgramsIn(Language::kEnglish);
+  if (RunLanguage() != Language::kEnglish) GTEST_SKIP() << "English run only";
   const std::string bytes = NoiseBytes(100003, 26);
   std::string exe = MakeSet(Source("data.bin", bytes), kBlowfish, "secret");
   run.Start(exe, Path("set"));

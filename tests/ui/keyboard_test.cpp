@@ -1,4 +1,4 @@
-// The keyboard, in both languages: Tab visits every control of each page
+// The keyboard, in either language (the Chinese run and the English pass): Tab visits every control of each page
 // and dialog in the order they are read (left to right, top to bottom), as
 // the dialog manager itself walks them (GetNextDlgTabItem, which Tab's
 // WM_NEXTDLGCTL follows); every button, check box and choice has an access
@@ -13,7 +13,7 @@
 namespace kelvaros::ui {
 namespace {
 
-class Keyboard : public BothLanguagesTest {
+class Keyboard : public EitherLanguageTest {
  protected:
   // The ids of the controls Tab visits in `window`, from its first, that
   // are children of `parent`.
@@ -85,7 +85,7 @@ class Keyboard : public BothLanguagesTest {
   }
 };
 
-TEST_P(Keyboard, TabVisitsEveryControlOfEachPageInReadingOrder) {
+TEST_F(Keyboard, TabVisitsEveryControlOfEachPageInReadingOrder) {
   app.Start();
   using namespace splitpage;
   const std::vector<int> kMainButtons = {mainwin::kAbout, mainwin::kHelp, mainwin::kExit};
@@ -128,7 +128,7 @@ TEST_P(Keyboard, TabVisitsEveryControlOfEachPageInReadingOrder) {
   EXPECT_EQ(TabOrder(app.options(), app.options()), options);
 }
 
-TEST_P(Keyboard, EveryButtonAndBoxHasItsOwnAccessKey) {
+TEST_F(Keyboard, EveryButtonAndBoxHasItsOwnAccessKey) {
   MakeFolder(Path("set"));
   CliSplit({Source("data.bin", NoiseBytes(100000, 93)), "-d", Path("set"), "-e"}, "secret");
   app.Start();
@@ -168,7 +168,7 @@ TEST_P(Keyboard, EveryButtonAndBoxHasItsOwnAccessKey) {
 }
 
 // Enter in a field presses the page's action: Join on the Join page.
-TEST_P(Keyboard, EnterOnTheJoinPageStartsTheJoin) {
+TEST_F(Keyboard, EnterOnTheJoinPageStartsTheJoin) {
   MakeFolder(Path("set"));
   MakeFolder(Path("out"));
   std::string bytes = NoiseBytes(3000000, 94);
@@ -187,8 +187,6 @@ TEST_P(Keyboard, EnterOnTheJoinPageStartsTheJoin) {
   EXPECT_TRUE(ReadBytes(Path("out\\data.bin")) == bytes);
   EXPECT_TRUE(app.WaitForText(app.join(), joinpage::kJoin, words().join_button));
 }
-
-KELVAROS_IN_BOTH_LANGUAGES(Keyboard);
 
 }  // namespace
 }  // namespace kelvaros::ui

@@ -1,15 +1,14 @@
 // The layout of the window program's dialogs at the screen's DPI, with every
 // control that shows only on request shown (tests/ui/layout.h; run.sh runs
-// these at 96 and again at 144 DPI), in both languages: the English texts
-// are longer than the Chinese in the same places.
+// these at 96 and again at 144 DPI, in the Chinese run and the English
+// pass: the English texts are longer than the Chinese in the same places).
 #include "tests/ui/layout.h"
 #include "tests/ui/ui_test.h"
 
 namespace kelvaros::ui {
 namespace {
 
-using Layout = UiTest;
-using LayoutIn = BothLanguagesTest;
+using Layout = EitherLanguageTest;
 
 TEST_F(Layout, ProgramRunsPerMonitorDpiAware) {
   // From its manifest: per-monitor (v2; Wine tells it as per-monitor), so
@@ -21,7 +20,7 @@ TEST_F(Layout, ProgramRunsPerMonitorDpiAware) {
   EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(context), DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
-TEST_P(LayoutIn, MainWindowAndItsPagesWithEveryOptionShown) {
+TEST_F(Layout, MainWindowAndItsPagesWithEveryOptionShown) {
   app.Start({"-s", "D:\\video\\holiday.2004.avi"});
   ExpectDialogUnitsWide(app.Item(app.split(), splitpage::kSplit), 50, kProgramFont);
   // The controls that show only on request.
@@ -52,7 +51,7 @@ TEST_P(LayoutIn, MainWindowAndItsPagesWithEveryOptionShown) {
   ExpectLayoutHolds(app, app.main(), kProgramFont, "main window after a refused split, by count");
 }
 
-TEST_P(LayoutIn, PasswordPromptAboutBoxAndSfxOptions) {
+TEST_F(Layout, PasswordPromptAboutBoxAndSfxOptions) {
   MakeFolder(Path("set"));
   CliSplit({Source("data.bin", NoiseBytes(100000, 91)), "-d", Path("set"), "-e"}, "secret");
   app.Start({"/j", Path("set\\S_data.000")});
@@ -74,8 +73,6 @@ TEST_P(LayoutIn, PasswordPromptAboutBoxAndSfxOptions) {
   ExpectLayoutHolds(app, sfx, kProgramFont, "self-joining options");
   app.Answer(sfx, IDCANCEL);
 }
-
-KELVAROS_IN_BOTH_LANGUAGES(LayoutIn);
 
 }  // namespace
 }  // namespace kelvaros::ui

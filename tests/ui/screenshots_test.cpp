@@ -3,6 +3,7 @@
 // from the recovery files, a destination that cannot be made, the password
 // prompt and the about box (build/screenshots/*.png, made by run.sh from
 // the BMP files; scripts/refresh-screenshots.sh copies them into docs/).
+// The English pass takes the three pages and the box again (NAME-en).
 #include "tests/ui/layout.h"
 #include "tests/ui/ui_test.h"
 
@@ -30,30 +31,6 @@ TEST_F(Screenshots, ThreePages) {
   Shoot(app.main(), "join-page");
   app.ShowPage(2);
   Shoot(app.main(), "options-page");
-}
-
-TEST_F(Screenshots, ThreePagesAndAMessageBoxInEnglish) {
-  StartProgramsIn(Language::kEnglish);
-  app.Start({"-s", "D:\\video\\holiday.2004.avi"});
-  ASSERT_EQ(app.Text(app.split(), splitpage::kSplit), "&Split");
-  Shoot(app.main(), "split-page-en");
-  app.ShowPage(1);
-  FillJoin("E:\\S_holiday.000", "D:\\restored");
-  Shoot(app.main(), "join-page-en");
-  app.ShowPage(2);
-  Shoot(app.main(), "options-page-en");
-  // A box that names a folder and the system's reason.
-  std::string blocker = Source("notes.txt", "a file, not a folder");
-  app.ShowPage(0);
-  FillSplit(Source("holiday.2004.avi", NoiseBytes(100000, 65)), blocker + "\\pieces",
-            "S_holiday");
-  app.Press(app.split(), splitpage::kSplit);
-  MessageBoxInfo box = app.WaitForMessageBox();
-  ASSERT_EQ(box.caption, "Error") << box.text;
-  ASSERT_EQ(box.text.rfind("Cannot create the target folder: " + blocker + "\\pieces\n", 0), 0u)
-      << box.text;
-  Shoot(box.window, "split-folder-not-made-en", false);
-  app.Answer(box.window, IDOK);
 }
 
 TEST_F(Screenshots, JoinPageWithSetInformation) {
@@ -89,7 +66,7 @@ TEST_F(Screenshots, AFolderThatCannotBeMadeNamesTheCause) {
             "S_holiday");
   app.Press(app.split(), splitpage::kSplit);
   MessageBoxInfo box = app.WaitForMessageBox();
-  ASSERT_NE(box.text.find(says::kFolderNotMade), std::string::npos) << box.text;
+  ASSERT_NE(box.text.find(WordsOf(RunLanguage()).folder_not_made), std::string::npos) << box.text;
   ASSERT_NE(box.text.find(blocker + "\\pieces"), std::string::npos) << box.text;
   ASSERT_NE(box.text.find('\n'), std::string::npos) << "no reason line: " << box.text;
   Shoot(box.window, "split-folder-not-made", false);

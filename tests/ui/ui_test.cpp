@@ -18,8 +18,8 @@ std::string says::Summary(const std::string& base, const std::string& output, in
          "\n是否压缩: \t\t" + (compressed ? "是" : "否") + "\n";
 }
 
-std::string NameOf(Language language) {
-  return language == Language::kEnglish ? "English" : "Chinese";
+Language RunLanguage() {
+  return Env("KELVAROS_UI_LANGUAGE") == "en" ? Language::kEnglish : Language::kChinese;
 }
 
 const Words& WordsOf(Language language) {
@@ -50,25 +50,6 @@ const Words& WordsOf(Language language) {
   return language == Language::kEnglish ? kEnglish : kChinese;
 }
 
-void UiTest::StartProgramsIn(Language language) {
-  // The programs inherit this process's environment. Wine takes the
-  // interface language from LC_MESSAGES, which LC_ALL would override; LANG
-  // (zh_CN.UTF-8) keeps the code page.
-  static const std::wstring kLcAll = [] {
-    wchar_t value[256] = {};
-    DWORD n = GetEnvironmentVariableW(L"LC_ALL", value, 256);
-    return n > 0 && n < 256 ? std::wstring(value, n) : std::wstring();
-  }();
-  english_ = language == Language::kEnglish;
-  if (english_) {
-    SetEnvironmentVariableW(L"LC_ALL", nullptr);
-    SetEnvironmentVariableW(L"LC_MESSAGES", L"en_US.UTF-8");
-  } else {
-    SetEnvironmentVariableW(L"LC_ALL", kLcAll.empty() ? nullptr : kLcAll.c_str());
-    SetEnvironmentVariableW(L"LC_MESSAGES", nullptr);
-  }
-}
-
 std::string AsciiPassword(size_t count) {
   std::string password;
   for (size_t i = 0; i < count; ++i) password += static_cast<char>('a' + i % 26);
@@ -90,7 +71,6 @@ void UiTest::TearDown() {
   if (HasFailure() && app.Running())
     std::printf("At the end of the test:\n%s\n", app.Describe().c_str());
   app.Kill();
-  if (english_) StartProgramsIn(Language::kChinese);
   if (!scratch_) return;
   if (HasFailure() || !Env("KELVAROS_UI_KEEP").empty()) {
     scratch_->Keep();

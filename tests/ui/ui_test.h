@@ -73,11 +73,14 @@ std::string Summary(const std::string& base, const std::string& output, int mega
                     bool encrypted, bool compressed);
 }  // namespace says
 
-// The interface language of the programs a test starts: Chinese, the test
-// prefix's (zh_CN.UTF-8), or English (LC_MESSAGES=en_US.UTF-8 for them, the
-// code page staying 936, as on an English system that holds Chinese names).
+// The interface language of the programs of this run: Chinese, the test
+// prefix's (zh_CN.UTF-8), or English in run.sh's English pass
+// (KELVAROS_UI_LANGUAGE=en; Wine then runs every program with
+// LC_MESSAGES=en_US.UTF-8, the code page staying 936, as on an English
+// system that holds Chinese names). The English pass runs a chosen few of
+// the tests: those written for either language, and the English ones.
 enum class Language { kChinese, kEnglish };
-std::string NameOf(Language language);  // "Chinese", "English": test names
+Language RunLanguage();
 
 // What a test looks for, in the language it started the program in.
 struct Words {
@@ -137,35 +140,27 @@ class UiTest : public ::testing::Test {
   // "split" (quiet); the password, if any, through KELVAROS_PASSWORD.
   void CliSplit(const std::vector<std::string>& args, const std::string& password = "");
 
-  // The language of the programs started from now on in this test (the
-  // next test starts in Chinese again).
-  void StartProgramsIn(Language language);
-
   App app;
 
  private:
   std::unique_ptr<Scratch> scratch_;
-  bool english_ = false;
 };
 
-// A fixture whose test runs once in each language: the programs it starts
-// speak GetParam()'s, and words() are what they show.
-class BothLanguagesTest : public UiTest, public ::testing::WithParamInterface<Language> {
+// A fixture for tests that hold in either language: words() are what the
+// programs of this run show.
+class EitherLanguageTest : public UiTest {
+ protected:
+  const Words& words() const { return WordsOf(RunLanguage()); }
+};
+
+// A fixture for tests of the English texts: skipped in a Chinese run.
+class EnglishTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    StartProgramsIn(GetParam());
+    if (RunLanguage() != Language::kEnglish) GTEST_SKIP() << "English run only (run.sh's English pass)";
   }
-  const Words& words() const { return WordsOf(GetParam()); }
 };
-// The test's name ends in the language: Suite.Test/Chinese, /English.
-#define KELVAROS_IN_BOTH_LANGUAGES(Suite)                                                    \
-  INSTANTIATE_TEST_SUITE_P(, Suite,                                                          \
-                           ::testing::Values(::kelvaros::ui::Language::kChinese,             \
-                                             ::kelvaros::ui::Language::kEnglish),            \
-                           [](const ::testing::TestParamInfo<::kelvaros::ui::Language>& info) { \
-                             return ::kelvaros::ui::NameOf(info.param);                      \
-                           })
 
 // A set of data.bin with the base name "S_data" in the folder "set", joined
 // into the folder "out" from the Join page.
