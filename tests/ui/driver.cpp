@@ -737,6 +737,14 @@ std::vector<int> App::ChildOrder(HWND parent) const {
   std::vector<int> ids;
   for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
     int id = GetDlgCtrlID(w);
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    // Labels and group boxes: never a tab stop.
+    if (lstrcmpiW(cls, L"Static") == 0) continue;
+    if (lstrcmpiW(cls, L"Button") == 0 &&
+        (GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) {
+      continue;
+    }
     if (id != -1 && id != 0 && id != 0xFFFF) ids.push_back(id);
   }
   return ids;

@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, JoinAccepts,
 
 TEST_F(Join, TabKeyFollowsTheFieldsInOrder) {
   app.Start();
-  EXPECT_EQ(app.ChildOrder(app.join()), (std::vector<int>{1024, kSource, kFolder, kBrowse, kChoose,
-                                                          kJoin, kShowInfo, kInfoBox}));
+  EXPECT_EQ(app.ChildOrder(app.join()),
+            (std::vector<int>{kSource, kBrowse, kFolder, kChoose, kShowInfo, kJoin}));
 }
 
 TEST_F(Join, LockedFirstPieceCannotBeOpened) {

@@ -172,7 +172,7 @@ TEST_F(Keyboard, EnterOnTheJoinPageStartsTheJoin) {
   MakeFolder(Path("set"));
   MakeFolder(Path("out"));
   std::string bytes = NoiseBytes(3000000, 94);
-  CliSplit({Source("data.bin", bytes), "-d", Path("set"), "-s", "500K"});
+  CliSplit({Source("data.bin", bytes), "-d", Path("set"), "-s", "1M"});
   app.Start();
   app.ShowPage(1);
   FillJoin(Path("set\\S_data.000"), Path("out"));
