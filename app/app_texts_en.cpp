@@ -101,8 +101,9 @@ const Table& EnglishTable() {
         "blocks).";
     t.kRecoveryNotMade = "\nBut no recovery files were made: %s";
     t.kRecoveryNoPieces = "Cannot read the pieces back!";
-    t.kSourceKept = "\nThe source file was kept: the pieces and recovery files could not be put "
-                    "on the disk!";
+    t.kSourceKept =
+        "\nThe source file was kept: the pieces and recovery files could not be put "
+        "on the disk!";
     t.kSourceKeptNoRecovery = "\nThe source file was kept.";
     t.kRecoveryTooManyBlocks = "The set has more than 32768 data blocks!";
     t.kRecoveryReadFailed = "Cannot read the file: %s";

@@ -147,8 +147,7 @@ const Table& ChineseTable() {
     t.kTipPassword = "请输入加密的密码";
     t.kTipSplitButton = "单击在“来源文件”中分割文件";
     t.kTipCompress = "如果您想要在分割后压缩文件，请选取它";
-    t.kTipRecovery =
-        "如果您想要创建恢复文件 (PAR 2.0，可以重建丢失或损坏的分割文件)，请选取它";
+    t.kTipRecovery = "如果您想要创建恢复文件 (PAR 2.0，可以重建丢失或损坏的分割文件)，请选取它";
     t.kTipRecoveryPercent = "请输入恢复文件的大小，占文件集大小的百分比 (1 - 100)";
 
     // Join page tooltips.

@@ -73,8 +73,8 @@ bool CSplit::OnInitDialog() {
   for (size_t i = 0; i < presets.size(); ++i) {
     if (presets[i].label == nullptr) continue;  // the command line's only
     // The floppy's label has a word in it: the language's.
-    const char* label = std::string(presets[i].name) == "floppy" ? app_texts::kFloppyPreset
-                                                                  : presets[i].label;
+    const char* label =
+        std::string(presets[i].name) == "floppy" ? app_texts::kFloppyPreset : presets[i].label;
     auto index = SendItem(IDC_SPLIT_PRESETS, CB_ADDSTRING, 0,
                           reinterpret_cast<LPARAM>(winui::Widen(label).c_str()));
     // The list is sorted: each entry remembers which preset it is.

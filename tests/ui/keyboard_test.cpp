@@ -1,10 +1,9 @@
-// The keyboard, in either language (the Chinese run and the English pass): Tab visits every control of each page
-// and dialog in the order they are read (left to right, top to bottom), as
-// the dialog manager itself walks them (GetNextDlgTabItem, which Tab's
-// WM_NEXTDLGCTL follows); every button, check box and choice has an access
-// key, none used twice in one window nor taken from the main window's
-// accelerators (Alt+S, Alt+J, Alt+X); Enter starts the page's action but
-// never stops a run.
+// The keyboard, in either language (the Chinese run and the English pass): Tab visits every control
+// of each page and dialog in the order they are read (left to right, top to bottom), as the dialog
+// manager itself walks them (GetNextDlgTabItem, which Tab's WM_NEXTDLGCTL follows); every button,
+// check box and choice has an access key, none used twice in one window nor taken from the main
+// window's accelerators (Alt+S, Alt+J, Alt+X); Enter starts the page's action but never stops a
+// run.
 #include <cctype>
 #include <map>
 
@@ -89,10 +88,9 @@ TEST_F(Keyboard, TabVisitsEveryControlOfEachPageInReadingOrder) {
   app.Start();
   using namespace splitpage;
   const std::vector<int> kMainButtons = {mainwin::kAbout, mainwin::kHelp, mainwin::kExit};
-  std::vector<int> split = {kSource,  kBrowse,       kFolder,       kChoose,  kBase,
-                            kKeepExtension, kBySize, kValue,        kKB,      kPresets,
-                            kSelfJoining,   kSfxOptions, kEncrypt,  kCompress, kRecovery,
-                            kSplit};
+  std::vector<int> split = {kSource,  kBrowse,   kFolder,   kChoose,  kBase,        kKeepExtension,
+                            kBySize,  kValue,    kKB,       kPresets, kSelfJoining, kSfxOptions,
+                            kEncrypt, kCompress, kRecovery, kSplit};
   EXPECT_EQ(TabOrder(app.split(), app.split()), split);
   EXPECT_EQ(TabOrder(app.main(), app.split()), split) << "through the main window";
   EXPECT_EQ(TabOrder(app.main(), app.main()), kMainButtons);
@@ -101,9 +99,10 @@ TEST_F(Keyboard, TabVisitsEveryControlOfEachPageInReadingOrder) {
   app.Tick(app.split(), kEncrypt, true);
   app.Tick(app.split(), kRecovery, true);
   app.Choose(app.split(), kMB);
-  split = {kSource,      kBrowse,     kFolder,   kChoose,   kBase,     kKeepExtension,
-           kBySize,      kValue,      kMB,       kPresets,  kSelfJoining, kSfxOptions,
-           kEncrypt,     kPassword,   kCompress, kRecovery, kRecoveryPercent, kSplit};
+  split = {kSource,        kBrowse,          kFolder,  kChoose,   kBase,
+           kKeepExtension, kBySize,          kValue,   kMB,       kPresets,
+           kSelfJoining,   kSfxOptions,      kEncrypt, kPassword, kCompress,
+           kRecovery,      kRecoveryPercent, kSplit};
   EXPECT_EQ(TabOrder(app.split(), app.split()), split);
   app.Choose(app.split(), kByCount);
   split.erase(std::find(split.begin(), split.end(), kMB));
@@ -176,8 +175,8 @@ TEST_F(Keyboard, EnterOnTheJoinPageStartsTheJoin) {
   app.Start();
   app.ShowPage(1);
   FillJoin(Path("set\\S_data.000"), Path("out"));
-  app.Send(app.main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(app.Item(app.join(), joinpage::kFolder)),
-           TRUE);
+  app.Send(app.main(), WM_NEXTDLGCTL,
+           reinterpret_cast<WPARAM>(app.Item(app.join(), joinpage::kFolder)), TRUE);
   app.Sync();
   app.PressKeys({VK_RETURN});
   MessageBoxInfo box = app.WaitForMessageBox();

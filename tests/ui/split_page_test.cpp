@@ -35,10 +35,11 @@ TEST_F(SplitPage, PresetListHoldsTheSixMediaInOrder) {
 TEST_F(SplitPage, TabKeyFollowsTheFieldsInOrder) {
   app.Start();
   std::vector<int> order = app.ChildOrder(app.split());
-  const std::vector<int> expected = {kSource,      kBrowse,     kFolder,   kChoose,   kBase,
-                                     kKeepExtension, kBySize,  kByCount,  kValue,    kKB,
-                                     kMB,          kPresets,    kSelfJoining, kSfxOptions, kEncrypt,
-                                     kPassword,    kCompress,   kRecovery, kRecoveryPercent, kSplit};
+  const std::vector<int> expected = {
+      kSource,          kBrowse,     kFolder,  kChoose,   kBase,     kKeepExtension,
+      kBySize,          kByCount,    kValue,   kKB,       kMB,       kPresets,
+      kSelfJoining,     kSfxOptions, kEncrypt, kPassword, kCompress, kRecovery,
+      kRecoveryPercent, kSplit};
   EXPECT_EQ(order, expected);
 }
 

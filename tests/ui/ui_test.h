@@ -158,7 +158,8 @@ class EnglishTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    if (RunLanguage() != Language::kEnglish) GTEST_SKIP() << "English run only (run.sh's English pass)";
+    if (RunLanguage() != Language::kEnglish)
+      GTEST_SKIP() << "English run only (run.sh's English pass)";
   }
 };
 
