@@ -40,7 +40,6 @@ class CSplit : public RunPage {
   void EncryptBox();
   void ShowSfxOptions();
   void RecoveryBox();
-  void SetTabOrder();
 
   // The joiner program a self-joining split writes.
   sfx::ResourceJoinerProgramWriter joiner_;

@@ -22,11 +22,14 @@
 #        windows-wine64-1, windows-wine64-2
 #                        tests/ui/run.sh on build/win64/kelvaros.exe, half
 #                        of the tests each (KELVAROS_UI_SHARD), both passes
-#                        (96 and 144 DPI)
+#                        (96 and 144 DPI); part 1 then the English pass (a
+#                        compact set with an English interface language,
+#                        about a minute: tests/ui/run.sh)
 #        windows-sid-win32  tests/ui/run.sh on build/win32/kelvaros.exe under
-#                        the sid Wine (where 32-bit code runs)
+#                        the sid Wine (where 32-bit code runs), with its
+#                        English pass
 #        windows-sid-win64  tests/ui/run.sh on build/win64/kelvaros.exe under
-#                        the sid Wine, on every machine
+#                        the sid Wine, on every machine, with its English pass
 #        wine64          the environment check (code page 936, CJK font,
 #                        LZO under Wine), the win64 unit tests
 #                        (build/win64/tests/unit/<layer>_tests.exe), and

@@ -1,4 +1,5 @@
-// The fixed texts in English: the command line's language outside a zh
+// The fixed texts in English: the window program's language on a system
+// whose interface language is not Chinese, the command line's outside a zh
 // locale. Each says what its Chinese text says, with the same % fields in
 // the same order.
 #include "core/run/texts.h"

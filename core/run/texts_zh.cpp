@@ -1,5 +1,6 @@
-// The fixed texts in Chinese: the window program's and the joiner
-// program's language, and the command line's under a zh locale.
+// The fixed texts in Chinese: the window program's and the command line's
+// language on a Chinese system (the command line's: under a zh locale), and
+// the joiner program's.
 #include "core/run/texts.h"
 
 namespace kelvaros::texts {

@@ -20,7 +20,7 @@ struct DialogFontName {
   const wchar_t* face;
   int points;
 };
-inline constexpr DialogFontName kProgramFont = {L"宋体", 9};        // kelvaros.exe
+inline constexpr DialogFontName kProgramFont = {L"MS Shell Dlg", 9};  // kelvaros.exe
 inline constexpr DialogFontName kJoinerFont = {L"MS Shell Dlg", 8};  // the joiner program
 
 int ScreenDpi();

@@ -35,10 +35,12 @@ TEST_F(SplitPage, PresetListHoldsTheSixMediaInOrder) {
 TEST_F(SplitPage, TabKeyFollowsTheFieldsInOrder) {
   app.Start();
   std::vector<int> order = app.ChildOrder(app.split());
-  const std::vector<int> expected = {kSource,  kBrowse, kFolder,      kChoose,  kBase,     kBySize,
-                                     kByCount, kValue,  kSelfJoining, kEncrypt, kPassword, kSplit};
-  ASSERT_GE(order.size(), expected.size());
-  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + expected.size()), expected);
+  const std::vector<int> expected = {
+      kSource,          kBrowse,     kFolder,  kChoose,   kBase,     kKeepExtension,
+      kBySize,          kByCount,    kValue,   kKB,       kMB,       kPresets,
+      kSelfJoining,     kSfxOptions, kEncrypt, kPassword, kCompress, kRecovery,
+      kRecoveryPercent, kSplit};
+  EXPECT_EQ(order, expected);
 }
 
 class PresetChoice : public UiTest, public ::testing::WithParamInterface<Preset> {};
