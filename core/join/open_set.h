@@ -11,6 +11,7 @@
 #include "core/join/join_engine.h"
 #include "core/join/set_reader.h"
 #include "core/set/trailer.h"
+#include "core/set/volume_set.h"
 #include "platform/platform.h"
 
 namespace kelvaros {
@@ -20,6 +21,10 @@ struct OpenedSet {
   SetLayout layout;
   platform::File first;  // open at its data
   std::unique_ptr<SetReader> reader;
+  // Another tool's volumes (layout.names.other_tools()): what was found
+  // beside them. The trailer is made for them: their count, kSizeUnknown,
+  // no checksum of ours, nothing encrypted or compressed.
+  VolumeSet volumes;
 };
 
 enum class OpenSetEnd {
@@ -31,8 +36,14 @@ enum class OpenSetEnd {
 
 // Opens the first piece and reads its trailer: at its start, or at the end
 // of a self-joining executable (whose data then end where the trailer
-// begins, and whose further pieces lie in its folder).
-OpenSetEnd OpenSet(const std::string& first_piece, OpenedSet* set);
+// begins, and whose further pieces lie in its folder). With `other_tools`,
+// a first piece without a trailer may be the first of another tool's plain
+// volumes (volume_set.h), opened at its start; a trailer always comes
+// first.
+OpenSetEnd OpenSet(const std::string& first_piece, OpenedSet* set, bool other_tools = false);
+
+// The trailer a join reads another tool's volumes by.
+PieceTrailer TrailerOfVolumes(const VolumeSet& volumes);
 
 enum class ReadingEnd {
   kReading,

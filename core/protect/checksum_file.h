@@ -12,21 +12,9 @@
 #include <vector>
 
 #include "core/split/split_engine.h"
+#include "transforms/digest.h"
 
 namespace kelvaros {
-
-using Sha256Digest = std::array<uint8_t, 32>;
-
-// SHA-256 of bytes told in order (libsodium's crypto_hash_sha256).
-class Sha256Stream {
- public:
-  Sha256Stream();
-  void Add(const uint8_t* data, size_t n);
-  Sha256Digest Finish();
-
- private:
-  alignas(16) unsigned char state_[128];  // crypto_hash_sha256_state
-};
 
 // The source's digest from the bytes the split reads.
 class SourceDigestWhileSplitting : public SourceReadObserver {

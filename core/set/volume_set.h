@@ -1,0 +1,37 @@
+// A set of another tool's plain volumes found by its first volume: how
+// many volumes it has, what the joined file is called, and the checksum
+// file beside it, if any. Without a trailer, the set ends at the highest
+// number present beside the first volume or listed in its checksum file,
+// so that a missing volume in the middle is still asked for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/set/checksum_list.h"
+#include "core/set/set_names.h"
+
+namespace kelvaros {
+
+struct VolumeSet {
+  SetNames names;
+  int count = 0;               // volumes, the missing ones among them included
+  int present = 0;             // volumes present
+  uint64_t present_bytes = 0;  // their bytes
+  std::string output_name;     // bare name of the joined file
+  // The checksum file beside the volumes that lists them (or the joined
+  // file); list.path is empty when there is none.
+  ChecksumList list;
+  // For each of list.entries: the volume it names, or -1.
+  std::vector<int> entry_volume;
+  int whole_entry = -1;  // the entry that names the joined file, or -1
+  bool listed() const { return !list.path.empty(); }
+};
+
+// True when `first_volume` is the first of a set of volumes (volume_names.h)
+// with a second volume beside it, or with a checksum file that lists it:
+// a lone file of such a name is no set.
+bool FindVolumeSet(const std::string& first_volume, VolumeSet* set);
+
+}  // namespace kelvaros
