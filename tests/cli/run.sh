@@ -1898,6 +1898,20 @@ test_terminal() {
   expect_transcript "$join_done"
   expect_same src.bin out/src.bin
 
+  # Another tool's volumes: the set's end is the highest number beside the
+  # first, so a volume missing in the middle is asked for as ours are.
+  begin "terminal: another tool's missing middle volume answered yes after it is put back"
+  mkfile 350000 random src.bin
+  mkdir v out store
+  (cd v && split -d -a 3 --numeric-suffixes=1 -b 100K ../src.bin src.bin. && md5sum src.bin.* > src.bin.md5)
+  mv v/src.bin.002 store/
+  on_terminal "y:mv store/src.bin.002 v/" -- join v/src.bin.001 -d out
+  expect_rc 0
+  expect_transcript "错误: 文件: v/src.bin.002 无法找到，请输入有此文件的磁盘 [y/N] " 1
+  expect_transcript "成功: 已按校验和文件 src.bin.md5 检查，文件完好" 1
+  expect_transcript "$join_done"
+  expect_same src.bin out/src.bin
+
   begin "terminal: missing piece, yes without the piece asks again, then no"
   mkfile 3000000 random src.bin
   mkdir pieces out
