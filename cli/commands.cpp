@@ -677,24 +677,30 @@ int RunSplitCommand(const CommandLine& line) {
   context.threads = line.threads;
   ImageJoinerProgramWriter joiner(joiner_data, joiner_size);
   std::unique_ptr<SourceDigestWhileSplitting> digest;
-  if (line.checksum_file) digest = std::make_unique<SourceDigestWhileSplitting>();
+  std::unique_ptr<PieceDigestsWhileSplitting> piece_digests;
+  if (line.checksum_file) {
+    digest = std::make_unique<SourceDigestWhileSplitting>();
+    piece_digests = std::make_unique<PieceDigestsWhileSplitting>();
+  }
   const SetNames names = SetNamesOf(job);
   const std::string& first = names.first_piece();
   // The set replaced with -f: its further pieces go once the new set is
   // complete; then the checksum file, when asked for.
   int checksum = kExitDone;
-  auto written = [&line, &names, &job, &first, &digest, &running, &checksum,
+  auto written = [&line, &names, &job, &first, &digest, &piece_digests, &running, &checksum,
                   old_count](int pieces) {
     const bool left_removed =
         !line.force || RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet);
     if (line.checksum_file) {
-      checksum = MakeChecksumFile(first, pieces, SourceNameOf(job), *digest, running, line.quiet);
+      checksum = MakeChecksumFile(first, pieces, SourceNameOf(job), *digest, *piece_digests,
+                                  running, line.quiet);
     }
     return left_removed;
   };
   if (!line.recovery) {
     int pieces = 0;
-    const SplitOutcome outcome = RunSplit(job, context, &joiner, nullptr, &pieces, digest.get());
+    const SplitOutcome outcome =
+        RunSplit(job, context, &joiner, piece_digests.get(), &pieces, digest.get());
     ui.FinishProgress();
     int status = SplitExit(outcome, ui);
     if (status != kExitDone) return status;
@@ -716,6 +722,7 @@ int RunSplitCommand(const CommandLine& line) {
   protect.block_size = line.block_size;
   protect.delete_source = [&line, &checksum] { return line.delete_after && checksum == kExitDone; };
   protect.source_observer = digest.get();
+  protect.piece_observer = piece_digests.get();
   ConsoleSplitRecoveryView view(ui, running, written);
   const SplitRecoveryEnd end = SplitWithRecovery(job, context, &joiner, protect, view);
   ui.FinishProgress();

@@ -44,6 +44,34 @@ bool DigestOfFile(const std::string& path, const RunningFlag& running, Sha256Dig
 
 }  // namespace
 
+void PieceDigestsWhileSplitting::PieceOpened(int index, const std::string& path) {
+  stream_.reset();
+  taken_.erase(path);  // a piece written again is told again
+  if (index == 0) return;
+  stream_ = std::make_unique<Sha256Stream>();
+  path_ = path;
+  bytes_ = 0;
+}
+
+void PieceDigestsWhileSplitting::PieceWritten(const uint8_t* data, size_t n) {
+  if (!stream_) return;
+  stream_->Add(data, n);
+  bytes_ += n;
+}
+
+void PieceDigestsWhileSplitting::PieceClosed() {
+  if (!stream_) return;
+  taken_[path_] = Taken{stream_->Finish(), bytes_};
+  stream_.reset();
+}
+
+bool PieceDigestsWhileSplitting::DigestOf(const std::string& path, Sha256Digest* digest) const {
+  const auto found = taken_.find(path);
+  if (found == taken_.end() || platform::FileSize(path) != found->second.bytes) return false;
+  *digest = found->second.digest;
+  return true;
+}
+
 std::string ChecksumFilePath(const std::string& first_piece) {
   return SetNames::FromFirstPiece(first_piece).RecoveryPrefix() + ".sha256";
 }
@@ -78,7 +106,8 @@ bool ParseChecksumLine(const std::string& line, Sha256Digest* digest, std::strin
 WrittenChecksumFile WriteChecksumFile(const std::string& first_piece, int piece_count,
                                       const std::string& source_name,
                                       const Sha256Digest& source_digest,
-                                      const RunningFlag& running) {
+                                      const RunningFlag& running,
+                                      const PieceDigestsWhileSplitting* taken) {
   WrittenChecksumFile written;
   std::vector<recovery::InputFile> pieces;
   if (!ListSetPieces(first_piece, piece_count, &pieces)) return written;
@@ -86,7 +115,8 @@ WrittenChecksumFile WriteChecksumFile(const std::string& first_piece, int piece_
   for (const recovery::InputFile& piece : pieces) {
     Sha256Digest digest{};
     bool missing = false;
-    if (!DigestOfFile(piece.path, running, &digest, &missing)) {
+    if ((taken == nullptr || !taken->DigestOf(piece.path, &digest)) &&
+        !DigestOfFile(piece.path, running, &digest, &missing)) {
       written.result = running.load() ? ChecksumFileResult::kReadFailed : ChecksumFileResult::kStopped;
       written.path = piece.path;
       return written;

@@ -41,6 +41,13 @@ bool RecogniseFirstVolume(const std::string& name,
     naming->prefix = name.substr(0, name.size() - digits);
     naming->width = static_cast<int>(digits);
     naming->first = nonzero == std::string::npos ? 0 : 1;
+    // Number 1 is the second of a set numbered from 0 beside it: ours
+    // (BASE.000, or a self-joining set's BASE.exe) or another tool's.
+    if (naming->first == 1 && (exists(naming->prefix + std::string(digits, '0')) ||
+                               (naming->prefix.back() == '.' && (exists(naming->prefix + "exe") ||
+                                                                 exists(naming->prefix + "EXE"))))) {
+      return false;
+    }
     return true;
   }
   const size_t letters = TrailingRun(name, IsLetterA);

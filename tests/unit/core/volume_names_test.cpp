@@ -43,6 +43,11 @@ TEST(VolumeNamesTest, FirstVolumesAndTheirFurtherNames) {
       {"xa", {"xb"}, true, "xb", "xk", "x"},
       // Not the first volume, or no numbering at all.
       {"name.002", {}, false, "", "", ""},
+      // The second piece of a set numbered from 0, or of a self-joining set.
+      {"S_src.001", {"S_src.000"}, false, "", "", ""},
+      {"S_src.001", {"S_src.exe"}, false, "", "", ""},
+      {"x01", {"x00"}, false, "", "", ""},
+      {"S_src.001", {"S_src.002", "S_src.0000"}, true, "S_src.002", "S_src.011", "S_src"},
       {"name.010", {}, false, "", "", ""},
       {"name.txt", {}, false, "", "", ""},
       {"001", {}, false, "", "", ""},
