@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/set/naming.h"
+#include "core/set/trailer.h"
 #include "platform/platform.h"
 
 namespace kelvaros {
@@ -36,6 +37,32 @@ bool MatchList(const VolumeNaming& naming, const std::string& joined, VolumeSet*
     }
   }
   return any;
+}
+
+// Whether the file's start holds our trailer's signature: a first piece of
+// ours whose trailer is damaged is no other tool's volume.
+bool HoldsOurSignature(const std::string& path) {
+  platform::File file;
+  if (!file.Open(path, platform::File::Mode::kRead)) return false;
+  std::string start(kTrailerFixedLength, '\0');
+  start.resize(file.Read(&start[0], start.size()));
+  return start.find(kSignature) != std::string::npos;
+}
+
+// Other tools cut every volume but the last to one size (the last holds
+// the rest, or with GNU split -n a remainder of fewer bytes than volumes
+// more): a first piece of ours is larger than our further pieces by its
+// trailer, and one cut short is smaller.
+bool SizedAsVolumes(const VolumeSet& set) {
+  const uint64_t first = platform::FileSize(set.names.Piece(0));
+  for (int i = 1; i < set.count; ++i) {
+    const uint64_t size = platform::FileSize(set.names.Piece(i));
+    if (size == 0) continue;  // missing: asked for
+    if (i < set.count - 1 ? size != first : size > first + static_cast<uint64_t>(set.count)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -89,6 +116,7 @@ bool FindVolumeSet(const std::string& first_volume, VolumeSet* set) {
     return false;
   }
   set->count = highest + 1;
+  if (HoldsOurSignature(first_volume) || !SizedAsVolumes(*set)) return false;
   for (int i = 0; i < set->count; ++i) {
     const uint64_t size = platform::FileSize(set->names.Piece(i));
     if (size > 0) {

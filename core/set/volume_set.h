@@ -31,7 +31,10 @@ struct VolumeSet {
 
 // True when `first_volume` is the first of a set of volumes (volume_names.h)
 // with a second volume beside it, or with a checksum file that lists it:
-// a lone file of such a name is no set.
+// a lone file of such a name is no set. Nor is one that starts with our
+// trailer's signature (a damaged first piece of ours), or whose volumes
+// are not of one size but for the last (a set of ours without its
+// trailer: the first piece is larger than the others by it).
 bool FindVolumeSet(const std::string& first_volume, VolumeSet* set);
 
 }  // namespace kelvaros

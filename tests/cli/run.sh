@@ -3576,6 +3576,29 @@ EOF
   expect_rc 0
   expect_info S_src src.bin 2 否 否
 
+  # A first piece of ours whose trailer is damaged is refused as before,
+  # never joined as another tool's volumes.
+  local damage
+  while IFS='|' read -r name damage; do
+    begin "foreign: our first piece with $name is no other tool's volume"
+    mkdir pieces out
+    mkfile 3000000 random src.bin
+    run split src.bin -d pieces -s 1M
+    expect_rc 0
+    eval "$damage"
+    run join "$(wp pieces/S_src.000)" -d out
+    expect_rc 2
+    expect_err "错误: 输入文件错误！"
+    expect_empty_dir out
+    run info "$(wp pieces/S_src.000)"
+    expect_rc 1
+    expect_err "无法检索文件信息！"
+  done << 'EOF'
+its piece count cleared|printf '\0\0\0\0' | dd of=pieces/S_src.000 bs=1 seek=263 conv=notrunc 2> /dev/null
+its trailer overwritten|head -c 644 /dev/zero | dd of=pieces/S_src.000 conv=notrunc 2> /dev/null
+its trailer cut short|truncate -s 320 pieces/S_src.000
+EOF
+
   begin "foreign: info shows the volumes and the checksum file"
   mkdir v
   mkfile 250000 random src.bin
