@@ -334,8 +334,9 @@ JoinEnd ToolJoin::Finish(bool damaged) {
   // password and nothing can tell: its pieces are the only good copy.
   bool deleting = ctx_.delete_when_done && ctx_.delete_when_done();
   bool unverifiable = deleting && trailer_.encrypted && !trailer_.checksum;
-  // Another tool's volumes with nothing to check them against likewise.
-  const bool volumes_unverified = deleting && layout_.names.other_tools() && !set_.volumes.listed();
+  // Another tool's volumes that nothing checks whole likewise.
+  const bool volumes_unverified =
+      deleting && layout_.names.other_tools() && !set_.volumes.ChecksEverything();
   if (unverifiable || volumes_unverified) deleting = false;
   if (request_.to_standard_output) {
     // What the reader of the stream has is all there is: the pieces stay.

@@ -92,8 +92,9 @@ const Table& EnglishTable() {
         "pieces were not deleted.";
     t.kOutputIsLink = "File: %s is a link and is not written to! Aborting";
     t.kVolumesKeptUnverified =
-        "These volumes were made by another tool and have no checksum file beside them: the "
-        "joined file cannot be confirmed, so the volumes were not deleted.";
+        "These volumes were made by another tool and no checksum file beside them lists them all "
+        "or the joined file: the joined file cannot be confirmed, so the volumes were not "
+        "deleted.";
     t.kVolumeDamaged =
         "Volume: %s is damaged, it does not match the checksum file %s! Joined file is not "
         "identical to original file!";

@@ -87,7 +87,7 @@ const Table& ChineseTable() {
     // Plain volumes that another tool made, and the checksum file beside
     // them (.sfv, .md5, .sha1, .sha256, .sha512).
     t.kVolumesKeptUnverified =
-        "这些分卷由其他工具分割，旁边没有校验和文件，无法确认合并的文件是否正确，因此没有删除分卷。";
+        "这些分卷由其他工具分割，旁边没有列出全部分卷或合并文件的校验和文件，无法确认合并的文件是否正确，因此没有删除分卷。";
     t.kVolumeDamaged = "分卷: %s 已损坏，与校验和文件 %s 不符！要合并的文件与来源文件不相同！";
     t.kJoinedFileMismatch = "合并的文件与校验和文件 %s 不符！要合并的文件与来源文件不相同！";
     t.kVolumesMatchList = "已按校验和文件 %s 检查，文件完好";

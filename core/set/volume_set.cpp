@@ -11,6 +11,10 @@
 namespace kelvaros {
 namespace {
 
+// More volumes than any set of them has: a checksum file that lists a
+// higher number is not believed.
+constexpr int kMostVolumes = 100000;
+
 // A name a checksum file records, as a bare name beside it ("./xaa" as
 // "xaa"); names in other folders are not the volumes'.
 std::string ListedName(const std::string& recorded) {
@@ -67,6 +71,16 @@ bool SizedAsVolumes(const VolumeSet& set) {
 
 }  // namespace
 
+bool VolumeSet::ChecksEverything() const {
+  if (!listed()) return false;
+  if (whole_entry >= 0) return true;
+  std::vector<bool> seen(static_cast<size_t>(count), false);
+  for (int volume : entry_volume) {
+    if (volume >= 0 && volume < count) seen[static_cast<size_t>(volume)] = true;
+  }
+  return std::find(seen.begin(), seen.end(), false) == seen.end();
+}
+
 bool FindVolumeSet(const std::string& first_volume, VolumeSet* set) {
   *set = VolumeSet();
   const std::string folder = FolderOrCurrent(first_volume);
@@ -85,36 +99,27 @@ bool FindVolumeSet(const std::string& first_volume, VolumeSet* set) {
   for (const std::string& name : names) highest = std::max(highest, VolumeIndex(naming, name));
 
   // The first checksum file (by name) that lists a volume or the joined
-  // file; else one whose single line names a file that is not beside the
-  // volumes: the joined file under a name of its own.
-  ChecksumList lone;
+  // file by the name the volumes give. One that lists other names only is
+  // another file's (a checksum file of a file that is not here says
+  // nothing of these volumes).
   for (const std::string& name : names) {
     DigestKind kind;
     if (!ChecksumKindOf(name, &kind)) continue;
     set->list = ChecksumList();
-    if (!ReadChecksumList(JoinPath(folder, name), &set->list)) continue;
-    if (MatchList(naming, set->output_name, set)) break;
-    if (lone.path.empty() && set->list.entries.size() == 1 &&
-        !exists(ListedName(set->list.entries[0].name))) {
-      lone = set->list;
+    if (ReadChecksumList(JoinPath(folder, name), &set->list) &&
+        MatchList(naming, set->output_name, set)) {
+      break;
     }
     set->list = ChecksumList();
-  }
-  if (!set->listed() && !lone.path.empty()) {
-    set->list = lone;
-    set->entry_volume.assign(1, -1);
-    set->whole_entry = 0;
-  }
-  if (set->listed() && set->whole_entry >= 0) {
-    const std::string named =
-        ContainedOutputName(ListedName(set->list.entries[static_cast<size_t>(set->whole_entry)].name));
-    if (!named.empty()) set->output_name = named;
+    set->entry_volume.clear();
+    set->whole_entry = -1;
   }
   for (int volume : set->entry_volume) highest = std::max(highest, volume);
   // A lone file of a volume's name, listed nowhere, is no set.
   if (highest == 0 && std::count(set->entry_volume.begin(), set->entry_volume.end(), 0) == 0) {
     return false;
   }
+  if (highest >= kMostVolumes) return false;
   set->count = highest + 1;
   if (HoldsOurSignature(first_volume) || !SizedAsVolumes(*set)) return false;
   for (int i = 0; i < set->count; ++i) {

@@ -19,7 +19,7 @@ struct VolumeSet {
   int count = 0;               // volumes, the missing ones among them included
   int present = 0;             // volumes present
   uint64_t present_bytes = 0;  // their bytes
-  std::string output_name;     // bare name of the joined file
+  std::string output_name;     // bare name of the joined file (JoinedFileName)
   // The checksum file beside the volumes that lists them (or the joined
   // file); list.path is empty when there is none.
   ChecksumList list;
@@ -27,6 +27,8 @@ struct VolumeSet {
   std::vector<int> entry_volume;
   int whole_entry = -1;  // the entry that names the joined file, or -1
   bool listed() const { return !list.path.empty(); }
+  // The checksum file lists the joined file, or every volume.
+  bool ChecksEverything() const;
 };
 
 // True when `first_volume` is the first of a set of volumes (volume_names.h)

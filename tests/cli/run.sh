@@ -3475,7 +3475,6 @@ test_foreign() {
   done << 'EOF'
 GNU split's letters, sha256sum of the volumes|split -b 100K ../src.bin|sha256sum xa? > x.sha256|xaa|x|x.sha256
 GNU split's letters behind a name, sha256sum of the file|split -b 100K ../src.bin src.bin.|(cd .. && sha256sum src.bin) > src.bin.sha256|src.bin.aa|src.bin|src.bin.sha256
-GNU split's letters, the file listed under a name of its own|split -b 100K ../src.bin|(cd .. && sha512sum -b src.bin) > whole.sha512|xaa|src.bin|whole.sha512
 GNU split -d|split -d -b 100K ../src.bin part|md5sum part0? > parts.md5|part00|part|parts.md5
 .001 volumes, md5sum|split -d -a 3 --numeric-suffixes=1 -b 100K ../src.bin src.bin.|md5sum src.bin.00? > src.bin.md5|src.bin.001|src.bin|src.bin.md5
 .0001 volumes, sha1sum binary|split -d -a 4 --numeric-suffixes=1 -b 100K ../src.bin src.bin.|sha1sum -b src.bin.000? > src.bin.sha1|src.bin.0001|src.bin|src.bin.sha1
@@ -3626,8 +3625,21 @@ assert d["checksum_file"] == {"name": "src.bin.sha256", "kind": "SHA-256", "line
   run join "$(wp v/xaa)" -d out --delete-pieces
   expect_rc 0
   expect_same src.bin out/x
-  expect_err "警告: 这些分卷由其他工具分割，旁边没有校验和文件，无法确认合并的文件是否正确，因此没有删除分卷。"
+  expect_err "警告: 这些分卷由其他工具分割，旁边没有列出全部分卷或合并文件的校验和文件，无法确认合并的文件是否正确，因此没有删除分卷。"
   expect_sizes v 102400 102400 45200
+
+  begin "foreign: a checksum file of another file beside the volumes is left alone"
+  mkdir v out
+  mkfile 250000 random src.bin
+  (cd v && split -b 100K ../src.bin && printf '%064d  other.iso\n' 0 > other.iso.sha256 &&
+     printf '%064d  notes.txt\n' 0 > SUMS.sha256)
+  run join "$(wp v/xaa)" -d out
+  expect_rc 0
+  expect_same src.bin out/x
+  expect_no_err "校验和文件"
+  run info "$(wp v/xaa)"
+  expect_rc 0
+  if grep -qxF "$(printf '校验和文件:\t无')" "$out_file"; then pass; else fail "info printed: $(cat "$out_file")"; fi
 
   begin "foreign: --delete-pieces deletes checked volumes"
   mkdir v out
