@@ -8,23 +8,11 @@
 
 namespace kelvaros {
 
-PieceTrailer TrailerOfVolumes(const VolumeSet& volumes) {
-  PieceTrailer trailer;
-  trailer.piece_count = volumes.count;
-  trailer.total_size = kSizeUnknown;
-  trailer.checksum = 0;
-  return trailer;
-}
-
-OpenSetEnd OpenSet(const std::string& first_piece, OpenedSet* set, bool other_tools) {
+OpenSetEnd OpenSet(const std::string& first_piece, OpenedSet* set) {
   if (!set->first.Open(first_piece, platform::File::Mode::kRead)) return OpenSetEnd::kNotOpened;
-  if (ReadSetStart(first_piece, set->first, &set->trailer, &set->layout)) return OpenSetEnd::kOpen;
-  if (set->first.LastError() != 0) return OpenSetEnd::kUnreadable;
-  if (!other_tools || !FindVolumeSet(first_piece, &set->volumes)) return OpenSetEnd::kNoSet;
-  if (!set->first.Seek(0)) return OpenSetEnd::kUnreadable;
-  set->trailer = TrailerOfVolumes(set->volumes);
-  set->layout = SetLayout();
-  set->layout.names = set->volumes.names;
+  if (!ReadSetStart(first_piece, set->first, &set->trailer, &set->layout)) {
+    return set->first.LastError() != 0 ? OpenSetEnd::kUnreadable : OpenSetEnd::kNoSet;
+  }
   return OpenSetEnd::kOpen;
 }
 

@@ -21,9 +21,8 @@ struct OpenedSet {
   SetLayout layout;
   platform::File first;  // open at its data
   std::unique_ptr<SetReader> reader;
-  // Another tool's volumes (layout.names.other_tools()): what was found
-  // beside them. The trailer is made for them: their count, kSizeUnknown,
-  // no checksum of ours, nothing encrypted or compressed.
+  // Another tool's volumes (layout.names.other_tools(), opened by
+  // OpenSetOrVolumes): what was found beside them.
   VolumeSet volumes;
 };
 
@@ -36,14 +35,9 @@ enum class OpenSetEnd {
 
 // Opens the first piece and reads its trailer: at its start, or at the end
 // of a self-joining executable (whose data then end where the trailer
-// begins, and whose further pieces lie in its folder). With `other_tools`,
-// a first piece without a trailer may be the first of another tool's plain
-// volumes (volume_set.h), opened at its start; a trailer always comes
-// first.
-OpenSetEnd OpenSet(const std::string& first_piece, OpenedSet* set, bool other_tools = false);
-
-// The trailer a join reads another tool's volumes by.
-PieceTrailer TrailerOfVolumes(const VolumeSet& volumes);
+// begins, and whose further pieces lie in its folder). (Another tool's
+// volumes: OpenSetOrVolumes, volume_check.h.)
+OpenSetEnd OpenSet(const std::string& first_piece, OpenedSet* set);
 
 enum class ReadingEnd {
   kReading,

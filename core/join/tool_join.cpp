@@ -151,7 +151,7 @@ JoinEnd ToolJoin::Check() {
     Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
     return JoinEnd::kAbandoned;
   }
-  switch (OpenSet(request_.first_piece, &set_, true)) {
+  switch (OpenSetOrVolumes(request_.first_piece, &set_)) {
     case OpenSetEnd::kOpen:
       break;
     case OpenSetEnd::kNotOpened:

@@ -64,7 +64,7 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
   };
   if (platform::FileSize(first_piece) == 0) return fail(JoinEnd::kMissingPiece, first_piece);
   OpenedSet set;
-  switch (OpenSet(first_piece, &set, true)) {
+  switch (OpenSetOrVolumes(first_piece, &set)) {
     case OpenSetEnd::kOpen:
       break;
     case OpenSetEnd::kNotOpened:

@@ -3,6 +3,19 @@
 
 namespace kelvaros {
 
+OpenSetEnd OpenSetOrVolumes(const std::string& first_piece, OpenedSet* set) {
+  const OpenSetEnd opened = OpenSet(first_piece, set);
+  if (opened != OpenSetEnd::kNoSet || !FindVolumeSet(first_piece, &set->volumes)) return opened;
+  if (!set->first.Seek(0)) return OpenSetEnd::kUnreadable;
+  set->trailer = PieceTrailer();
+  set->trailer.piece_count = set->volumes.count;
+  set->trailer.total_size = kSizeUnknown;
+  set->trailer.checksum = 0;
+  set->layout = SetLayout();
+  set->layout.names = set->volumes.names;
+  return OpenSetEnd::kOpen;
+}
+
 bool VolumesVerdict::AllIntact() const {
   if (!whole_intact) return false;
   for (const CheckedVolume& volume : volumes) {

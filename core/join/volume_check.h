@@ -1,17 +1,26 @@
-// Another tool's volumes checked against the checksum file beside them, as
-// the join reads them: each listed volume's digest and the joined file's,
-// taken from the blocks the join engine writes (no second reading).
+// Another tool's volumes opened for the join engine, and checked against
+// the checksum file beside them as the join reads them: each listed
+// volume's digest and the joined file's, taken from the blocks the engine
+// writes (no second reading). Apart from open_set.h so that the joiner
+// program, which reads only our sets, carries none of it.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/join/open_set.h"
 #include "core/join/set_reader.h"
 #include "core/set/volume_set.h"
 #include "transforms/digest.h"
 
 namespace kelvaros {
+
+// OpenSet, or when the first piece holds no trailer, the first of another
+// tool's plain volumes (core/set/volume_set.h), open at its start, with a
+// trailer made for them: their count, kSizeUnknown, no checksum of ours,
+// nothing encrypted or compressed. A trailer always comes first.
+OpenSetEnd OpenSetOrVolumes(const std::string& first_piece, OpenedSet* set);
 
 struct CheckedVolume {
   std::string path;  // the volume's path
