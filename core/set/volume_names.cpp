@@ -1,4 +1,4 @@
-// Other tools' volume names: recognised, formed, and read back.
+// Other tools' volume names: formed, and read back.
 #include "core/set/volume_names.h"
 
 #include <cstdio>
@@ -6,18 +6,7 @@
 namespace kelvaros {
 namespace {
 
-constexpr int kMostDigits = 9;   // an int holds every index
-constexpr int kMostLetters = 6;  // 26^6 volumes
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-size_t TrailingRun(const std::string& name, bool (*in_run)(char)) {
-  size_t n = 0;
-  while (n < name.size() && in_run(name[name.size() - 1 - n])) ++n;
-  return n;
-}
-
-bool IsLetterA(char c) { return c == 'a'; }
+constexpr size_t kMostDigits = 9;  // an int holds every index
 
 int Power26(int width) {
   int p = 1;
@@ -26,45 +15,6 @@ int Power26(int width) {
 }
 
 }  // namespace
-
-bool RecogniseFirstVolume(const std::string& name,
-                          const std::function<bool(const std::string&)>& exists,
-                          VolumeNaming* naming) {
-  const size_t digits = TrailingRun(name, IsDigit);
-  if (digits > 0) {
-    if (digits == name.size() || digits > kMostDigits) return false;
-    const std::string number = name.substr(name.size() - digits);
-    // All zeros, or zeros ending in a single 1.
-    const size_t nonzero = number.find_first_not_of('0');
-    if (nonzero != std::string::npos && (nonzero != digits - 1 || number.back() != '1')) return false;
-    naming->style = VolumeNaming::Style::kDigits;
-    naming->prefix = name.substr(0, name.size() - digits);
-    naming->width = static_cast<int>(digits);
-    naming->first = nonzero == std::string::npos ? 0 : 1;
-    // Number 1 is the second of a set numbered from 0 beside it: ours
-    // (BASE.000, or a self-joining set's BASE.exe) or another tool's.
-    if (naming->first == 1 && (exists(naming->prefix + std::string(digits, '0')) ||
-                               (naming->prefix.back() == '.' && (exists(naming->prefix + "exe") ||
-                                                                 exists(naming->prefix + "EXE"))))) {
-      return false;
-    }
-    return true;
-  }
-  const size_t letters = TrailingRun(name, IsLetterA);
-  if (letters == 0 || letters == name.size()) return false;
-  naming->style = VolumeNaming::Style::kLetters;
-  // The longest suffix whose second volume is there; else GNU split's two
-  // letters, or one when the name has a single "a".
-  for (size_t width = std::min<size_t>(letters, kMostLetters); width >= 1; --width) {
-    naming->prefix = name.substr(0, name.size() - width);
-    naming->width = static_cast<int>(width);
-    if (exists(VolumeName(*naming, 1))) return true;
-  }
-  if (letters < 2) return false;  // "data" alone is no volume
-  naming->width = 2;
-  naming->prefix = name.substr(0, name.size() - 2);
-  return true;
-}
 
 std::string VolumeName(const VolumeNaming& naming, int index) {
   if (index < 0) return std::string();

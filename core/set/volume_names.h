@@ -5,10 +5,9 @@
 //   NAME.part1, NAME.part01 ...        the same, behind ".part"
 //   xaa, xab ... (any prefix)          GNU split's letters, any length
 // The first volume is numbered 0 or 1 (all zeros, or zeros and a 1), or is
-// all "a"s.
+// all "a"s (recognised by RecogniseFirstVolume, volume_set.h).
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace kelvaros {
@@ -20,17 +19,6 @@ struct VolumeNaming {
   int width = 0;       // digits or letters of the first volume's number
   int first = 0;       // the first volume's number (digits)
 };
-
-// Recognises the bare name of a set's first volume; `exists(name)` tells
-// whether a bare name is present beside it (a number 1 is no first volume
-// when number 0 is there, or BASE.exe beside BASE.001: the second piece of
-// a set numbered from 0, or of a self-joining set; letters: the length of the
-// suffix is the one whose second volume is there; without one, two letters
-// as GNU split writes by default when the name allows it). False for a name
-// of no such numbering.
-bool RecogniseFirstVolume(const std::string& name,
-                          const std::function<bool(const std::string&)>& exists,
-                          VolumeNaming* naming);
 
 // Bare name of volume `index` (0: the first); empty when the numbering
 // cannot hold it (letters run out).

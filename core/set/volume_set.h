@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,17 @@
 #include "core/set/set_names.h"
 
 namespace kelvaros {
+
+// Recognises the bare name of a set's first volume; `exists(name)` tells
+// whether a bare name is present beside it (a number 1 is no first volume
+// when number 0 is there, or BASE.exe beside BASE.001: the second piece of
+// a set numbered from 0, or of a self-joining set; letters: the length of the
+// suffix is the one whose second volume is there; without one, two letters
+// as GNU split writes by default when the name allows it). False for a name
+// of no such numbering.
+bool RecogniseFirstVolume(const std::string& name,
+                          const std::function<bool(const std::string&)>& exists,
+                          VolumeNaming* naming);
 
 struct VolumeSet {
   SetNames names;

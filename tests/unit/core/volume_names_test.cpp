@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/set/set_names.h"
+#include "core/set/volume_set.h"
 
 namespace kelvaros {
 namespace {
