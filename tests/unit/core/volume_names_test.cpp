@@ -1,16 +1,25 @@
 // Other tools' volume names: which first volumes are recognised, the names
-// of the further volumes, the index a name gives, the joined file's name.
+// of the further volumes, the index a name gives, the joined file's name;
+// and the set found beside a first volume.
 #include "core/set/volume_names.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "core/set/naming.h"
 #include "core/set/set_names.h"
+#include "core/set/trailer.h"
 #include "core/set/volume_set.h"
+#include "test_support.h"
 
 namespace kelvaros {
 namespace {
+
+using test::ScratchFolder;
+using test::WriteAll;
 
 struct RecogniseCase {
   std::string first;
@@ -109,6 +118,61 @@ TEST(VolumeNamesTest, SetNamesOfVolumesLieInTheFirstVolumesFolder) {
   EXPECT_EQ(names.IndexOf("film.part3"), -1);
   EXPECT_EQ(names.RecoveryBase(), "film");
   EXPECT_EQ(SetNames::Volumes("film.part01", naming, '\\').Piece(1), "film.part02");
+}
+
+// The set found beside a first volume: its count from the highest number
+// present or listed, the checksum file that names it, and what is no set.
+TEST(VolumeSetTest, CountChecksumFileAndRefusals) {
+  const std::string k100(100, 'v');
+  const std::string sha = std::string(64, '0');
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    bool found;
+    int count;
+    std::string list;  // the checksum file used
+    int whole_entry;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"three volumes", {{"a.001", k100}, {"a.002", k100}, {"a.003", "v"}}, true, 3, "", -1, "a"},
+      {"a missing middle volume",
+       {{"a.001", k100}, {"a.003", "v"}}, true, 3, "", -1, "a"},
+      {"a last volume only listed",
+       {{"a.001", k100}, {"a.sha256", sha + "  a.001\n" + sha + "  a.004\n"}},
+       true, 4, "a.sha256", -1, "a"},
+      {"the joined file listed",
+       {{"a.001", k100}, {"a.002", "v"}, {"a.md5", std::string(32, '0') + "  a\n"}},
+       true, 2, "a.md5", 0, "a"},
+      {"another file's checksum file left alone",
+       {{"xaa", k100}, {"xab", "v"}, {"other.iso.sha256", sha + "  other.iso\n"}},
+       true, 2, "", -1, "x"},
+      {"a lone volume", {{"a.001", k100}}, false, 0, "", -1, ""},
+      {"a lone volume a checksum file lists",
+       {{"a.001", k100}, {"a.sfv", "a.001 00000000\n"}}, true, 1, "a.sfv", -1, "a"},
+      {"volumes of two sizes but the last",
+       {{"a.000", k100 + "x"}, {"a.001", k100}, {"a.002", "v"}}, false, 0, "", -1, ""},
+      {"a last volume larger than a remainder",
+       {{"a.000", k100}, {"a.001", k100 + "xxxx"}}, false, 0, "", -1, ""},
+      {"our signature at the start",
+       {{"a.000", std::string(284, '\0') + kSignature + k100}, {"a.001", "v"}}, false, 0, "", -1,
+       ""},
+      {"a number no set reaches",
+       {{"a.001", k100}, {"a.sha1", std::string(40, '0') + "  a.200000\n"}}, false, 0, "", -1,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    for (const auto& file : c.files) WriteAll(dir / file.first, file.second);
+    VolumeSet set;
+    ASSERT_EQ(FindVolumeSet(dir / c.files[0].first, &set), c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(set.count, c.count);
+    EXPECT_EQ(set.listed() ? FileNamePart(set.list.path) : std::string(), c.list);
+    EXPECT_EQ(set.whole_entry, c.whole_entry);
+    EXPECT_EQ(set.output_name, c.output);
+  }
 }
 
 }  // namespace
