@@ -36,6 +36,8 @@ apt-get update -q
 # autoconf, automake and libtool (its configure is generated). python3-nacl
 # checks the sealed cipher's known answers; age is the benchmark's yardstick
 # for file encryption.
+# nettle-dev gives the SHA-1 that other tools' .sha1 files are checked by;
+# cksfv makes the .sfv files the command-line tests read.
 # dpkg-dev provides dpkg-source for `apt-get source`. debootstrap makes the
 # sid chroot whose Wine runs the i686 programs (scripts/sid-chroot.sh).
 packages=(
@@ -55,6 +57,7 @@ packages=(
   coreutils util-linux mount procps psmisc file python3
   strace clang libclang-rt-dev
   autoconf automake libtool python3-nacl age
+  nettle-dev cksfv
 )
 
 missing=()

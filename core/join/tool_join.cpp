@@ -18,6 +18,7 @@
 #include "core/join/join_engine.h"
 #include "core/join/open_set.h"
 #include "core/join/set_reader.h"
+#include "core/join/volume_check.h"
 #include "core/run/staged_output.h"
 #include "core/run/texts.h"
 #include "core/set/trailer.h"
@@ -56,6 +57,13 @@ class ToolJoin {
     }
   }
   bool OutputIsAPiece();
+  uint64_t ProgressTotal() const {
+    return layout_.names.other_tools() ? set_.volumes.present_bytes : trailer_.total_size;
+  }
+  // Another tool's volumes against the checksum file beside them: each
+  // wrong one told, or the joined file's mismatch; true when all match (or
+  // there is no checksum file).
+  bool VolumesIntact();
   JoinEnd Check();
   JoinEnd Transfer();
   JoinEnd Finish(bool damaged);
@@ -87,7 +95,32 @@ class ToolJoin {
   std::string damaged_piece_;  // the piece a damaged end concerns
   bool verified_ = false;
   uint64_t written_ = 0;
+  std::unique_ptr<VolumeDigests> volume_digests_;  // another tool's volumes
 };
+
+bool ToolJoin::VolumesIntact() {
+  const VolumesVerdict verdict = volume_digests_->Finish();
+  if (!verdict.listed) return true;
+  ui_.SetStatus(texts::kVerifying);
+  const std::string list = FileNamePart(verdict.list_path);
+  for (const CheckedVolume& volume : verdict.volumes) {
+    if (!volume.intact) {
+      Show(WithPaths(texts::kVolumeDamaged, volume.path, list), texts::kCaptionFailed,
+           MessageIcon::kError);
+    }
+  }
+  if (verdict.whole_listed && !verdict.whole_intact) {
+    Show(WithPaths(texts::kJoinedFileMismatch, list), texts::kCaptionFailed, MessageIcon::kError);
+  }
+  if (!verdict.AllIntact()) {
+    if (request_.to_standard_output && written_ > 0) {
+      Show(texts::kStandardOutputUnverified, texts::kCaptionFailed, MessageIcon::kError);
+    }
+    return false;
+  }
+  Show(WithPaths(texts::kVolumesMatchList, list), texts::kCaptionSuccess, MessageIcon::kInformation);
+  return true;
+}
 
 bool ToolJoin::OutputIsAPiece() {
   if (platform::FileSize(output_path_) == 0 && !platform::SameFile(output_path_, output_path_)) {
@@ -118,7 +151,7 @@ JoinEnd ToolJoin::Check() {
     Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
     return JoinEnd::kAbandoned;
   }
-  switch (OpenSet(request_.first_piece, &set_)) {
+  switch (OpenSetOrVolumes(request_.first_piece, &set_)) {
     case OpenSetEnd::kOpen:
       break;
     case OpenSetEnd::kNotOpened:
@@ -133,7 +166,9 @@ JoinEnd ToolJoin::Check() {
   // The recorded name may hold a full path (a self-joining set's extraction
   // path) or worse; only its last component is joined to the folder, under
   // the name the system gives it.
-  std::string name = ContainedOutputName(platform::RecordedToNative(trailer_.output_file_name));
+  std::string name = layout_.names.other_tools()
+                         ? set_.volumes.output_name
+                         : ContainedOutputName(platform::RecordedToNative(trailer_.output_file_name));
   if (name.empty()) {
     Error(texts::kBadInputFile);
     return JoinEnd::kRefused;
@@ -189,8 +224,10 @@ JoinEnd ToolJoin::Check() {
 class ToolJoinPolicy : public SetJoinPolicy {
  public:
   ToolJoinPolicy(const JoinRequest& request, const RunContext& ctx, const PieceTrailer& trailer,
-                 const ProgramOptions& options, ProgressReporter& progress)
+                 const ProgramOptions& options, ProgressReporter& progress, uint64_t total,
+                 VolumeDigests* digests)
       : request_(request), ctx_(ctx), ui_(ctx.ui), trailer_(trailer), progress_(progress),
+        total_(total), digests_(digests),
         pacer_(options.buffer_size, options.transfer_rate, [&ctx](uint32_t ms) { ctx.Pause(ms); }) {}
 
   bool AwaitPiece(const std::string& name) override {
@@ -208,7 +245,9 @@ class ToolJoinPolicy : public SetJoinPolicy {
   void WriteFailed() override { Error(texts::kWriteFailed); }
   void Written(const SetBlock& block, uint64_t written, uint64_t) override {
     pacer_.Add(block.n);
-    progress_.Update(written, trailer_.total_size);
+    if (digests_ != nullptr) digests_->Add(block, static_cast<size_t>(written - before_));
+    before_ = written;
+    progress_.Update(std::min(written, total_), total_);
     if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish) &&
         ctx_.blowfish_pauses) {
       ctx_.Pause(10);
@@ -229,12 +268,17 @@ class ToolJoinPolicy : public SetJoinPolicy {
   RunUi& ui_;
   const PieceTrailer& trailer_;
   ProgressReporter& progress_;
+  const uint64_t total_;  // for the progress: another tool's volumes' bytes present
+  VolumeDigests* digests_;
+  uint64_t before_ = 0;
   Pacer pacer_;
 };
 
 JoinEnd ToolJoin::Transfer() {
-  progress_.Begin(trailer_.total_size);
-  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_);
+  if (layout_.names.other_tools()) volume_digests_ = std::make_unique<VolumeDigests>(set_.volumes);
+  progress_.Begin(ProgressTotal());
+  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_, ProgressTotal(),
+                        volume_digests_.get());
   SetJoinResult result =
       JoinSet(trailer_, layout_, *set_.reader, piece_,
               request_.to_standard_output ? &standard_output_ : &output_.file(), output_path_,
@@ -275,7 +319,8 @@ JoinEnd ToolJoin::Finish(bool damaged) {
     return JoinEnd::kChecksumFailed;
   }
   if (!ctx_.running.load()) return JoinEnd::kStopped;
-  progress_.Update(trailer_.total_size, trailer_.total_size);
+  progress_.Update(ProgressTotal(), ProgressTotal());
+  if (volume_digests_ && !VolumesIntact()) return JoinEnd::kChecksumFailed;
   if (trailer_.checksum) {
     // The checksum was taken as the bytes were written; only the comparison
     // is left.
@@ -289,7 +334,10 @@ JoinEnd ToolJoin::Finish(bool damaged) {
   // password and nothing can tell: its pieces are the only good copy.
   bool deleting = ctx_.delete_when_done && ctx_.delete_when_done();
   bool unverifiable = deleting && trailer_.encrypted && !trailer_.checksum;
-  if (unverifiable) deleting = false;
+  // Another tool's volumes that nothing checks whole likewise.
+  const bool volumes_unverified =
+      deleting && layout_.names.other_tools() && !set_.volumes.ChecksEverything();
+  if (unverifiable || volumes_unverified) deleting = false;
   if (request_.to_standard_output) {
     // What the reader of the stream has is all there is: the pieces stay.
     if (!standard_output_.Close()) {
@@ -310,6 +358,9 @@ JoinEnd ToolJoin::Finish(bool damaged) {
     return JoinEnd::kFailed;
   }
   if (unverifiable) Show(texts::kPiecesKeptUnverified, texts::kCaptionWarning, MessageIcon::kWarning);
+  if (volumes_unverified) {
+    Show(texts::kVolumesKeptUnverified, texts::kCaptionWarning, MessageIcon::kWarning);
+  }
   if (deleting) {
     for (const std::string& piece : read_pieces_) platform::RemoveFile(piece);
   }

@@ -58,6 +58,10 @@ namespace kelvaros::texts {
   X(kSealNewer) \
   X(kOutputExists) \
   X(kPiecesKeptUnverified) \
+  X(kVolumesKeptUnverified) \
+  X(kVolumeDamaged) \
+  X(kJoinedFileMismatch) \
+  X(kVolumesMatchList) \
   X(kOutputIsLink) \
   X(kDone) \
   X(kStopped) \
@@ -74,6 +78,15 @@ namespace kelvaros::texts {
   X(kSummaryRecoveryBrief) \
   X(kSummaryRecoveryUnusable) \
   X(kRecoveryNotAPiece) \
+  X(kSummaryVolumes) \
+  X(kSummaryVolume) \
+  X(kSummaryVolumeMissing) \
+  X(kSummaryChecksumList) \
+  X(kSummaryNoChecksumList) \
+  X(kVolumeListedDamaged) \
+  X(kVolumesChecked) \
+  X(kVolumesNotAllIntact) \
+  X(kVolumesReadUnchecked) \
   X(kYes) \
   X(kNo)
 
