@@ -65,6 +65,10 @@ ResumeDigest BodyDigest(const std::string& body) {
 
 }  // namespace
 
+uint64_t JoinDurableEvery(uint64_t total) {
+  return std::min<uint64_t>(std::max<uint64_t>(total / 64, 1ull << 20), 16ull << 20);
+}
+
 uint8_t CipherKindOf(const PieceTrailer& trailer) {
   if (!trailer.encrypted) return 0;
   if (IsSealed(trailer)) return 3;

@@ -25,8 +25,10 @@
 
 namespace kelvaros {
 
-// Bytes of output written between two durable flushes of a join.
-inline constexpr uint64_t kJoinDurableEvery = 16ull << 20;
+// Bytes of output written between two durable flushes of a join of
+// `total` bytes: a 64th of it, from 1 MiB to 16 MiB (bench/NOTES.md,
+// "resume").
+uint64_t JoinDurableEvery(uint64_t total);
 
 using ResumeDigest = std::array<uint8_t, 32>;
 

@@ -368,7 +368,9 @@ class ToolJoinPolicy : public SetJoinPolicy {
   bool stops_within_pieces() const override { return request_.stop_within_piece; }
   unsigned threads() const override { return ctx_.threads; }
   uint64_t durable_every() const override {
-    return request_.to_standard_output ? 0 : request_.durable_every;
+    if (request_.to_standard_output) return 0;
+    return request_.durable_every != 0 ? request_.durable_every
+                                       : JoinDurableEvery(trailer_.total_size);
   }
   bool Durable(const JoinPosition& at, const uint8_t* tail, size_t tail_n) override {
     if (durable_(at, tail, tail_n)) return true;

@@ -31,8 +31,9 @@ struct JoinRequest {
   // output and the record beside it, core/join/join_resume.h) goes on
   // from where that output is durable, unless `restart`.
   bool restart = false;
-  // Output bytes between two durable flushes and records (0: none).
-  uint64_t durable_every = kJoinDurableEvery;
+  // Output bytes between two durable flushes and records (0: as
+  // JoinDurableEvery says for the set's size).
+  uint64_t durable_every = 0;
   // A recovery file the user named (empty: those beside the set, by any
   // name; SetRecoveryFiles).
   std::string recovery_file;
