@@ -1851,6 +1851,7 @@ restarted="没有继续上次中断的合并，已从头开始合并"
 resume_stop_at_piece() {
   local k=$1 first=$2
   shift 2
+  [ "$skipping" = 1 ] && return 0
   mv "pieces/S_src.$k" held
   run join "$(wp "$first")" -d out "$@"
   expect_rc 3
