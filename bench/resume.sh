@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# A join stopped at random points and resumed each time, against one
+# uninterrupted join of the same set, with a hot cache: the total time of
+# the stopped and resumed runs divided by the uninterrupted join's (goal:
+# below 1.2), and that the file joined in steps is the same.
+#
+# Usage: bench/resume.sh [SIZE_MIB] [STOPS]     (default 1024 and 10)
+#
+# Environment:
+#   KELVAROS=path       the program (default build/native/kelvaros)
+#   BENCH_DIR=dir       where the temporary folder goes (default $TMPDIR or
+#                       /tmp); it needs about 3 x SIZE_MIB of free space
+#   BENCH_RUNS=n        uninterrupted joins timed (default 3; the fastest
+#                       counts), after one warm-up
+#   BENCH_PIECE=size    piece size (default 100M)
+#   BENCH_SPLIT="-z"    further split options (a compressed set, a cipher
+#                       with --password-file ...)
+#   BENCH_SIGNAL=KILL   how the joins are stopped (KILL, the default: a
+#                       crash or a power cut; INT: Ctrl-C)
+#   BENCH_SEED=n        the stopping points' random seed (default 1)
+#
+# Not run by the tests: timings depend on the machine and are never
+# asserted.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+size_mib=${1:-1024}
+stops=${2:-10}
+runs=${BENCH_RUNS:-3}
+piece=${BENCH_PIECE:-100M}
+kelvaros=${KELVAROS:-$repo/build/native/kelvaros}
+signal=${BENCH_SIGNAL:-KILL}
+read -ra split_options <<< "${BENCH_SPLIT:-}"
+join_options=()
+for ((i = 0; i < ${#split_options[@]}; i++)); do
+  if [ "${split_options[i]}" = --password-file ]; then
+    join_options=(--password-file "${split_options[i + 1]}")
+  fi
+done
+
+case $size_mib$stops in
+  '' | *[!0-9]*) echo "usage: $0 [SIZE_MIB] [STOPS]" >&2; exit 2 ;;
+esac
+if [ ! -x "$kelvaros" ]; then
+  echo "resume.sh: no program at $kelvaros (build it first)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/kelvaros-resume.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+now() { date +%s.%N; }
+
+echo "making a ${size_mib} MiB file and its set (pieces of $piece ${split_options[*]})"
+head -c $((size_mib * 1048576)) /dev/urandom > src.bin
+"$kelvaros" split src.bin -d pieces -s "$piece" -q "${split_options[@]}"
+total=$(stat -c %s src.bin)
+
+join_once() {
+  rm -rf out
+  "$kelvaros" join pieces/S_src.000 -d out -q "${join_options[@]}"
+}
+
+join_once  # warm-up
+best=
+for ((r = 0; r < runs; r++)); do
+  start=$(now)
+  join_once
+  t=$(echo "$(now) - $start" | bc)
+  if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
+done
+cmp -s src.bin out/src.bin || { echo "the uninterrupted join differs"; exit 1; }
+echo "uninterrupted join: ${best} s (fastest of $runs)"
+
+# Stopping points: STOPS output sizes, sorted, from a seeded generator.
+mapfile -t points < <(python3 -c '
+import random, sys
+rng = random.Random(int(sys.argv[3]))
+total, stops = int(sys.argv[1]), int(sys.argv[2])
+for p in sorted(rng.randrange(total // 100, total * 99 // 100) for _ in range(stops)):
+    print(p)
+' "$total" "$stops" "${BENCH_SEED:-1}")
+
+rm -rf out
+mkdir out
+kept=0
+start=$(now)
+for point in "${points[@]}"; do
+  "$kelvaros" join pieces/S_src.000 -d out -q "${join_options[@]}" 2> /dev/null &
+  pid=$!
+  # Stopped as soon as the output holds the point (later points the
+  # resumed join may have passed already: then at once).
+  while kill -0 "$pid" 2> /dev/null &&
+    [ "$(stat -c %s out/src.bin.incomplete 2> /dev/null || echo 0)" -lt "$point" ]; do
+    sleep 0.002
+  done
+  kill -s "$signal" "$pid" 2> /dev/null || true
+  wait "$pid" 2> /dev/null || true
+  if [ -f out/src.bin.incomplete.resume ]; then kept=$((kept + 1)); fi
+done
+"$kelvaros" join pieces/S_src.000 -d out -q "${join_options[@]}"
+stepped=$(echo "$(now) - $start" | bc)
+cmp -s src.bin out/src.bin || { echo "the join stopped and resumed differs"; exit 1; }
+ls out | grep -q incomplete && { echo "left: $(ls out)"; exit 1; }
+echo "stopped ($signal) at $stops points (a record kept after $kept of them), resumed each time: ${stepped} s"
+printf 'ratio: %.2f (goal below 1.2)\n' "$(echo "$stepped / $best" | bc -l)"
