@@ -84,21 +84,35 @@ for p in sorted(rng.randrange(total // 100, total * 99 // 100) for _ in range(st
 
 rm -rf out
 mkdir out
-kept=0
 start=$(now)
-for point in "${points[@]}"; do
-  "$kelvaros" join pieces/S_src.000 -d out -q "${join_options[@]}" 2> /dev/null &
-  pid=$!
-  # Stopped as soon as the output holds the point (later points the
-  # resumed join may have passed already: then at once).
-  while kill -0 "$pid" 2> /dev/null &&
-    [ "$(stat -c %s out/src.bin.incomplete 2> /dev/null || echo 0)" -lt "$point" ]; do
-    sleep 0.002
-  done
-  kill -s "$signal" "$pid" 2> /dev/null || true
-  wait "$pid" 2> /dev/null || true
-  if [ -f out/src.bin.incomplete.resume ]; then kept=$((kept + 1)); fi
-done
+# Each join stopped as soon as the output holds its point (a later point
+# the resumed join may have passed already: then at once), watched from
+# one process that polls without forking.
+kept=$(python3 - "$signal" "${points[@]}" -- "$kelvaros" join pieces/S_src.000 -d out -q \
+  "${join_options[@]}" << 'PY'
+import os, signal, subprocess, sys, time
+args = sys.argv[1:]
+sent = getattr(signal, "SIG" + args[0])
+split = args.index("--")
+points, command = [int(p) for p in args[1:split]], args[split + 1:]
+kept = 0
+for point in points:
+    process = subprocess.Popen(command, stderr=subprocess.DEVNULL)
+    path = "out/src.bin.incomplete"
+    while process.poll() is None:
+        try:
+            if os.path.getsize(path) >= point:
+                break
+        except OSError:
+            pass
+        time.sleep(0.001)
+    if process.poll() is None:
+        process.send_signal(sent)
+    process.wait()
+    kept += os.path.exists(path + ".resume")
+print(kept)
+PY
+)
 "$kelvaros" join pieces/S_src.000 -d out -q "${join_options[@]}"
 stepped=$(echo "$(now) - $start" | bc)
 cmp -s src.bin out/src.bin || { echo "the join stopped and resumed differs"; exit 1; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/set/naming.h"
 #include "core/run/pipeline.h"
@@ -70,7 +71,12 @@ class JoinEngine {
   SetJoinPolicy& policy_;
   const JoinPosition* resume_;
   const uint64_t durable_every_;
-  uint64_t last_durable_ = 0;  // the writing side's output bytes at its last Durable
+  uint64_t last_durable_ = 0;  // the writing side's output bytes at its last look at Durable
+  // The last block written whole: where the reading goes on behind it, and
+  // its last bytes (at most kTailKept), for a Durable at the end.
+  JoinPosition last_at_;
+  std::vector<uint8_t> last_tail_;
+  static constexpr size_t kTailKept = 65536;
 
   // The reading side's (the calling thread's) result; the writing side,
   // which may run on a thread of its own, keeps its own until the end.
@@ -257,17 +263,19 @@ bool JoinEngine::WriteBlock(const SetBlock& block) {
   writing_.crc = Crc32Combine(writing_.crc, block.crc, take);
   writing_.written += take;
   policy_.Written(block, writing_.written, block.piece_consumed);
-  if (durable_every_ != 0 && writing_.written - last_durable_ >= durable_every_ &&
+  if (durable_every_ == 0) return true;
+  last_at_.written = writing_.written;
+  last_at_.crc = writing_.crc;
+  last_at_.piece = block.piece;
+  last_at_.piece_consumed = block.piece_consumed;
+  last_at_.next_chunk = block.chunk + 1;
+  last_at_.first_data = block.first_data;
+  last_at_.piece_data = block.piece_data;
+  const size_t kept = std::min(take, kTailKept);
+  last_tail_.assign(block.decoded() + take - kept, block.decoded() + take);
+  if (writing_.written - last_durable_ >= durable_every_ &&
       writing_.written < trailer_.total_size) {
-    JoinPosition at;
-    at.written = writing_.written;
-    at.crc = writing_.crc;
-    at.piece = block.piece;
-    at.piece_consumed = block.piece_consumed;
-    at.next_chunk = block.chunk + 1;
-    at.first_data = block.first_data;
-    at.piece_data = block.piece_data;
-    if (!policy_.Durable(at, block.decoded(), take)) {
+    if (!policy_.Durable(last_at_, last_tail_.data(), last_tail_.size(), false)) {
       writing_.end = SetJoinEnd::kFailed;
       writing_.ended = true;
       return false;
@@ -320,6 +328,15 @@ SetJoinResult JoinEngine::Run() {
     result_.failed_piece = writing_.failed_piece;
   } else if (!ended_ && result_.written != trailer_.total_size) {
     result_.end = SetJoinEnd::kStopped;
+  }
+  // A join that ends before its end keeps what it wrote whole, for a
+  // later join to go on from (a damaged one's output is not gone on from).
+  const bool unfinished = result_.end == SetJoinEnd::kStopped ||
+                          result_.end == SetJoinEnd::kAbandoned ||
+                          result_.end == SetJoinEnd::kFailed;
+  if (durable_every_ != 0 && unfinished && !last_tail_.empty() &&
+      last_at_.written < trailer_.total_size) {
+    policy_.Durable(last_at_, last_tail_.data(), last_tail_.size(), true);
   }
   return result_;
 }

@@ -63,13 +63,18 @@ class SetJoinPolicy {
   virtual bool stops_within_pieces() const = 0;
   // Blocks decoded at once (1: the one-thread path).
   virtual unsigned threads() const = 0;
-  // Output bytes between two durable flushes (0: none). Durable comes from
-  // the writing side once that many more are written (never at the end):
-  // the output is to be put on the disk with `at`, the reading position
-  // that follows it, and `tail`, the last block written. False when that
-  // failed (told): the join ends as failed.
+  // Output bytes between two looks at a durable flush (0: never one).
+  // Durable comes from the writing side once that many more are written
+  // (never at the end), and once more from the run's thread as a join that
+  // wrote output ends stopped, given up or failed (`last`: the output as
+  // far as it was written whole): the output is to be put on the disk with
+  // `at`, the reading position that follows it, and `tail`, the last bytes
+  // of the last block written. The policy may let a look pass (true, nothing
+  // done). False when a flush failed (told unless `last`): a join not
+  // ended yet then ends as failed.
   virtual uint64_t durable_every() const { return 0; }
-  virtual bool Durable(const JoinPosition& /*at*/, const uint8_t* /*tail*/, size_t /*tail_n*/) {
+  virtual bool Durable(const JoinPosition& /*at*/, const uint8_t* /*tail*/, size_t /*tail_n*/,
+                       bool /*last*/) {
     return true;
   }
 };

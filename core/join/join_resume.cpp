@@ -176,9 +176,12 @@ bool ResumeRecord::Parse(const std::string& bytes) {
 bool ResumeRecordFile::Write(const ResumeRecord& record) {
   const std::string bytes = record.Serialize();
   if (!file_.IsOpen()) {
-    // Made once per run, over a record an earlier run left: that one
-    // described the same output, no further than this one does.
-    if (!file_.Open(path_, platform::File::Mode::kWrite)) return false;
+    // Written in place over the record an earlier run left (it described
+    // the same output, no further than this one does), or made.
+    if (!file_.Open(path_, platform::File::Mode::kUpdate) &&
+        !file_.Open(path_, platform::File::Mode::kWrite)) {
+      return false;
+    }
     if (!platform::SyncFolder(ParentFolder(path_))) return false;
   }
   return file_.Seek(0) && file_.Write(bytes.data(), bytes.size()) && file_.Flush();

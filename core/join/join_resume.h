@@ -29,6 +29,10 @@ namespace kelvaros {
 // `total` bytes: a 64th of it, from 1 MiB to 16 MiB (bench/NOTES.md,
 // "resume").
 uint64_t JoinDurableEvery(uint64_t total);
+// The least time between two durable flushes of a join that goes on
+// (bench/NOTES.md, "resume"): a join stopped cleanly (Ctrl-C, a prompt
+// given up, a failure) flushes where it stopped whenever that is.
+inline constexpr uint32_t kJoinDurableMs = 1000;
 
 using ResumeDigest = std::array<uint8_t, 32>;
 

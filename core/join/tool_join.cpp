@@ -6,6 +6,7 @@
 #include "core/join/tool_join.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
@@ -64,7 +65,7 @@ class ToolJoin {
   ResumeMismatch CheckStopped(const std::string& staged, ResumeRecord* record);
   ResumeMismatch CheckFirstBlock(uint64_t written);
   // The writing side's durable flush: the output, then its record.
-  bool MakeDurable(const JoinPosition& at, const uint8_t* tail, size_t tail_n);
+  bool MakeDurable(const JoinPosition& at, const uint8_t* tail, size_t tail_n, bool last);
   std::string Notes() const;
   JoinEnd Transfer();
   JoinEnd Finish(bool damaged);
@@ -103,6 +104,7 @@ class ToolJoin {
   ResumeRecord record_;
   std::unique_ptr<ResumeRecordFile> record_file_;
   PiecesDigest pieces_digest_;
+  std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
   std::string note_;  // said at the start and after the success message
 };
 
@@ -241,7 +243,10 @@ bool ToolJoin::TakeUpStopped() {
     if (first_reason == ResumeMismatch::kNone) first_reason = why;
   }
   if (first_reason != ResumeMismatch::kNone) {
-    note_ = WithPaths(texts::kJoinRestarted, MismatchText(first_reason));
+    // The reason is a text of ours (UTF-8), not a path of the system's.
+    note_ = texts::kJoinRestarted;
+    const size_t at = note_.find("%s");
+    if (at != std::string::npos) note_.replace(at, 2, MismatchText(first_reason));
     ui_.SetStatus(note_);
   }
   return false;
@@ -252,14 +257,15 @@ ResumeMismatch ToolJoin::CheckStopped(const std::string& staged, ResumeRecord* r
   if (read != ResumeMismatch::kNone) return read;
   const JoinPosition& at = record->position;
   if (record->set != record_.set || record->cipher != record_.cipher ||
-      record->compressed != record_.compressed || at.written >= trailer_.total_size ||
-      at.piece >= trailer_.piece_count) {
+      record->compressed != record_.compressed || at.written >= trailer_.total_size) {
     return ResumeMismatch::kOtherSet;
   }
   uint64_t size = 0;
   if (!output_.file().Size(&size) || size < at.written || size > trailer_.total_size) {
     return ResumeMismatch::kOutputChanged;
   }
+  // A compressed set may hold more pieces than its count says: the
+  // pieces are looked up until one is missing.
   PiecesDigest pieces;
   for (int i = 0; i <= at.piece; ++i) {
     if (!pieces.Add(layout_.names.Piece(i))) return ResumeMismatch::kPieceChanged;
@@ -313,7 +319,11 @@ ResumeMismatch ToolJoin::CheckFirstBlock(uint64_t written) {
   return trailer_.encrypted ? ResumeMismatch::kOtherPassword : ResumeMismatch::kPieceChanged;
 }
 
-bool ToolJoin::MakeDurable(const JoinPosition& at, const uint8_t* tail, size_t tail_n) {
+bool ToolJoin::MakeDurable(const JoinPosition& at, const uint8_t* tail, size_t tail_n,
+                           bool last) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!last && now - last_flush_ < std::chrono::milliseconds(request_.durable_ms)) return true;
+  last_flush_ = now;
   if (!output_.file().Flush()) return false;
   // The pieces read so far: each looked up once, when the join first
   // passes a durable flush in it.
@@ -335,7 +345,7 @@ std::string ToolJoin::Notes() const { return note_.empty() ? std::string() : "\n
 // transfer rate, the pause after Blowfish blocks, progress by bytes.
 class ToolJoinPolicy : public SetJoinPolicy {
  public:
-  using DurableFlush = std::function<bool(const JoinPosition&, const uint8_t*, size_t)>;
+  using DurableFlush = std::function<bool(const JoinPosition&, const uint8_t*, size_t, bool)>;
   ToolJoinPolicy(const JoinRequest& request, const RunContext& ctx, const PieceTrailer& trailer,
                  const ProgramOptions& options, ProgressReporter& progress,
                  DurableFlush durable)
@@ -372,9 +382,9 @@ class ToolJoinPolicy : public SetJoinPolicy {
     return request_.durable_every != 0 ? request_.durable_every
                                        : JoinDurableEvery(trailer_.total_size);
   }
-  bool Durable(const JoinPosition& at, const uint8_t* tail, size_t tail_n) override {
-    if (durable_(at, tail, tail_n)) return true;
-    Error(texts::kWriteFailed);
+  bool Durable(const JoinPosition& at, const uint8_t* tail, size_t tail_n, bool last) override {
+    if (durable_(at, tail, tail_n, last)) return true;
+    if (!last) Error(texts::kWriteFailed);
     return false;
   }
 
@@ -396,8 +406,8 @@ class ToolJoinPolicy : public SetJoinPolicy {
 JoinEnd ToolJoin::Transfer() {
   progress_.Begin(trailer_.total_size);
   ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_,
-                        [this](const JoinPosition& at, const uint8_t* tail, size_t tail_n) {
-                          return MakeDurable(at, tail, tail_n);
+                        [this](const JoinPosition& at, const uint8_t* tail, size_t tail_n,
+                               bool last) { return MakeDurable(at, tail, tail_n, last);
                         });
   SetJoinResult result =
       JoinSet(trailer_, layout_, *set_.reader, piece_,

@@ -31,9 +31,11 @@ struct JoinRequest {
   // output and the record beside it, core/join/join_resume.h) goes on
   // from where that output is durable, unless `restart`.
   bool restart = false;
-  // Output bytes between two durable flushes and records (0: as
-  // JoinDurableEvery says for the set's size).
+  // Output bytes between two looks at a durable flush and record (0: as
+  // JoinDurableEvery says for the set's size), and the least time between
+  // two flushes: a join that ends sooner flushes only if it is stopped.
   uint64_t durable_every = 0;
+  uint32_t durable_ms = kJoinDurableMs;
   // A recovery file the user named (empty: those beside the set, by any
   // name; SetRecoveryFiles).
   std::string recovery_file;

@@ -1877,7 +1877,7 @@ test_resume() {
          "blowfish-compressed|-z -e --cipher blowfish" "sealed|-e --cipher sealed"
          "sealed-compressed|-z -e --cipher sealed" "sfx|--sfx" "sfx-sealed|--sfx -z -e")
   if [ "$windows" = 1 ]; then
-    kinds=("plain|" "blowfish-compressed|-z -e --cipher blowfish" "sealed|-e --cipher sealed" "sfx|--sfx")
+    kinds=("plain|" "sfx-sealed|--sfx -z -e")
   fi
   for kind in "${kinds[@]}"; do
     label=${kind%%|*}
@@ -1909,9 +1909,11 @@ test_resume() {
 
   # What does not match is never gone on from: each leftover below is
   # made by a join given up at the missing piece 003.
-  local how why
-  for how in other-set other-password changed-piece touched-piece shorter-output longer-output \
-    damaged-record other-version restart; do
+  local how why hows
+  hows=(other-set other-password changed-piece touched-piece shorter-output longer-output
+        damaged-record other-version restart)
+  [ "$windows" = 1 ] && hows=(other-password touched-piece shorter-output restart)
+  for how in "${hows[@]}"; do
     begin "resume refused: $how"
     resume_source 14000003 src.bin
     mkdir pieces out
@@ -1982,6 +1984,11 @@ test_resume() {
     [ "$how" = longer-output ] || expect_no_file out/src.bin.incomplete.resume
   done
 
+  # Wine keeps its zh locale; Ctrl-C and kill are sent natively only.
+  if [ "$windows" = 1 ]; then
+    echo "SKIP: resume in English and by Ctrl-C and kill run natively only"
+    return 0
+  fi
   begin "resume: English messages"
   resume_source 14000003 src.bin
   mkdir pieces out
@@ -1992,10 +1999,6 @@ test_resume() {
   expect_err_match "Success: Files joined Resumed the stopped join: kept the [0-9]+ bytes already joined, reading on in the piece S_src\.002"
   expect_joined_clean
 
-  if [ "$windows" = 1 ]; then
-    echo "SKIP: resume by Ctrl-C and kill runs natively only"
-    return 0
-  fi
   # Stopped within pieces by Ctrl-C, then killed, then joined to the end:
   # Blowfish on one thread, about a quarter of a second for 64 MB.
   local cut

@@ -168,8 +168,8 @@ TEST_F(FaultTest, AFailingJoinKeepsEveryPieceAndMakesNoOutput) {
         << c.what;
     // A failed join keeps nothing but its output under its incomplete
     // name: what a later join goes on from, with the record of how far it
-    // is durable once it got past the first durable flush (1 MiB here), or
-    // a complete, verified output that could not be flushed or closed.
+    // was written whole, or a complete, verified output that could not be
+    // flushed or closed.
     const std::string incomplete = out_ + platform::kPathSeparator + "source.bin.incomplete";
     for (const auto& e : std::filesystem::directory_iterator(out_)) {
       const std::string name = e.path().filename().string();
@@ -178,10 +178,6 @@ TEST_F(FaultTest, AFailingJoinKeepsEveryPieceAndMakesNoOutput) {
     }
     if (std::filesystem::exists(incomplete + ".resume")) {
       EXPECT_TRUE(std::filesystem::exists(incomplete)) << c.what;
-      EXPECT_GT(std::filesystem::file_size(incomplete), 1u << 20) << c.what;
-    }
-    if (c.fault.op == FaultOp::kWrite && c.fault.offset < (1u << 20)) {
-      EXPECT_TRUE(std::filesystem::is_empty(out_)) << c.what;
     }
     for (const auto& e : std::filesystem::directory_iterator(out_)) std::filesystem::remove(e);
   }

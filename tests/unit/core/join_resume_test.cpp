@@ -109,7 +109,8 @@ struct Session {
 constexpr uint32_t kIoError = 1117;
 
 // 3 000 000 bytes in pieces of 700 KB, joined with a durable flush every
-// 500 000 bytes (at 800 000, 1 600 000, 2 400 000) from a 400 KB buffer.
+// 500 000 bytes (at 800 000, 1 600 000, 2 400 000) from a 400 KB buffer,
+// however soon after the last, and where the join fails.
 class ResumeJoinTest : public ::testing::TestWithParam<const char*> {
  protected:
   void TearDown() override { SetSealSettingsForTests(SealSettings()); }
@@ -153,6 +154,7 @@ class ResumeJoinTest : public ::testing::TestWithParam<const char*> {
     r.destination_folder = out_;
     r.options.buffer_kb = "400";
     r.durable_every = 500000;
+    r.durable_ms = 0;
     r.restart = restart;
     return RunJoin(r, run.Context());
   }
