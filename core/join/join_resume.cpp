@@ -25,7 +25,9 @@ constexpr size_t kRecordSize = kBodySize + 32;
 
 void EnsureSodium() {
   static std::once_flag once;
-  std::call_once(once, [] { if (sodium_init() < 0) return; });
+  std::call_once(once, [] {
+    if (sodium_init() < 0) return;
+  });
 }
 
 }  // namespace
@@ -137,7 +139,8 @@ std::string ResumeRecord::Serialize() const {
 }
 
 bool ResumeRecord::Parse(const std::string& bytes) {
-  if (bytes.size() != kRecordSize || !std::equal(kRecordSignature, kRecordSignature + 8, bytes.begin())) {
+  if (bytes.size() != kRecordSize ||
+      !std::equal(kRecordSignature, kRecordSignature + 8, bytes.begin())) {
     return false;
   }
   const std::string body = bytes.substr(0, kBodySize);

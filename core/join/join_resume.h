@@ -1,9 +1,9 @@
 // How far a stopped join got: the record kept beside its staged output
-// (NAME.incomplete.resume, kResumeSuffix in core/run/staged_output.h) so that the same join run again goes on from
-// there instead of from the first byte. Written by the tool's join after
-// each durable flush of the output (the data on the disk first, then the
-// record, then the record on the disk); read back, checked against the set
-// and the bytes already written, and trusted only when everything matches.
+// (NAME.incomplete.resume, kResumeSuffix in core/run/staged_output.h) so that the same join run
+// again goes on from there instead of from the first byte. Written by the tool's join after each
+// durable flush of the output (the data on the disk first, then the record, then the record on the
+// disk); read back, checked against the set and the bytes already written, and trusted only when
+// everything matches.
 //
 // The record holds nothing secret: the set is named by a hash of its
 // trailer (and a sealed set's seal header, which holds its password check)
@@ -54,7 +54,7 @@ struct ResumeRecord {
   ResumeDigest pieces{};  // PiecesDigest of pieces 0 .. position.piece
   ResumeDigest tail{};    // TailDigest of the output's last `tail_length` bytes before `written`
   uint32_t tail_length = 0;
-  uint8_t cipher = 0;      // CipherKindOf
+  uint8_t cipher = 0;  // CipherKindOf
   uint8_t compressed = 0;
   JoinPosition position;
 

@@ -104,7 +104,7 @@ class ToolJoin {
   ResumeRecord record_;
   std::unique_ptr<ResumeRecordFile> record_file_;
   PiecesDigest pieces_digest_;
-  std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_flush_;
   std::string note_;  // said at the start and after the success message
 };
 
@@ -405,10 +405,13 @@ class ToolJoinPolicy : public SetJoinPolicy {
 
 JoinEnd ToolJoin::Transfer() {
   progress_.Begin(trailer_.total_size);
-  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_,
-                        [this](const JoinPosition& at, const uint8_t* tail, size_t tail_n,
-                               bool last) { return MakeDurable(at, tail, tail_n, last);
-                        });
+  // The first durable flush comes a while after the join begins, not after
+  // the password was asked for.
+  last_flush_ = std::chrono::steady_clock::now();
+  auto durable = [this](const JoinPosition& at, const uint8_t* tail, size_t tail_n, bool last) {
+    return MakeDurable(at, tail, tail_n, last);
+  };
+  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_, durable);
   SetJoinResult result =
       JoinSet(trailer_, layout_, *set_.reader, piece_,
               request_.to_standard_output ? &standard_output_ : &output_.file(), output_path_,

@@ -1,6 +1,8 @@
 // The resume record of a stopped join: its bytes refused whenever anything
 // in them is off, and joins that fail at many points through the file
 // layer's injected fault, then run again, ending in the same file.
+#include "core/join/join_resume.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/join/join_resume.h"
 #include "core/join/tool_join.h"
 #include "core/run/run_ui.h"
 #include "core/run/staged_output.h"
@@ -185,13 +186,17 @@ TEST_P(ResumeJoinTest, AJoinThatFailedGoesOnToTheSameFile) {
   };
   const Case cases[] = {
       {"write of the output before the first durable point",
-       {FaultOp::kWrite, ".incomplete", 300000, platform::kErrorDiskFull}, false},
+       {FaultOp::kWrite, ".incomplete", 300000, platform::kErrorDiskFull},
+       false},
       {"write of the output past one durable point",
-       {FaultOp::kWrite, ".incomplete", 1000000, platform::kErrorDiskFull}, true},
+       {FaultOp::kWrite, ".incomplete", 1000000, platform::kErrorDiskFull},
+       true},
       {"write of the output in the third piece",
-       {FaultOp::kWrite, ".incomplete", 1700001, platform::kErrorDiskFull}, true},
+       {FaultOp::kWrite, ".incomplete", 1700001, platform::kErrorDiskFull},
+       true},
       {"write of the output near its end",
-       {FaultOp::kWrite, ".incomplete", 2990000, platform::kErrorDiskFull}, true},
+       {FaultOp::kWrite, ".incomplete", 2990000, platform::kErrorDiskFull},
+       true},
       {"flush of the output", {FaultOp::kFlush, ".incomplete", 0, kIoError}, false},
       {"write of the record", {FaultOp::kWrite, ".resume", 0, kIoError}, false},
       // Written, only not known to be on the disk: read back and checked
