@@ -115,12 +115,12 @@ std::vector<std::string> StagedOutput::RemoveLeftovers() {
     platform::FileLock lock;
     uint64_t size = 0;
     const std::string record = candidate + kResumeSuffix;
-    bool contended = false;
-    if (!lock.Take(candidate, &contended)) {
-      // A record whose file is gone (a run killed as it put it in place).
-      if (!contended && platform::FileSize(candidate) == 0 && !platform::IsFolder(candidate)) {
-        platform::File probe;
-        if (!probe.Open(candidate, platform::File::Mode::kRead)) platform::RemoveFile(record);
+    if (!lock.Take(candidate)) {
+      // A record whose file is gone (a run stopped as it put it in place).
+      platform::File probe;
+      if (!probe.Open(candidate, platform::File::Mode::kRead) &&
+          probe.LastError() == platform::kErrorFileNotFound) {
+        platform::RemoveFile(record);
       }
       continue;  // none, or being written
     }

@@ -258,3 +258,61 @@ INSTANTIATE_TEST_SUITE_P(Sets, ResumeJoinTest,
 
 }  // namespace
 }  // namespace kelvaros
+
+namespace kelvaros {
+namespace {
+
+// The record goes with its staged file: a new file of the name drops a
+// record left there, a commit drops its own, and a good join's cleanup
+// takes the records of the leftovers it removes and those whose file is
+// gone, never a record of a file it leaves.
+TEST(StagedOutputRecordTest, TheRecordGoesWithItsStagedFile) {
+  ScratchFolder dir;
+  const std::string final_path = dir / "data.bin";
+  const std::string staged = final_path + ".incomplete";
+  WriteAll(staged + ".resume", "an earlier run's record");  // its file is gone
+  StagedOutput output;
+  uint32_t error = 0;
+  ASSERT_TRUE(output.Create(final_path, &error));
+  ASSERT_EQ(output.path(), staged);
+  EXPECT_FALSE(std::filesystem::exists(staged + ".resume")) << "a stale record kept";
+  WriteAll(output.record_path(), "this run's record");
+  ASSERT_TRUE(output.file().Write("12345678", 8));
+  // Leftovers: a smaller file with its record (removed), a larger one
+  // with its record (kept), and a record alone (removed).
+  WriteAll(final_path + ".incomplete2", "1234");
+  WriteAll(final_path + ".incomplete2.resume", "r");
+  WriteAll(final_path + ".incomplete3", "123456789012");
+  WriteAll(final_path + ".incomplete3.resume", "r");
+  WriteAll(final_path + ".incomplete4.resume", "r");
+  ASSERT_TRUE(output.Commit(true, false, &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(staged + ".resume"));
+  EXPECT_EQ(output.RemoveLeftovers(), std::vector<std::string>{final_path + ".incomplete2"});
+  EXPECT_FALSE(std::filesystem::exists(final_path + ".incomplete2.resume"));
+  EXPECT_TRUE(std::filesystem::exists(final_path + ".incomplete3"));
+  EXPECT_TRUE(std::filesystem::exists(final_path + ".incomplete3.resume"));
+  EXPECT_FALSE(std::filesystem::exists(final_path + ".incomplete4.resume"));
+  EXPECT_EQ(ReadAll(final_path), "12345678");
+}
+
+// Taken up again: only the named staged file, and not while another
+// writer holds it.
+TEST(StagedOutputRecordTest, AStoppedFileIsTakenUpOnlyWhenNoWriterHoldsIt) {
+  ScratchFolder dir;
+  const std::string final_path = dir / "data.bin";
+  StagedOutput first;
+  uint32_t error = 0;
+  ASSERT_TRUE(first.Create(final_path, &error));
+  ASSERT_TRUE(first.file().Write("1234", 4));
+  StagedOutput second;
+  EXPECT_FALSE(second.Resume(first.path(), final_path)) << "taken while being written";
+  first.Abandon(true);
+  ASSERT_TRUE(second.Resume(first.path(), final_path));
+  ASSERT_TRUE(second.file().Seek(4));
+  ASSERT_TRUE(second.file().Write("5678", 4));
+  ASSERT_TRUE(second.Commit(true, false, &error)) << error;
+  EXPECT_EQ(ReadAll(final_path), "12345678");
+}
+
+}  // namespace
+}  // namespace kelvaros
