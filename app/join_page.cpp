@@ -60,7 +60,7 @@ void CJoin::ShowSetInformation() {
   std::string summary;
   switch (ReadSetSummary(ItemTextAnsi(IDC_JOIN_SOURCE), &summary)) {
     case SummaryResult::kShown:
-      SetItemText(IDC_JOIN_INFO_BOX, summary + RecoverySummary(ItemTextAnsi(IDC_JOIN_SOURCE)));
+      SetItemText(IDC_JOIN_INFO_BOX, summary + RecoverySummary(ItemTextAnsi(IDC_JOIN_SOURCE), true));
       break;
     case SummaryResult::kNotFound:
       ShowMessageBox(texts::kSourceNotFound, texts::kCaptionError, MB_OK | MB_ICONERROR);

@@ -77,11 +77,9 @@ bool MainDialog::OnInitDialog() {
   host_.taskbar = taskbar_.get();
 
   HMENU system_menu = GetSystemMenu(hwnd(), FALSE);
-  wchar_t about_item[128] = {};
-  LoadStringW(winui::ModuleInstance(), IDS_ABOUT_ITEM, about_item, 128);
-  if (system_menu != nullptr && about_item[0] != L'\0') {
+  if (system_menu != nullptr) {
     AppendMenuW(system_menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system_menu, MF_STRING, IDM_ABOUT, about_item);
+    AppendMenuW(system_menu, MF_STRING, IDM_ABOUT, winui::Widen(app_texts::kAboutItem).c_str());
   }
   SetIcons(icon_, small_icon_ != nullptr ? small_icon_ : icon_);
 
@@ -159,9 +157,14 @@ bool MainDialog::FilterKeys(MSG* message) {
 }
 
 void MainDialog::OnOk() {
-  // Enter: the active page's default button (Split on the Split page).
+  // Enter: the active page's default button (Split on the Split page,
+  // Join on the Join page), only while the page is idle: Enter never stops
+  // a run.
   HWND page = PropSheet_GetCurrentPageHwnd(sheet_.hwnd());
   if (page == nullptr) return;
+  for (RunPage* run_page : {static_cast<RunPage*>(&split_), static_cast<RunPage*>(&join_)}) {
+    if (page == run_page->hwnd() && run_page->worker()->Running()) return;
+  }
   LRESULT found = SendMessageW(page, DM_GETDEFID, 0, 0);
   if (HIWORD(found) != DC_HASDEFID) return;
   int id = LOWORD(found);

@@ -98,6 +98,10 @@ void RunPage::WorkerEnded(uintptr_t run) {
     SetItemText(run_button_, idle_caption_);
     EnableItem(run_button_, true);
   }
+  // A run that ended at its first step (a question answered No, a piece
+  // that could not be made) leaves no claim that it is still starting.
+  HWND status = GetDlgItem(host_->main, IDC_MAIN_STATUS);
+  if (winui::GetTextUtf8(status) == texts::kInitialising) winui::SetTextUtf8(status, "");
 }
 
 }  // namespace kelvaros::app

@@ -23,13 +23,6 @@ namespace kelvaros::app {
 
 namespace {
 
-// The tab order of the page's controls; the others follow in template
-// order.
-constexpr int kTabOrder[] = {IDC_SPLIT_SOURCE,   IDC_SPLIT_BROWSE,   IDC_SPLIT_FOLDER,
-                             IDC_SPLIT_CHOOSE,   IDC_SPLIT_BASE,     IDC_SPLIT_BY_SIZE,
-                             IDC_SPLIT_BY_COUNT, IDC_SPLIT_VALUE,    IDC_SPLIT_SFX,
-                             IDC_SPLIT_ENCRYPT,  IDC_SPLIT_PASSWORD, IDC_SPLIT_RUN};
-
 // The size note: how many KB the joiner program adds to the first piece.
 std::string SfxSizeNote(uint64_t joiner_size) {
   char note[128];
@@ -43,6 +36,7 @@ CSplit::CSplit(PageHost* host)
     : RunPage(IDD_SPLIT_PAGE, IDC_SPLIT_RUN, IDC_SPLIT_FOLDER, app_texts::kSplitCaption, host) {
   OnCommand(IDC_SPLIT_RUN, [this] { PressRun(); });
   OnCommand(IDC_SPLIT_BROWSE, [this] { BrowseForSource(); });
+  OnCommand(IDC_SPLIT_SOURCE, EN_CHANGE, [this] { SourceChanged(); });
   OnCommand(IDC_SPLIT_CHOOSE, [this] { ChooseFolder(IDC_SPLIT_FOLDER); });
   OnCommand(IDC_SPLIT_BY_SIZE, [this] { BySize(); });
   OnCommand(IDC_SPLIT_BY_COUNT, [this] { ByCount(); });
@@ -79,8 +73,11 @@ bool CSplit::OnInitDialog() {
   const std::vector<Preset>& presets = Presets();
   for (size_t i = 0; i < presets.size(); ++i) {
     if (presets[i].label == nullptr) continue;  // the command line's only
+    // The floppy's label has a word in it: the language's.
+    const char* label =
+        std::string(presets[i].name) == "floppy" ? app_texts::kFloppyPreset : presets[i].label;
     auto index = SendItem(IDC_SPLIT_PRESETS, CB_ADDSTRING, 0,
-                          reinterpret_cast<LPARAM>(winui::Widen(presets[i].label).c_str()));
+                          reinterpret_cast<LPARAM>(winui::Widen(label).c_str()));
     // The list is sorted: each entry remembers which preset it is.
     SendItem(IDC_SPLIT_PRESETS, CB_SETITEMDATA, static_cast<WPARAM>(index),
              static_cast<LPARAM>(i));
@@ -89,17 +86,7 @@ bool CSplit::OnInitDialog() {
   SetItemTextAnsi(IDC_SPLIT_VALUE, "1350");
   SetItemTextAnsi(IDC_SPLIT_RECOVERY_PERCENT, "10");
   RecoveryBox();
-  SetTabOrder();
   return true;
-}
-
-void CSplit::SetTabOrder() {
-  HWND previous = HWND_TOP;
-  for (int id : kTabOrder) {
-    HWND control = Item(id);
-    SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    previous = control;
-  }
 }
 
 void CSplit::TakeSource(const std::string& path) {
@@ -118,6 +105,14 @@ void CSplit::BrowseForSource() {
   if (!winui::ChooseFileToOpen(hwnd(), options, &path)) return;
   SetItemTextAnsi(IDC_SPLIT_SOURCE, path);
   SetItemTextAnsi(IDC_SPLIT_BASE, DefaultBaseName(path));
+}
+
+void CSplit::SourceChanged() {
+  const std::string source = ItemTextAnsi(IDC_SPLIT_SOURCE);
+  const std::string base = ItemTextAnsi(IDC_SPLIT_BASE);
+  const std::string follows = source.empty() ? std::string() : DefaultBaseName(source);
+  if (base.empty() || base == base_from_source_) SetItemTextAnsi(IDC_SPLIT_BASE, follows);
+  base_from_source_ = follows;
 }
 
 void CSplit::BySize() {

@@ -28,6 +28,9 @@ class CSplit : public RunPage {
 
  private:
   void BrowseForSource();
+  // The source field changed (typed, browsed, dropped): the base name
+  // follows it as long as it is the one the source gave.
+  void SourceChanged();
   void BySize();
   void ByCount();
   void ApplyPreset();
@@ -37,12 +40,14 @@ class CSplit : public RunPage {
   void EncryptBox();
   void ShowSfxOptions();
   void RecoveryBox();
-  void SetTabOrder();
 
   // The joiner program a self-joining split writes.
   sfx::ResourceJoinerProgramWriter joiner_;
   // As last confirmed in their dialog; the interface thread's.
   SfxOptions sfx_;
+  // The base name the source field's text gives; a base field that holds
+  // it (or nothing) was not typed by the user.
+  std::string base_from_source_;
 };
 
 }  // namespace kelvaros::app

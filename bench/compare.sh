@@ -15,6 +15,9 @@
 #   sealed split, join   kelvaros split/join -e --cipher sealed
 #                                                  age -e -p / age -d, and
 #                                                  kelvaros without a cipher
+#   checksum file        kelvaros split --checksum-file
+#                                                  kelvaros split, GNU split
+#                                                  followed by sha256sum
 #   recovery files       kelvaros split --recovery 10, less the split
 #                                                  par2 create (same block
 #                                                  size and block counts)
@@ -190,6 +193,16 @@ row "join -z vs lzop -d" \
 row "Blowfish split vs openssl enc -bf-ecb" \
   "$(measure kelvaros-bf "$fresh" "'$k' split source.bin -d out -s $piece -e --cipher blowfish --password-file '$pw' -q")" \
   "$(measure openssl-bf "$fresh" "${openssl_bf[*]} -K $key -in source.bin -out out/source.bf")"
+
+# The checksum file: the pieces' SHA-256 taken as they are written (the
+# first piece read back), the source's as it is read; GNU split and
+# sha256sum read everything again.
+row "split --checksum-file vs split" \
+  "$(measure kelvaros-sums "$fresh" "'$k' split source.bin -d out -s $piece --checksum-file -q")" \
+  "$split_crc"
+row "split --checksum-file vs split + sha256sum" \
+  "$(measure kelvaros-sums2 "$fresh" "'$k' split source.bin -d out -s $piece --checksum-file -q")" \
+  "$(measure gnu-sums "$fresh" "split -b $piece source.bin out/source. && (cd out && sha256sum source.* ../source.bin > source.sha256)")"
 
 # Recovery files: kelvaros's own (split --recovery 10, the block size it
 # chooses) against par2 create with the same block size, number of blocks

@@ -652,6 +652,9 @@ verify checks a set without writing the file: with recovery files, every
        comparing its CRC-32.
 repair rebuilds missing and damaged pieces from the recovery files (PAR 2.0
        files: Kelvaros's own or another PAR 2.0 client's over the pieces).
+join, info and verify also take the first of another tool's plain volumes
+(NAME.001, xaa, NAME.part1) and check them against the .sfv, .md5, .sha1,
+.sha256 or .sha512 file beside them.
 
 Split options:
   -d, --dir DIR          folder for the pieces (default: the source's folder);

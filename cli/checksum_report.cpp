@@ -16,9 +16,11 @@ void Say(const std::string& text) { Write(Stream::kErr, "kelvaros: " + text + "\
 }  // namespace
 
 int MakeChecksumFile(const std::string& first_piece, int pieces, const std::string& source,
-                     SourceDigestWhileSplitting& digest, const RunningFlag& running, bool quiet) {
-  const WrittenChecksumFile written =
-      WriteChecksumFile(first_piece, pieces, FileNamePart(source), digest.Finish(), running);
+                     SourceDigestWhileSplitting& digest,
+                     const PieceDigestsWhileSplitting& piece_digests, const RunningFlag& running,
+                     bool quiet) {
+  const WrittenChecksumFile written = WriteChecksumFile(
+      first_piece, pieces, FileNamePart(source), digest.Finish(), running, &piece_digests);
   const std::string shown = ShownName(written.path);
   switch (written.result) {
     case ChecksumFileResult::kWritten:

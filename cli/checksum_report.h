@@ -9,11 +9,14 @@
 
 namespace kelvaros::cli {
 
-// The checksum file of a set just written (the split's `pieces`, the
-// source's digest taken as it was read), told; kExitDone when it is in
+// The checksum file of a set just written (the split's `pieces` and their
+// digests taken as they were written, the source's digest taken as it was
+// read), told; kExitDone when it is in
 // place, else kExitFailed, or kExitGivenUp when stopped.
 int MakeChecksumFile(const std::string& first_piece, int pieces, const std::string& source,
-                     SourceDigestWhileSplitting& digest, const RunningFlag& running, bool quiet);
+                     SourceDigestWhileSplitting& digest,
+                     const PieceDigestsWhileSplitting& piece_digests, const RunningFlag& running,
+                     bool quiet);
 
 // verify's check of the checksum file beside the set, when there is one:
 // a line per piece (intact ones unless quiet) on standard output, then

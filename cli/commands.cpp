@@ -26,6 +26,7 @@
 #include "core/protect/set_recovery.h"
 #include "core/join/verify.h"
 #include "core/set/summary.h"
+#include "core/set/volume_set.h"
 #include "core/split/split_engine.h"
 #include "core/split/split_job.h"
 #include "core/run/texts.h"
@@ -343,6 +344,40 @@ std::string VerdictText(const recovery::VerifyReport& report) {
                                                     Msg().kMoreRecoveryBlockMany)});
 }
 
+// verify of another tool's volumes read to their end: a line per volume
+// their checksum file lists, then what was checked; -1 when the check
+// ended otherwise (told as for any set).
+int VolumesVerified(const DecodeCheck& check, bool quiet) {
+  const std::string count = std::to_string(check.volumes);
+  switch (check.result) {
+    case JoinEnd::kUnchecked:
+      if (!quiet) Say(Format(texts::kVolumesReadUnchecked, {count}));
+      return kExitDone;
+    case JoinEnd::kJoined:
+    case JoinEnd::kChecksumFailed:
+      break;
+    default:
+      return -1;
+  }
+  const VolumesVerdict& verdict = check.verdict;
+  const std::string list = ShownName(FileNamePart(verdict.list_path));
+  for (const CheckedVolume& volume : verdict.volumes) {
+    const std::string name = ShownName(FileNamePart(volume.path));
+    if (!volume.intact) {
+      Write(Stream::kOut, Format(texts::kVolumeListedDamaged, {name, DigestName(verdict.kind), list}));
+    } else if (!quiet) {
+      Write(Stream::kOut, Format(Msg().kPieceIntact, {name}));
+    }
+  }
+  if (verdict.whole_listed && !verdict.whole_intact) Say(Format(texts::kJoinedFileMismatch, {list}));
+  if (verdict.AllIntact()) {
+    if (!quiet) Say(Format(texts::kVolumesChecked, {list, count}));
+    return kExitDone;
+  }
+  Say(Format(texts::kVolumesNotAllIntact, {list, count}));
+  return kExitFailed;
+}
+
 // verify without recovery files: the whole set decoded, its CRC-32 compared.
 // `without`: why the recovery files do not take part ("no recovery files").
 int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& running,
@@ -358,6 +393,10 @@ int VerifyByDecoding(const CommandLine& line, ConsoleUi& ui, const RunningFlag& 
         ui.SetProgressPosition(total == 0 ? 1000 : static_cast<uint32_t>(done * 1000 / total));
       });
   ui.FinishProgress();
+  if (check.other_tools) {
+    const int told = VolumesVerified(check, line.quiet);
+    if (told >= 0) return told;
+  }
   const std::string piece = ShownName(check.piece);
   switch (check.result) {
     case JoinEnd::kJoined:
@@ -638,24 +677,30 @@ int RunSplitCommand(const CommandLine& line) {
   context.threads = line.threads;
   ImageJoinerProgramWriter joiner(joiner_data, joiner_size);
   std::unique_ptr<SourceDigestWhileSplitting> digest;
-  if (line.checksum_file) digest = std::make_unique<SourceDigestWhileSplitting>();
+  std::unique_ptr<PieceDigestsWhileSplitting> piece_digests;
+  if (line.checksum_file) {
+    digest = std::make_unique<SourceDigestWhileSplitting>();
+    piece_digests = std::make_unique<PieceDigestsWhileSplitting>();
+  }
   const SetNames names = SetNamesOf(job);
   const std::string& first = names.first_piece();
   // The set replaced with -f: its further pieces go once the new set is
   // complete; then the checksum file, when asked for.
   int checksum = kExitDone;
-  auto written = [&line, &names, &job, &first, &digest, &running, &checksum,
+  auto written = [&line, &names, &job, &first, &digest, &piece_digests, &running, &checksum,
                   old_count](int pieces) {
     const bool left_removed =
         !line.force || RemoveLeftPieces(names, pieces, old_count, job.source_path, line.quiet);
     if (line.checksum_file) {
-      checksum = MakeChecksumFile(first, pieces, SourceNameOf(job), *digest, running, line.quiet);
+      checksum = MakeChecksumFile(first, pieces, SourceNameOf(job), *digest, *piece_digests,
+                                  running, line.quiet);
     }
     return left_removed;
   };
   if (!line.recovery) {
     int pieces = 0;
-    const SplitOutcome outcome = RunSplit(job, context, &joiner, nullptr, &pieces, digest.get());
+    const SplitOutcome outcome =
+        RunSplit(job, context, &joiner, piece_digests.get(), &pieces, digest.get());
     ui.FinishProgress();
     int status = SplitExit(outcome, ui);
     if (status != kExitDone) return status;
@@ -677,6 +722,7 @@ int RunSplitCommand(const CommandLine& line) {
   protect.block_size = line.block_size;
   protect.delete_source = [&line, &checksum] { return line.delete_after && checksum == kExitDone; };
   protect.source_observer = digest.get();
+  protect.piece_observer = piece_digests.get();
   ConsoleSplitRecoveryView view(ui, running, written);
   const SplitRecoveryEnd end = SplitWithRecovery(job, context, &joiner, protect, view);
   ui.FinishProgress();
@@ -783,6 +829,36 @@ int RunJoinCommand(const CommandLine& line) {
   return JoinExit(end.outcome, ui);
 }
 
+// info of a first piece without a trailer: another tool's volumes, when
+// it is the first of them.
+static int VolumeSetInfo(const CommandLine& line) {
+  VolumeSet set;
+  if (!FindVolumeSet(line.path, &set)) {
+    Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
+    return kExitFailed;
+  }
+  if (line.json) {
+    Write(Stream::kOut, VolumeSetJson(set));
+    return kExitDone;
+  }
+  std::string text = Format(texts::kSummaryVolumes, {ShownName(set.output_name),
+                                                     std::to_string(set.count),
+                                                     std::to_string(set.present)});
+  for (int i = 0; i < set.count; ++i) {
+    const std::string path = set.names.Piece(i);
+    const uint64_t size = platform::FileSize(path);
+    const std::string name = ShownName(FileNamePart(path));
+    text += size > 0 ? Format(texts::kSummaryVolume, {name, std::to_string(size)})
+                     : Format(texts::kSummaryVolumeMissing, {name});
+  }
+  text += set.listed() ? Format(texts::kSummaryChecksumList,
+                                {ShownName(FileNamePart(set.list.path)), DigestName(set.list.kind),
+                                 std::to_string(set.list.entries.size())})
+                       : std::string(texts::kSummaryNoChecksumList);
+  Write(Stream::kOut, text);
+  return kExitDone;
+}
+
 int RunInfoCommand(const CommandLine& line) {
   SetDescription set;
   switch (ReadSetDescription(line.path, &set)) {
@@ -793,8 +869,7 @@ int RunInfoCommand(const CommandLine& line) {
                               texts::kSourceNotFound + "\n");
       return kExitFailed;
     case SummaryResult::kNoTrailer:
-      Write(Stream::kErr, std::string(texts::kNoSetInformation) + "\n");
-      return kExitFailed;
+      return VolumeSetInfo(line);
     case SummaryResult::kUnchanged:
       // The window program keeps its box as it was when the name has no
       // -000 or .000; a command line has no earlier answer to keep, so the
@@ -867,7 +942,14 @@ int RunVerifyCommand(const CommandLine& line) {
   ConsoleUi ui(line.quiet, nullptr);
   // The checksum file beside the set, when there is one, first; the set's
   // own check follows whatever it finds.
-  const int checksum = VerifyChecksumFile(line.path, running, line.quiet);
+  // Another tool's volumes have their own checksum file, checked as they
+  // are read.
+  VolumeSet volumes;
+  SetDescription described;
+  const bool other_tools = ReadSetDescription(line.path, &described) == SummaryResult::kNoTrailer &&
+                           FindVolumeSet(line.path, &volumes);
+  const int checksum =
+      other_tools ? kExitDone : VerifyChecksumFile(line.path, running, line.quiet);
   if (checksum == kExitGivenUp) return checksum;
   const int verified = VerifySet(line, ui, running);
   return verified != kExitDone ? verified : checksum;

@@ -11,6 +11,7 @@
 #include "core/run/folders.h"
 #include "core/set/naming.h"
 #include "core/set/summary.h"
+#include "core/set/volume_set.h"
 #include "platform/platform.h"
 
 namespace kelvaros::cli {
@@ -111,8 +112,15 @@ bool CheckJoinOutput(const std::string& first_piece, const std::string& folder, 
   SetDescription set;
   SummaryResult result = ReadSetDescription(first_piece, &set);
   *readable = result == SummaryResult::kShown || result == SummaryResult::kUnchanged;
+  // Another tool's volumes: the joined file's name from their names (or
+  // their checksum file).
+  VolumeSet volumes;
+  const bool other_tools =
+      result == SummaryResult::kNoTrailer && FindVolumeSet(first_piece, &volumes);
+  if (other_tools) *readable = true;
   if (!*readable) return true;
-  const std::string recorded = platform::RecordedToNative(set.trailer.output_file_name);
+  const std::string recorded =
+      other_tools ? volumes.output_name : platform::RecordedToNative(set.trailer.output_file_name);
   std::string name = ContainedOutputName(recorded);
   if (name.empty()) return true;  // the join refuses the set
   if (name != recorded) {
@@ -126,7 +134,7 @@ bool CheckJoinOutput(const std::string& first_piece, const std::string& folder, 
   }
   // The set's names by its trailer: a renamed self-joining executable's
   // pieces keep the recorded base.
-  if (NamesOfSet(first_piece).IndexOf(name) >= 0 &&
+  if ((other_tools ? volumes.names : NamesOfSet(first_piece)).IndexOf(name) >= 0 &&
       platform::SameFile(output, JoinPath(FolderOrCurrent(first_piece), name))) {
     Tell(Format(Msg().kOutputIsPiece, {Quoted(output)}));
     return false;

@@ -58,4 +58,22 @@ std::string SetDescriptionJson(const SetDescription& set) {
   return out + "}\n";
 }
 
+std::string VolumeSetJson(const VolumeSet& set) {
+  std::string out = "{\"other_tools\": true";
+  out += ", \"joins_as\": " + Name(set.output_name);
+  out += ", \"volumes\": [";
+  for (int i = 0; i < set.count; ++i) {
+    const std::string path = set.names.Piece(i);
+    const uint64_t size = platform::FileSize(path);
+    out += (i == 0 ? "" : ", ") + std::string("{\"name\": ") + Name(FileNamePart(path)) +
+           ", \"size\": " + (size > 0 ? std::to_string(size) : std::string("null")) + "}";
+  }
+  out += "], \"checksum_file\": ";
+  if (!set.listed()) return out + "null}\n";
+  out += "{\"name\": " + Name(FileNamePart(set.list.path)) +
+         ", \"kind\": " + JsonString(DigestName(set.list.kind)) +
+         ", \"lines\": " + std::to_string(set.list.entries.size()) + "}";
+  return out + "}\n";
+}
+
 }  // namespace kelvaros::cli

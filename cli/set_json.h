@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/set/summary.h"
+#include "core/set/volume_set.h"
 
 namespace kelvaros::cli {
 
@@ -17,5 +18,10 @@ std::string SetDescriptionJson(const SetDescription& set);
 // The trailer's cipher field as --cipher names it (a kind this program
 // does not know: its number).
 std::string CipherName(uint8_t cipher);
+
+// info --json of another tool's volumes: the joined file's name, each
+// volume with its size (null when missing), the checksum file (null when
+// none) and its kind.
+std::string VolumeSetJson(const VolumeSet& set);
 
 }  // namespace kelvaros::cli

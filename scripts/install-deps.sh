@@ -36,6 +36,8 @@ apt-get update -q
 # autoconf, automake and libtool (its configure is generated). python3-nacl
 # checks the sealed cipher's known answers; age is the benchmark's yardstick
 # for file encryption.
+# nettle-dev gives the SHA-1 that other tools' .sha1 files are checked by;
+# cksfv makes the .sfv files the command-line tests read.
 # dpkg-dev provides dpkg-source for `apt-get source`. debootstrap makes the
 # sid chroot whose Wine runs the i686 programs (scripts/sid-chroot.sh).
 packages=(
@@ -55,6 +57,7 @@ packages=(
   coreutils util-linux mount procps psmisc file python3
   strace clang libclang-rt-dev
   autoconf automake libtool python3-nacl age
+  nettle-dev cksfv
 )
 
 missing=()
@@ -76,15 +79,19 @@ if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q '^install ok instal
   echo "install-deps.sh: note: wine32 is installed; tests use wine64 only" >&2
 fi
 
-# zh_CN.UTF-8: Wine derives its ANSI code page (936) from it.
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
-  if grep -qE '^#?[[:space:]]*zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    sed -i -E 's/^#[[:space:]]*(zh_CN.UTF-8 UTF-8)/\1/' /etc/locale.gen
-  else
-    echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+# zh_CN.UTF-8: Wine derives its ANSI code page (936) from it. en_US.UTF-8:
+# the window tests' English runs take the interface language from it
+# (LC_MESSAGES).
+for wanted in zh_CN en_US; do
+  if ! locale -a 2>/dev/null | grep -qix "$wanted.utf8"; then
+    if grep -qE "^#?[[:space:]]*$wanted.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+      sed -i -E "s/^#[[:space:]]*($wanted.UTF-8 UTF-8)/\\1/" /etc/locale.gen
+    else
+      echo "$wanted.UTF-8 UTF-8" >> /etc/locale.gen
+    fi
+    locale-gen
   fi
-  locale-gen
-fi
+done
 
 # LZO 2.10 and libsodium 1.0.18 for the two mingw triplets (cached under build/deps).
 bash "$repo/scripts/build-lzo-mingw.sh"

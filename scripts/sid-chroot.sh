@@ -41,8 +41,8 @@ root=${KELVAROS_SID_ROOT:-/opt/kelvaros-sid}
 
 # What runs inside: Wine, the X client libraries Wine loads at run time
 # (they come as recommendations otherwise), Wine's own fonts (Marlett draws
-# the controls' glyphs), a font with Chinese glyphs and the zh_CN.UTF-8
-# locale for code page 936.
+# the controls' glyphs), a font with Chinese glyphs, the zh_CN.UTF-8
+# locale for code page 936 and en_US.UTF-8 for the English window tests.
 packages=(
   wine fonts-wine
   libxcursor1 libxrandr2 libxrender1 libxi6 libxinerama1 libxcomposite1
@@ -84,6 +84,7 @@ check() {
   [ "$(cat "$root/.kelvaros-ready")" = "${packages[*]}" ] || return 1
   in_chroot "$root" wine --version > /dev/null 2>&1 || return 1
   in_chroot "$root" locale -a 2> /dev/null | grep -qix 'zh_CN.utf8' || return 1
+  in_chroot "$root" locale -a 2> /dev/null | grep -qix 'en_US.utf8' || return 1
   in_chroot "$root" fc-list 2> /dev/null | grep -qi 'WenQuanYi Micro Hei' || return 1
 }
 
@@ -95,6 +96,15 @@ install() {
   if check; then
     log "$root present and working"
     return 0
+  fi
+  # A chroot made before the English locale was wanted gets it in place.
+  if [ -f "$root/.kelvaros-ready" ] && ! in_chroot "$root" locale -a 2> /dev/null | grep -qix 'en_US.utf8'; then
+    grep -qx 'en_US.UTF-8 UTF-8' "$root/etc/locale.gen" || echo 'en_US.UTF-8 UTF-8' >> "$root/etc/locale.gen"
+    in_chroot "$root" locale-gen > /dev/null
+    if check; then
+      log "$root: en_US.UTF-8 added"
+      return 0
+    fi
   fi
   local mirror new start
   start=$(date +%s)
@@ -125,7 +135,7 @@ install() {
   in_chroot "$new" apt-get update -q
   in_chroot "$new" apt-get install -y -q --no-install-recommends "${packages[@]}"
   in_chroot "$new" apt-get clean
-  echo 'zh_CN.UTF-8 UTF-8' > "$new/etc/locale.gen"
+  printf 'zh_CN.UTF-8 UTF-8\nen_US.UTF-8 UTF-8\n' > "$new/etc/locale.gen"
   in_chroot "$new" locale-gen
   printf '%s\n' "${packages[*]}" > "$new/.kelvaros-ready"
   rm -rf "$root"

@@ -22,17 +22,21 @@
 #        windows-wine64-1, windows-wine64-2
 #                        tests/ui/run.sh on build/win64/kelvaros.exe, half
 #                        of the tests each (KELVAROS_UI_SHARD), both passes
-#                        (96 and 144 DPI)
+#                        (96 and 144 DPI); part 1 then the English pass (a
+#                        compact set with an English interface language,
+#                        about a minute: tests/ui/run.sh)
 #        windows-sid-win32  tests/ui/run.sh on build/win32/kelvaros.exe under
-#                        the sid Wine (where 32-bit code runs)
+#                        the sid Wine (where 32-bit code runs), with its
+#                        English pass
 #        windows-sid-win64  tests/ui/run.sh on build/win64/kelvaros.exe under
-#                        the sid Wine, on every machine
+#                        the sid Wine, on every machine, with its English pass
 #        wine64          the environment check (code page 936, CJK font,
 #                        LZO under Wine), the win64 unit tests
-#                        (build/win64/tests/unit/<layer>_tests.exe),
-#                        tests/cli/run.sh on build/win64/kelvaros-cli.exe
-#                        and sets with Chinese names carried between it and
-#                        the Linux program (KELVAROS_CROSS_CLI)
+#                        (build/win64/tests/unit/<layer>_tests.exe), and
+#                        sets with Chinese names carried between
+#                        build/win64/kelvaros-cli.exe and the Linux program
+#                        (KELVAROS_CROSS_CLI)
+#        wine64-cli      tests/cli/run.sh on build/win64/kelvaros-cli.exe
 #        wine-sid        the sid Wine: where 32-bit code runs, its
 #                        environment check, the win32 unit tests, tests/cli
 #                        on build/win32/kelvaros-cli.exe, the Linux
@@ -53,8 +57,10 @@
 #                        target for KELVAROS_FUZZ_SECONDS (default 15);
 #                        started before the win64 build
 #        asan            build/asan (g++, ASan+UBSan; scripts/sanitize.sh):
-#                        the unit tests and tests/cli on it; started
-#                        before the win64 build
+#                        the unit tests on it; started before the win64
+#                        build
+#        asan-cli        tests/cli on build/asan, once the asan lane has
+#                        built it, beside the asan unit tests
 #      The sanitizer flavours are built at low priority beside the win64
 #      build, and at the normal one once it is done, beside the Wine suites (KELVAROS_SKIP_SANITIZERS=1 skips them).
 #      Each lane writes build/lanes/<lane>.log; a line per finished suite
@@ -280,19 +286,36 @@ fi
 lane_asan() {
   local layer start
   [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
-  suite_wanted_any "asan "{core,selfjoin,recovery,transforms,platform}_tests "tests/cli asan" || return 0
+  if ! suite_wanted_any "asan "{core,selfjoin,recovery,transforms,platform}_tests "tests/cli asan"; then
+    touch "$lanes_dir/asan.unbuilt"
+    return 0
+  fi
   echo
   echo "==== build asan"
   start=$(date +%s)
   if bash scripts/sanitize.sh build-asan; then
     echo "[$lane] built asan ($(( $(date +%s) - start ))s)" >&3
+    # tests/cli on it runs in the asan-cli lane from here on.
+    touch "$lanes_dir/asan.built"
     for layer in core selfjoin recovery transforms platform; do
       run_suite "asan ${layer}_tests" bash scripts/sanitize.sh unit "$layer"
     done
-    run_suite "tests/cli asan" bash scripts/sanitize.sh cli
   else
+    touch "$lanes_dir/asan.unbuilt"
     fail_suite "build asan"
   fi
+}
+
+# tests/cli on build/asan, beside the asan unit tests once the asan lane
+# (process ASAN_LANE_PID) has built it: the two are the run's last suites.
+lane_asan_cli() {
+  [ "${KELVAROS_SKIP_SANITIZERS:-0}" != 1 ] || return 0
+  while [ ! -e "$lanes_dir/asan.built" ] && [ ! -e "$lanes_dir/asan.unbuilt" ]; do
+    kill -0 "$1" 2> /dev/null || return 0
+    sleep 5
+  done
+  [ -e "$lanes_dir/asan.built" ] || return 0
+  run_suite "tests/cli asan" bash scripts/sanitize.sh cli
 }
 
 # The fuzz targets (tests/fuzz/run.sh), each for a bounded time, built at
@@ -350,7 +373,11 @@ for flavour in native win32 win64; do
   # The sanitizer flavours need only the i686 joiner program (build/win32)
   # from the builds: their lanes start here.
   if [ "$flavour" = win32 ]; then
+    rm -f "$lanes_dir/asan.built" "$lanes_dir/asan.unbuilt"
     start_lane asan lane_asan
+    if [[ " ${lane_names[*]} " == *" asan "* ]]; then
+      start_lane asan-cli lane_asan_cli "${lane_pids[${#lane_pids[@]} - 1]}"
+    fi
     start_lane fuzz lane_fuzz
   fi
 done
@@ -359,7 +386,7 @@ done
 # not to delay the Wine lanes; from here on every lane shares the machine
 # alike, or the sanitizer lanes would wait for all the others to end and
 # then run alone.
-lanes_to_normal_priority asan fuzz
+lanes_to_normal_priority asan asan-cli fuzz
 
 # 3. Wine. LANG/LC_ALL are zh_CN.UTF-8 for Wine only: the other suites
 # keep the caller's locale (tests/*/run.sh source wine-env.sh to get it).
@@ -558,6 +585,15 @@ wine_cli_suites() {
   [ -f tests/cli/run.sh ] || return 0
   run_suite "tests/cli $flavour ($label)" \
     "$@" env KELVAROS_CLI="build/$flavour/kelvaros-cli.exe" bash tests/cli/run.sh
+  wine_cross_suite "$flavour" "$label" "$@"
+}
+
+# wine_cross_suite FLAVOUR LABEL [WRAPPER...]: the sets carried between
+# build/FLAVOUR/kelvaros-cli.exe and the Linux program alone.
+wine_cross_suite() {
+  local flavour=$1 label=$2
+  shift 2
+  [ -f tests/cli/run.sh ] || return 0
   [ -n "${built[native]:-}" ] || return 0
   run_suite "tests/cli names between Linux and $flavour ($label)" \
     "$@" env KELVAROS_CROSS_CLI="build/$flavour/kelvaros-cli.exe" KELVAROS_CLI_GROUPS=names \
@@ -568,7 +604,16 @@ lane_wine64() {
   [ -n "$wine_ready" ] || return 0
   run_suite "wine environment" kelvaros_wine_check
   wine_unit_suites win64 wine64 "$KELVAROS_WINE"
-  wine_cli_suites win64 wine64
+  wine_cross_suite win64 wine64
+}
+
+# tests/cli on the win64 console program under wine64: the longest of the
+# Wine suites, in a lane of its own beside the unit tests.
+lane_wine64_cli() {
+  [ -n "$wine_ready" ] || return 0
+  [ -f tests/cli/run.sh ] || return 0
+  run_suite "tests/cli win64 (wine64)" \
+    env KELVAROS_CLI="build/win64/kelvaros-cli.exe" bash tests/cli/run.sh
 }
 
 # The sid chroot's Wine: the shipped i686 programs where they run, then, on
@@ -671,6 +716,7 @@ done
 [ "$i686_runs" = 0 ] || start_lane windows-sid-win32 lane_windows_sid 32
 start_lane windows-sid-win64 lane_windows_sid 64
 start_lane wine64 lane_wine64
+start_lane wine64-cli lane_wine64_cli
 start_lane wine-sid lane_wine_sid
 start_lane native lane_native
 for pid in "${lane_pids[@]+"${lane_pids[@]}"}"; do

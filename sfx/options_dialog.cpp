@@ -2,6 +2,7 @@
 #include "sfx/options_dialog.h"
 
 #include "sfx/sfx_resource.h"
+#include "sfx/sfx_texts.h"
 #include "winui/shell.h"
 #include "winui/text.h"
 
@@ -9,15 +10,12 @@ namespace kelvaros::sfx {
 namespace {
 
 // The icon page's file-open dialog: icon files first, then all files.
-constexpr char kIconFiles[] = "图标文件 (*.ico)";
-constexpr char kAllFiles[] = "所有文件 (*.*)";
-
 std::wstring IconFilter() {
-  std::wstring filter = winui::Widen(kIconFiles);
+  std::wstring filter = winui::Widen(sfx_texts::kIconFiles);
   filter.push_back(L'\0');
   filter += L"*.ico";
   filter.push_back(L'\0');
-  filter += winui::Widen(kAllFiles);
+  filter += winui::Widen(sfx_texts::kAllFiles);
   filter.push_back(L'\0');
   filter += L"*.*";
   filter.push_back(L'\0');

@@ -22,3 +22,9 @@
 #define IDC_SFX_BROWSE 1003
 #define IDC_SFX_OVERWRITE 1014
 #define IDC_SFX_AUTORUN 1049
+// The pages' labels, group boxes and notes (their texts: sfx_texts.cpp).
+#define IDC_SFX_GROUP1 1060
+#define IDC_SFX_GROUP2 1061
+#define IDC_SFX_LABEL1 1062
+#define IDC_SFX_LABEL2 1063
+#define IDC_SFX_NOTE 1064

@@ -7,6 +7,25 @@
 
 namespace kelvaros::winui {
 
+namespace {
+
+std::vector<DialogTextSource>& TextSources() {
+  static std::vector<DialogTextSource> sources;
+  return sources;
+}
+
+}  // namespace
+
+void AddDialogTexts(DialogTextSource source) { TextSources().push_back(source); }
+
+DialogTexts TextsOfDialog(int template_id) {
+  for (DialogTextSource source : TextSources()) {
+    DialogTexts found = source(template_id);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
 HINSTANCE ModuleInstance() { return GetModuleHandleW(nullptr); }
 
 std::wstring ProgramPath() {
@@ -156,6 +175,13 @@ INT_PTR Dialog::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
   try {
     switch (message) {
       case WM_INITDIALOG:
+        for (const ControlText& text : TextsOfDialog(template_id_)) {
+          if (text.id == 0) {
+            SetTextUtf8(hwnd_, text.text);
+          } else {
+            SetItemText(text.id, text.text);
+          }
+        }
         return Answer(message, OnInitDialog() ? TRUE : FALSE);
       case WM_COMMAND: {
         int id = LOWORD(wparam);

@@ -53,6 +53,22 @@ class Window {
   HWND hwnd_ = nullptr;
 };
 
+// A control's text from a program's table of texts (UTF-8); id 0 stands for
+// the dialog's own caption (a property page's tab).
+struct ControlText {
+  int id;
+  const char* text;
+};
+using DialogTexts = std::vector<ControlText>;
+// Where dialogs take their texts from: a program adds a source for its own
+// templates once at its start (its language's table), and every dialog made
+// from one of them shows those texts from WM_INITDIALOG on, before its
+// OnInitDialog. A template that no source knows (empty texts) keeps the
+// texts its resource script gives.
+using DialogTextSource = DialogTexts (*)(int template_id);
+void AddDialogTexts(DialogTextSource source);
+DialogTexts TextsOfDialog(int template_id);
+
 class Dialog : public Window {
  public:
   explicit Dialog(int template_id) : template_id_(template_id) {}

@@ -3,15 +3,75 @@
 
 #include <commctrl.h>
 
+#include "winui/text.h"
+
 namespace kelvaros::winui {
 namespace {
 
 // The sheet's standard buttons, which an embedded sheet does not show.
 constexpr int kSheetButtons[] = {IDOK, IDCANCEL, 0x3021 /* Apply */, IDHELP};
 
+// The point size of the pages' font, which the sheet being made takes for
+// its own (set by Create around PropertySheetW, on the interface thread).
+WORD sheet_points = 0;
+
+bool IsExtended(const void* memory) {
+  const auto* words = static_cast<const WORD*>(memory);
+  return words[0] == 1 && words[1] == 0xFFFF;
+}
+
+// Past a menu or class field: none, an ordinal, or a string.
+const WORD* SkipNameOrOrdinal(const WORD* at) {
+  if (*at == 0) return at + 1;
+  if (*at == 0xFFFF) return at + 2;
+  while (*at != 0) ++at;
+  return at + 1;
+}
+
+// The font's point size field of a dialog template in memory (either
+// form), or nullptr when it names no font (DS_SETFONT).
+WORD* PointSizeField(void* memory) {
+  const bool extended = IsExtended(memory);
+  auto* bytes = static_cast<BYTE*>(memory);
+  DWORD style;
+  const WORD* at;
+  if (extended) {
+    // dlgVer, signature, helpID, exStyle, style, cDlgItems, x, y, cx, cy.
+    CopyMemory(&style, bytes + 12, sizeof style);
+    at = reinterpret_cast<const WORD*>(bytes + 26);
+  } else {
+    // style, exStyle, cdit, x, y, cx, cy.
+    CopyMemory(&style, bytes, sizeof style);
+    at = reinterpret_cast<const WORD*>(bytes + 18);
+  }
+  if (!(style & DS_SETFONT)) return nullptr;
+  at = SkipNameOrOrdinal(at);  // menu
+  at = SkipNameOrOrdinal(at);  // class
+  while (*at != 0) ++at;       // title
+  return const_cast<WORD*>(at + 1);
+}
+
+// The point size of the font of dialog template `id`, 0 when unknown.
+WORD TemplatePoints(int id) {
+  HRSRC found = FindResourceW(ModuleInstance(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));
+  HGLOBAL loaded = found != nullptr ? LoadResource(ModuleInstance(), found) : nullptr;
+  void* memory = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (memory == nullptr) return 0;
+  // (Read only: the field is not written here.)
+  const WORD* points = PointSizeField(memory);
+  return points != nullptr ? *points : 0;
+}
+
 // The template of a dialog, either form: the extended template starts with
-// version 1 and signature 0xFFFF and keeps its styles further on.
+// version 1 and signature 0xFFFF and keeps its styles further on. The
+// sheet's font takes the pages' point size, so that it sizes them in their
+// own dialog units: its face, MS Shell Dlg, is theirs, and at another size
+// it would make the pages too small for a language whose MS Shell Dlg is
+// not the Chinese one.
 void MakeChildTemplate(void* memory) {
+  if (sheet_points != 0) {
+    if (WORD* points = PointSizeField(memory)) *points = sheet_points;
+  }
   const DWORD add = WS_CHILD | WS_TABSTOP | DS_CONTROL;
   const DWORD remove = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
   auto* words = static_cast<WORD*>(memory);
@@ -37,6 +97,12 @@ PROPSHEETPAGEW PropertyPage::Describe() {
   page.pszTemplate = MAKEINTRESOURCEW(template_id());
   page.pfnDlgProc = &PropertyPage::PageProcedure;
   page.lParam = reinterpret_cast<LPARAM>(this);
+  for (const ControlText& text : TextsOfDialog(template_id())) {
+    if (text.id != 0) continue;
+    title_ = Widen(text.text);
+    page.dwFlags |= PSP_USETITLE;
+    page.pszTitle = title_.c_str();
+  }
   return page;
 }
 
@@ -67,7 +133,9 @@ bool EmbeddedSheet::Create(HWND parent) {
   header.nPages = static_cast<UINT>(pages.size());
   header.ppsp = pages.data();
   header.pfnCallback = &EmbeddedSheet::SheetCallback;
+  sheet_points = pages_.empty() ? 0 : TemplatePoints(pages_.front()->template_id());
   INT_PTR made = PropertySheetW(&header);
+  sheet_points = 0;
   if (made == 0 || made == -1) return false;
   hwnd_ = reinterpret_cast<HWND>(made);
   // Some versions keep the popup bits despite the template: make sure.

@@ -6,14 +6,16 @@
 // (before the other Windows headers, which need it)
 #include <prsht.h>
 
+#include <string>
 #include <vector>
 
 #include "winui/dialog.h"
 
 namespace kelvaros::winui {
 
-// A page of a sheet, made from its dialog template; its caption is the
-// template's caption (the tab's text).
+// A page of a sheet, made from its dialog template; its caption (the tab's
+// text) is the one its dialog texts give (TextsOfDialog, id 0), else the
+// template's.
 class PropertyPage : public Dialog {
  public:
   explicit PropertyPage(int template_id) : Dialog(template_id) {}
@@ -22,6 +24,7 @@ class PropertyPage : public Dialog {
   PROPSHEETPAGEW Describe();
 
  private:
+  std::wstring title_;
   static INT_PTR CALLBACK PageProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 };
 

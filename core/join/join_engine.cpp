@@ -88,6 +88,8 @@ class JoinEngine {
   bool read_failed_ = false;  // told once the writing side is done
   uint64_t first_data_ = 0;   // bytes a self-joining set's executable held
   uint64_t piece_data_ = 0;   // bytes the measure held: every piece's but the last
+  const bool volumes_ = layout_.names.other_tools();
+  bool last_ended_ = false;   // another tool's last volume read to its end
 
   struct Writing {
     uint64_t written = 0;
@@ -170,7 +172,11 @@ bool JoinEngine::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Dra
         ended_ = true;
         return false;
       case SetReader::Block::kPieceEnd: {
-        std::string cut = ShortPiece();
+        if (volumes_ && index_ == trailer_.piece_count - 1) {
+          last_ended_ = true;
+          return false;
+        }
+        std::string cut = volumes_ ? std::string() : ShortPiece();
         if (!cut.empty()) {
           result_.end = SetJoinEnd::kDamaged;
           result_.failed_piece = cut;
@@ -216,7 +222,7 @@ bool JoinEngine::OpenPiece(int index) {
   piece_name_ = name;
   result_.pieces_read.push_back(name);
   reader_.BeginPiece(&piece_, SetReader::kToEnd);
-  return index_ != trailer_.piece_count - 1 || SkipPaddingCount();
+  return volumes_ || index_ != trailer_.piece_count - 1 || SkipPaddingCount();
 }
 
 bool JoinEngine::Resume() {
@@ -292,7 +298,7 @@ SetJoinResult JoinEngine::Run() {
   // The padding count byte is skipped, not trusted: padding is dropped by
   // never writing past the total size, which also holds for compressed sets
   // with more or fewer pieces than their piece count.
-  if (trailer_.piece_count == 1 && !SkipPaddingCount()) return result_;
+  if (!volumes_ && trailer_.piece_count == 1 && !SkipPaddingCount()) return result_;
   if (resume_ != nullptr && !Resume()) return result_;
   if (reader_.AllRead(read_)) return result_;
   if (policy_.StopAsked()) {
@@ -326,7 +332,7 @@ SetJoinResult JoinEngine::Run() {
   if (writing_.ended) {
     result_.end = writing_.end;
     result_.failed_piece = writing_.failed_piece;
-  } else if (!ended_ && result_.written != trailer_.total_size) {
+  } else if (!ended_ && (volumes_ ? !last_ended_ : result_.written != trailer_.total_size)) {
     result_.end = SetJoinEnd::kStopped;
   }
   // A join that ends before its end keeps what it wrote whole, for a

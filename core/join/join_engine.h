@@ -28,7 +28,14 @@ struct SetLayout {
   // Data bytes of piece 0 from where the caller left it open (a
   // self-joining executable's data end where its trailer begins).
   uint64_t first_limit = SetReader::kToEnd;
+  // Another tool's plain volumes (names.other_tools()): no padding count
+  // byte, volumes of any size, and no total size known: the data end with
+  // the last volume (the trailer made for them counts the volumes and
+  // gives kSizeUnknown).
 };
+
+// The total size of a set of another tool's volumes, read to their end.
+inline constexpr uint64_t kSizeUnknown = UINT64_MAX;
 
 // The trailer at the start of a plain set's first piece, or at the end of a
 // self-joining executable, whose further pieces lie in its folder. `first`
@@ -80,7 +87,7 @@ class SetJoinPolicy {
 };
 
 enum class SetJoinEnd {
-  kJoined,     // every byte up to the total size written; crc holds their CRC-32
+  kJoined,     // every byte up to the total size (or of the last volume) written; crc: their CRC-32
   kDamaged,    // a record that cannot be expanded, or a missing padding byte
   kFailed,     // told by the policy: unreadable piece, write failure, output is a piece
   kAbandoned,  // the user gave up at a prompt (told)

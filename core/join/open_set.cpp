@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/set/records.h"
 #include "core/set/sealed_set.h"
 
 namespace kelvaros {
@@ -56,19 +57,28 @@ ReadingEnd StartReading(const PieceTrailer& trailer, platform::File& first,
     }
   }
   std::string key;
+  std::string typed;
   if (trailer.encrypted) {
-    key = password();
-    if (key.empty()) return ReadingEnd::kCancelled;
+    typed = password();
+    if (typed.empty()) return ReadingEnd::kCancelled;
+    key = RecordedPassword(typed);
   }
   if (IsSealed(trailer)) {
     try {
       seal = std::make_unique<SetSeal>();
     } catch (const std::bad_alloc&) {
       WipeString(&key);
+      WipeString(&typed);
       return ReadingEnd::kNoMemory;
     }
     SealEnd opened = OpenSetSeal(key, trailer, header, seal.get());
+    // A sealed set made by an earlier Linux program keyed with the typed
+    // bytes themselves; the password check tells which one the set took.
+    if (opened == SealEnd::kWrongPassword && typed != key) {
+      opened = OpenSetSeal(typed, trailer, header, seal.get());
+    }
     WipeString(&key);
+    WipeString(&typed);
     switch (opened) {
       case SealEnd::kReady:
         break;
@@ -83,6 +93,7 @@ ReadingEnd StartReading(const PieceTrailer& trailer, platform::File& first,
         return ReadingEnd::kNoMemory;
     }
   }
+  WipeString(&typed);  // the reader keeps its own copy of the key
   try {
     *reader = std::make_unique<SetReader>(trailer, key, block_size, std::move(seal));
   } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 #include "core/join/join_engine.h"
 #include "core/join/set_reader.h"
 #include "core/set/trailer.h"
+#include "core/set/volume_set.h"
 #include "platform/platform.h"
 
 namespace kelvaros {
@@ -20,6 +21,9 @@ struct OpenedSet {
   SetLayout layout;
   platform::File first;  // open at its data
   std::unique_ptr<SetReader> reader;
+  // Another tool's volumes (layout.names.other_tools(), opened by
+  // OpenSetOrVolumes): what was found beside them.
+  VolumeSet volumes;
 };
 
 enum class OpenSetEnd {
@@ -31,7 +35,8 @@ enum class OpenSetEnd {
 
 // Opens the first piece and reads its trailer: at its start, or at the end
 // of a self-joining executable (whose data then end where the trailer
-// begins, and whose further pieces lie in its folder).
+// begins, and whose further pieces lie in its folder). (Another tool's
+// volumes: OpenSetOrVolumes, volume_check.h.)
 OpenSetEnd OpenSet(const std::string& first_piece, OpenedSet* set);
 
 enum class ReadingEnd {

@@ -20,6 +20,7 @@
 #include "core/join/join_engine.h"
 #include "core/join/open_set.h"
 #include "core/join/set_reader.h"
+#include "core/join/volume_check.h"
 #include "core/run/staged_output.h"
 #include "core/run/texts.h"
 #include "core/set/trailer.h"
@@ -58,6 +59,13 @@ class ToolJoin {
     }
   }
   bool OutputIsAPiece();
+  uint64_t ProgressTotal() const {
+    return layout_.names.other_tools() ? set_.volumes.present_bytes : trailer_.total_size;
+  }
+  // Another tool's volumes against the checksum file beside them: each
+  // wrong one told, or the joined file's mismatch; true when all match (or
+  // there is no checksum file).
+  bool VolumesIntact();
   JoinEnd Check();
   // Takes up a staged output an earlier join of the set left, when its
   // record matches; the reason a record found was not trusted otherwise.
@@ -106,7 +114,32 @@ class ToolJoin {
   PiecesDigest pieces_digest_;
   std::chrono::steady_clock::time_point last_flush_;
   std::string note_;  // said at the start and after the success message
+  std::unique_ptr<VolumeDigests> volume_digests_;  // another tool's volumes
 };
+
+bool ToolJoin::VolumesIntact() {
+  const VolumesVerdict verdict = volume_digests_->Finish();
+  if (!verdict.listed) return true;
+  ui_.SetStatus(texts::kVerifying);
+  const std::string list = FileNamePart(verdict.list_path);
+  for (const CheckedVolume& volume : verdict.volumes) {
+    if (!volume.intact) {
+      Show(WithPaths(texts::kVolumeDamaged, volume.path, list), texts::kCaptionFailed,
+           MessageIcon::kError);
+    }
+  }
+  if (verdict.whole_listed && !verdict.whole_intact) {
+    Show(WithPaths(texts::kJoinedFileMismatch, list), texts::kCaptionFailed, MessageIcon::kError);
+  }
+  if (!verdict.AllIntact()) {
+    if (request_.to_standard_output && written_ > 0) {
+      Show(texts::kStandardOutputUnverified, texts::kCaptionFailed, MessageIcon::kError);
+    }
+    return false;
+  }
+  Show(WithPaths(texts::kVolumesMatchList, list), texts::kCaptionSuccess, MessageIcon::kInformation);
+  return true;
+}
 
 bool ToolJoin::OutputIsAPiece() {
   if (platform::FileSize(output_path_) == 0 && !platform::SameFile(output_path_, output_path_)) {
@@ -137,7 +170,7 @@ JoinEnd ToolJoin::Check() {
     Show(texts::kAbandoned, texts::kCaptionWarning, MessageIcon::kWarning);
     return JoinEnd::kAbandoned;
   }
-  switch (OpenSet(request_.first_piece, &set_)) {
+  switch (OpenSetOrVolumes(request_.first_piece, &set_)) {
     case OpenSetEnd::kOpen:
       break;
     case OpenSetEnd::kNotOpened:
@@ -152,7 +185,9 @@ JoinEnd ToolJoin::Check() {
   // The recorded name may hold a full path (a self-joining set's extraction
   // path) or worse; only its last component is joined to the folder, under
   // the name the system gives it.
-  std::string name = ContainedOutputName(platform::RecordedToNative(trailer_.output_file_name));
+  std::string name = layout_.names.other_tools()
+                         ? set_.volumes.output_name
+                         : ContainedOutputName(platform::RecordedToNative(trailer_.output_file_name));
   if (name.empty()) {
     Error(texts::kBadInputFile);
     return JoinEnd::kRefused;
@@ -196,7 +231,9 @@ JoinEnd ToolJoin::Check() {
   record_.set = SetDigest(trailer_, set_.reader->SealHeaderBytes(), request_.first_piece);
   record_.cipher = CipherKindOf(trailer_);
   record_.compressed = trailer_.compressed != 0 ? 1 : 0;
-  if (!request_.restart && TakeUpStopped()) return JoinEnd::kJoined;
+  if (!request_.restart && !layout_.names.other_tools() && TakeUpStopped()) {
+    return JoinEnd::kJoined;
+  }
   // Only now, with everything known, is a file made: beside the output,
   // never over it.
   uint32_t error = 0;
@@ -347,9 +384,10 @@ class ToolJoinPolicy : public SetJoinPolicy {
  public:
   using DurableFlush = std::function<bool(const JoinPosition&, const uint8_t*, size_t, bool)>;
   ToolJoinPolicy(const JoinRequest& request, const RunContext& ctx, const PieceTrailer& trailer,
-                 const ProgramOptions& options, ProgressReporter& progress,
-                 DurableFlush durable)
+                 const ProgramOptions& options, ProgressReporter& progress, uint64_t total,
+                 VolumeDigests* digests, DurableFlush durable)
       : request_(request), ctx_(ctx), ui_(ctx.ui), trailer_(trailer), progress_(progress),
+        total_(total), digests_(digests),
         pacer_(options.buffer_size, options.transfer_rate, [&ctx](uint32_t ms) { ctx.Pause(ms); }),
         durable_(std::move(durable)) {}
 
@@ -368,7 +406,9 @@ class ToolJoinPolicy : public SetJoinPolicy {
   void WriteFailed() override { Error(texts::kWriteFailed); }
   void Written(const SetBlock& block, uint64_t written, uint64_t) override {
     pacer_.Add(block.n);
-    progress_.Update(written, trailer_.total_size);
+    if (digests_ != nullptr) digests_->Add(block, static_cast<size_t>(written - before_));
+    before_ = written;
+    progress_.Update(std::min(written, total_), total_);
     if (trailer_.encrypted && trailer_.cipher == static_cast<uint8_t>(CipherKind::kBlowfish) &&
         ctx_.blowfish_pauses) {
       ctx_.Pause(10);
@@ -378,7 +418,7 @@ class ToolJoinPolicy : public SetJoinPolicy {
   bool stops_within_pieces() const override { return request_.stop_within_piece; }
   unsigned threads() const override { return ctx_.threads; }
   uint64_t durable_every() const override {
-    if (request_.to_standard_output) return 0;
+    if (request_.to_standard_output || !durable_) return 0;
     return request_.durable_every != 0 ? request_.durable_every
                                        : JoinDurableEvery(trailer_.total_size);
   }
@@ -399,19 +439,29 @@ class ToolJoinPolicy : public SetJoinPolicy {
   RunUi& ui_;
   const PieceTrailer& trailer_;
   ProgressReporter& progress_;
+  const uint64_t total_;  // for the progress: another tool's volumes' bytes present
+  VolumeDigests* digests_;
+  uint64_t before_ = 0;
   Pacer pacer_;
   DurableFlush durable_;
 };
 
 JoinEnd ToolJoin::Transfer() {
-  progress_.Begin(trailer_.total_size);
+  if (layout_.names.other_tools()) volume_digests_ = std::make_unique<VolumeDigests>(set_.volumes);
+  progress_.Begin(ProgressTotal());
   // The first durable flush comes a while after the join begins, not after
   // the password was asked for.
   last_flush_ = std::chrono::steady_clock::now();
-  auto durable = [this](const JoinPosition& at, const uint8_t* tail, size_t tail_n, bool last) {
-    return MakeDurable(at, tail, tail_n, last);
-  };
-  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_, durable);
+  // Another tool's volumes are checked against their checksum file as they
+  // are read whole, once: such a join is not gone on from.
+  ToolJoinPolicy::DurableFlush durable;
+  if (!layout_.names.other_tools()) {
+    durable = [this](const JoinPosition& at, const uint8_t* tail, size_t tail_n, bool last) {
+      return MakeDurable(at, tail, tail_n, last);
+    };
+  }
+  ToolJoinPolicy policy(request_, ctx_, trailer_, options_, progress_, ProgressTotal(),
+                        volume_digests_.get(), durable);
   SetJoinResult result =
       JoinSet(trailer_, layout_, *set_.reader, piece_,
               request_.to_standard_output ? &standard_output_ : &output_.file(), output_path_,
@@ -452,7 +502,8 @@ JoinEnd ToolJoin::Finish(bool damaged) {
     return JoinEnd::kChecksumFailed;
   }
   if (!ctx_.running.load()) return JoinEnd::kStopped;
-  progress_.Update(trailer_.total_size, trailer_.total_size);
+  progress_.Update(ProgressTotal(), ProgressTotal());
+  if (volume_digests_ && !VolumesIntact()) return JoinEnd::kChecksumFailed;
   if (trailer_.checksum) {
     // The checksum was taken as the bytes were written; only the comparison
     // is left.
@@ -466,7 +517,10 @@ JoinEnd ToolJoin::Finish(bool damaged) {
   // password and nothing can tell: its pieces are the only good copy.
   bool deleting = ctx_.delete_when_done && ctx_.delete_when_done();
   bool unverifiable = deleting && trailer_.encrypted && !trailer_.checksum;
-  if (unverifiable) deleting = false;
+  // Another tool's volumes that nothing checks whole likewise.
+  const bool volumes_unverified =
+      deleting && layout_.names.other_tools() && !set_.volumes.ChecksEverything();
+  if (unverifiable || volumes_unverified) deleting = false;
   if (request_.to_standard_output) {
     // What the reader of the stream has is all there is: the pieces stay.
     if (!standard_output_.Close()) {
@@ -488,6 +542,9 @@ JoinEnd ToolJoin::Finish(bool damaged) {
     return JoinEnd::kFailed;
   }
   if (unverifiable) Show(texts::kPiecesKeptUnverified, texts::kCaptionWarning, MessageIcon::kWarning);
+  if (volumes_unverified) {
+    Show(texts::kVolumesKeptUnverified, texts::kCaptionWarning, MessageIcon::kWarning);
+  }
   if (deleting) {
     for (const std::string& piece : read_pieces_) platform::RemoveFile(piece);
   }

@@ -25,15 +25,18 @@ constexpr size_t kBlock = 512 * 1024;
 class VerifyPolicy : public SetJoinPolicy {
  public:
   VerifyPolicy(const RunningFlag& running,
-               const std::function<void(uint64_t, uint64_t)>& progress, uint64_t total)
-      : running_(running), progress_(progress), total_(total) {}
+               const std::function<void(uint64_t, uint64_t)>& progress, uint64_t total,
+               VolumeDigests* digests)
+      : running_(running), progress_(progress), total_(total), digests_(digests) {}
   bool AwaitPiece(const std::string& name) override { return platform::FileSize(name) > 0; }
   void PieceNotOpened(const std::string&) override {}
   void PieceReadFailed(const std::string&) override {}
   void OutputIsPiece() override {}
   void WriteFailed() override {}
-  void Written(const SetBlock&, uint64_t written, uint64_t) override {
-    if (progress_) progress_(written, total_);
+  void Written(const SetBlock& block, uint64_t written, uint64_t) override {
+    if (digests_ != nullptr) digests_->Add(block, static_cast<size_t>(written - before_));
+    before_ = written;
+    if (progress_) progress_(std::min(written, total_), total_);
   }
   bool StopAsked() override { return !running_.load(); }
   bool stops_within_pieces() const override { return true; }
@@ -43,6 +46,8 @@ class VerifyPolicy : public SetJoinPolicy {
   const RunningFlag& running_;
   const std::function<void(uint64_t, uint64_t)>& progress_;
   uint64_t total_;
+  VolumeDigests* digests_;
+  uint64_t before_ = 0;
 };
 
 }  // namespace
@@ -59,7 +64,7 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
   };
   if (platform::FileSize(first_piece) == 0) return fail(JoinEnd::kMissingPiece, first_piece);
   OpenedSet set;
-  switch (OpenSet(first_piece, &set)) {
+  switch (OpenSetOrVolumes(first_piece, &set)) {
     case OpenSetEnd::kOpen:
       break;
     case OpenSetEnd::kNotOpened:
@@ -84,7 +89,15 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
     case ReadingEnd::kSealDamaged:
       return fail(JoinEnd::kSealBroken, first_piece);
   }
-  VerifyPolicy policy(running, progress, trailer.total_size);
+  const bool volumes = set.layout.names.other_tools();
+  std::unique_ptr<VolumeDigests> digests;
+  if (volumes) {
+    check.other_tools = true;
+    check.volumes = set.volumes.count;
+    digests = std::make_unique<VolumeDigests>(set.volumes);
+  }
+  VerifyPolicy policy(running, progress, volumes ? set.volumes.present_bytes : trailer.total_size,
+                      digests.get());
   SetJoinResult joined =
       JoinSet(trailer, set.layout, *set.reader, set.first, nullptr, std::string(), policy);
   switch (joined.end) {
@@ -102,6 +115,12 @@ DecodeCheck CheckSetByDecoding(const std::string& first_piece,
     case SetJoinEnd::kFailed:
     case SetJoinEnd::kNoMemory:
       return fail(JoinEnd::kUnreadable, joined.failed_piece);
+  }
+  if (volumes) {
+    check.verdict = digests->Finish();
+    if (!check.verdict.listed) return fail(JoinEnd::kUnchecked, std::string());
+    return fail(check.verdict.AllIntact() ? JoinEnd::kJoined : JoinEnd::kChecksumFailed,
+                std::string());
   }
   if (!trailer.checksum) return fail(JoinEnd::kUnchecked, std::string());
   return fail(joined.crc == trailer.crc32 ? JoinEnd::kJoined : JoinEnd::kChecksumFailed,

@@ -9,6 +9,7 @@
 
 #include "core/run/run_ui.h"
 #include "core/join/join_end.h"
+#include "core/join/volume_check.h"
 
 namespace kelvaros {
 
@@ -20,8 +21,16 @@ namespace kelvaros {
 struct DecodeCheck {
   JoinEnd result = JoinEnd::kNoSet;
   std::string piece;  // the piece a failure concerns
+  // Another tool's volumes (read to their end: kJoined when the checksum
+  // file beside them matches, kChecksumFailed when not, kUnchecked without
+  // one): how many, and what the checksum file says of them.
+  bool other_tools = false;
+  int volumes = 0;
+  VolumesVerdict verdict;
 };
 
+// A first piece without a trailer may be the first of another tool's
+// volumes (core/set/volume_set.h).
 // password: asked only for an encrypted set; empty = cancelled.
 // progress(done, total) in bytes of the source.
 DecodeCheck CheckSetByDecoding(const std::string& first_piece,

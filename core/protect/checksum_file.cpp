@@ -2,15 +2,13 @@
 // checked by verify.
 #include "core/protect/checksum_file.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "core/protect/set_recovery.h"
 #include "core/run/staged_output.h"
+#include "core/set/checksum_list.h"
 #include "core/set/naming.h"
 #include "core/set/set_names.h"
 #include "platform/platform.h"
@@ -18,22 +16,8 @@
 namespace kelvaros {
 namespace {
 
-static_assert(sizeof(crypto_hash_sha256_state) <= 128, "Sha256Stream::state_ too small");
-static_assert(crypto_hash_sha256_BYTES == 32, "a SHA-256 digest is 32 bytes");
-
 constexpr size_t kReadBlock = 1 << 20;
 constexpr char kHex[] = "0123456789abcdef";
-
-crypto_hash_sha256_state* State(unsigned char* bytes) {
-  return reinterpret_cast<crypto_hash_sha256_state*>(bytes);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The digest of a whole file read in blocks; false when it cannot be read
 // to its end (*missing: it cannot be opened at all) or the run is stopped.
@@ -60,22 +44,32 @@ bool DigestOfFile(const std::string& path, const RunningFlag& running, Sha256Dig
 
 }  // namespace
 
-Sha256Stream::Sha256Stream() {
-  static std::once_flag once;
-  // SHA-256 needs no set-up; sodium_init only picks faster code paths,
-  // and a failure leaves the portable ones.
-  std::call_once(once, [] { if (sodium_init() < 0) return; });
-  crypto_hash_sha256_init(State(state_));
+void PieceDigestsWhileSplitting::PieceOpened(int index, const std::string& path) {
+  stream_.reset();
+  taken_.erase(path);  // a piece written again is told again
+  if (index == 0) return;
+  stream_ = std::make_unique<Sha256Stream>();
+  path_ = path;
+  bytes_ = 0;
 }
 
-void Sha256Stream::Add(const uint8_t* data, size_t n) {
-  crypto_hash_sha256_update(State(state_), data, n);
+void PieceDigestsWhileSplitting::PieceWritten(const uint8_t* data, size_t n) {
+  if (!stream_) return;
+  stream_->Add(data, n);
+  bytes_ += n;
 }
 
-Sha256Digest Sha256Stream::Finish() {
-  Sha256Digest digest{};
-  crypto_hash_sha256_final(State(state_), digest.data());
-  return digest;
+void PieceDigestsWhileSplitting::PieceClosed() {
+  if (!stream_) return;
+  taken_[path_] = Taken{stream_->Finish(), bytes_};
+  stream_.reset();
+}
+
+bool PieceDigestsWhileSplitting::DigestOf(const std::string& path, Sha256Digest* digest) const {
+  const auto found = taken_.find(path);
+  if (found == taken_.end() || platform::FileSize(path) != found->second.bytes) return false;
+  *digest = found->second.digest;
+  return true;
 }
 
 std::string ChecksumFilePath(const std::string& first_piece) {
@@ -102,41 +96,18 @@ std::string ChecksumLine(const Sha256Digest& digest, const std::string& name) {
 }
 
 bool ParseChecksumLine(const std::string& line, Sha256Digest* digest, std::string* name) {
-  size_t at = 0;
-  const bool escaped = !line.empty() && line[0] == '\\';
-  if (escaped) at = 1;
-  if (line.size() < at + 64 + 2) return false;
-  for (size_t i = 0; i < 32; ++i) {
-    const int high = HexValue(line[at + 2 * i]);
-    const int low = HexValue(line[at + 2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    (*digest)[i] = static_cast<uint8_t>(high * 16 + low);
-  }
-  at += 64;
-  // "  NAME" (text) or " *NAME" (binary).
-  if (line[at] != ' ' || (line[at + 1] != ' ' && line[at + 1] != '*')) return false;
-  at += 2;
-  name->clear();
-  for (; at < line.size(); ++at) {
-    char c = line[at];
-    if (escaped && c == '\\') {
-      if (++at == line.size()) return false;
-      switch (line[at]) {
-        case '\\': c = '\\'; break;
-        case 'n': c = '\n'; break;
-        case 'r': c = '\r'; break;
-        default: return false;
-      }
-    }
-    *name += c;
-  }
-  return !name->empty();
+  ChecksumEntry entry;
+  if (ParseSumLine(line, digest->size(), &entry) != ChecksumLineRead::kEntry) return false;
+  std::copy(entry.digest.begin(), entry.digest.end(), digest->begin());
+  *name = entry.name;
+  return true;
 }
 
 WrittenChecksumFile WriteChecksumFile(const std::string& first_piece, int piece_count,
                                       const std::string& source_name,
                                       const Sha256Digest& source_digest,
-                                      const RunningFlag& running) {
+                                      const RunningFlag& running,
+                                      const PieceDigestsWhileSplitting* taken) {
   WrittenChecksumFile written;
   std::vector<recovery::InputFile> pieces;
   if (!ListSetPieces(first_piece, piece_count, &pieces)) return written;
@@ -144,7 +115,8 @@ WrittenChecksumFile WriteChecksumFile(const std::string& first_piece, int piece_
   for (const recovery::InputFile& piece : pieces) {
     Sha256Digest digest{};
     bool missing = false;
-    if (!DigestOfFile(piece.path, running, &digest, &missing)) {
+    if ((taken == nullptr || !taken->DigestOf(piece.path, &digest)) &&
+        !DigestOfFile(piece.path, running, &digest, &missing)) {
       written.result = running.load() ? ChecksumFileResult::kReadFailed : ChecksumFileResult::kStopped;
       written.path = piece.path;
       return written;

@@ -7,26 +7,16 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/split/split_engine.h"
+#include "transforms/digest.h"
 
 namespace kelvaros {
-
-using Sha256Digest = std::array<uint8_t, 32>;
-
-// SHA-256 of bytes told in order (libsodium's crypto_hash_sha256).
-class Sha256Stream {
- public:
-  Sha256Stream();
-  void Add(const uint8_t* data, size_t n);
-  Sha256Digest Finish();
-
- private:
-  alignas(16) unsigned char state_[128];  // crypto_hash_sha256_state
-};
 
 // The source's digest from the bytes the split reads.
 class SourceDigestWhileSplitting : public SourceReadObserver {
@@ -36,6 +26,31 @@ class SourceDigestWhileSplitting : public SourceReadObserver {
 
  private:
   Sha256Stream stream_;
+};
+
+// The pieces' digests taken as the split writes them, so that the checksum
+// file needs no second reading of the set: every piece but the first
+// (whose trailer is completed at the end). A piece whose size on the disk
+// is not what was told (a stream's last piece takes its padding count at
+// the end) is read back all the same.
+class PieceDigestsWhileSplitting : public PieceWriteObserver {
+ public:
+  void PieceOpened(int index, const std::string& path) override;
+  void PieceWritten(const uint8_t* data, size_t n) override;
+  void PieceClosed() override;
+  // The digest taken of the piece at `path` when it was written whole and
+  // its size on the disk is the bytes told; false otherwise.
+  bool DigestOf(const std::string& path, Sha256Digest* digest) const;
+
+ private:
+  struct Taken {
+    Sha256Digest digest{};
+    uint64_t bytes = 0;
+  };
+  std::map<std::string, Taken> taken_;  // closed pieces, by path
+  std::unique_ptr<Sha256Stream> stream_;  // the piece being written, when told whole
+  std::string path_;
+  uint64_t bytes_ = 0;
 };
 
 // "BASE.sha256" beside the set whose first piece (or executable) is
@@ -58,14 +73,15 @@ struct WrittenChecksumFile {
 };
 
 // Writes the checksum file of the `piece_count` pieces a split has just
-// written (read back), and the source's line: `source_name` (a bare name)
-// with `source_digest`. Written under its incomplete name and put in place,
+// written (their digests `taken` as they were written, or read back), and
+// the source's line: `source_name` (a bare name) with `source_digest`. Written under its incomplete name and put in place,
 // on the disk, only once it is whole; nothing under the final name when it
 // fails.
 WrittenChecksumFile WriteChecksumFile(const std::string& first_piece, int piece_count,
                                       const std::string& source_name,
                                       const Sha256Digest& source_digest,
-                                      const RunningFlag& running);
+                                      const RunningFlag& running,
+                                      const PieceDigestsWhileSplitting* taken = nullptr);
 
 // A split asked to delete its source leaves that to the caller when it
 // writes a checksum file (and no recovery files): the source goes only once

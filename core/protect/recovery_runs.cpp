@@ -61,7 +61,12 @@ SplitRecoveryEnd SplitWithRecovery(const SplitJob& job, const RunContext& ctx,
     hashes = std::make_unique<PieceHashesWhileSplitting>(request.block_size,
                                                          std::max(2u, ctx.threads));
   }
-  end.split = RunSplit(job, split_ctx, joiner, hashes.get(), &end.pieces, request.source_observer);
+  std::vector<PieceWriteObserver*> observers;
+  if (hashes) observers.push_back(hashes.get());
+  if (request.piece_observer != nullptr) observers.push_back(request.piece_observer);
+  PieceWriteFanOut fan_out(observers);
+  end.split = RunSplit(job, split_ctx, joiner, observers.empty() ? nullptr : &fan_out, &end.pieces,
+                       request.source_observer);
   if (end.split != SplitOutcome::kCompleted) return end;
   end.split_written_ok = view.SplitWritten(end.pieces);
   const std::string first = SetNamesOf(job).first_piece();

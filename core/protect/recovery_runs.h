@@ -45,6 +45,9 @@ struct SplitRecoveryRequest {
   // Shown every buffer the split reads from the source (a checksum file's
   // digest), when given.
   SourceReadObserver* source_observer = nullptr;
+  // Hears the pieces as they are written (a checksum file's digests),
+  // beside the recovery files' own hashing, when given.
+  PieceWriteObserver* piece_observer = nullptr;
 };
 
 enum class SourceEnd {

@@ -235,7 +235,7 @@ std::vector<std::string> SetRecoveryFiles(const std::string& first_piece,
   return found;
 }
 
-std::string RecoverySummary(const std::string& first_piece) {
+std::string RecoverySummary(const std::string& first_piece, bool brief) {
   std::vector<std::string> files = SetRecoveryFiles(first_piece);
   if (files.empty()) return std::string();
   recovery::RecoverySet set;
@@ -245,7 +245,7 @@ std::string RecoverySummary(const std::string& first_piece) {
     return texts::kSummaryRecoveryUnusable;
   }
   char line[256];
-  std::snprintf(line, sizeof line, texts::kSummaryRecovery,
+  std::snprintf(line, sizeof line, brief ? texts::kSummaryRecoveryBrief : texts::kSummaryRecovery,
                 static_cast<unsigned long long>(set.recovery.size()),
                 static_cast<unsigned long long>(set.SourceSliceCount()),
                 static_cast<unsigned long long>(set.slice_size));

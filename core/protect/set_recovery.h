@@ -137,8 +137,9 @@ std::vector<std::string> SetRecoveryFiles(const std::string& first_piece,
                                           const std::string& named = std::string());
 
 // The line of the set's summary about its recovery files ("" when there
-// are none beside the first piece, or none usable).
-std::string RecoverySummary(const std::string& first_piece);
+// are none beside the first piece, or none usable); `brief` leaves out the
+// blocks' size, for the window's information box.
+std::string RecoverySummary(const std::string& first_piece, bool brief = false);
 // The recovery files beside a set and the recovery blocks they hold, for
 // a set's description; empty when there are none (or none can be read).
 std::optional<RecoveryFiles> DescribeRecoveryFiles(const std::string& first_piece);

@@ -65,6 +65,10 @@ namespace kelvaros::texts {
   X(kSealNewer) \
   X(kOutputExists) \
   X(kPiecesKeptUnverified) \
+  X(kVolumesKeptUnverified) \
+  X(kVolumeDamaged) \
+  X(kJoinedFileMismatch) \
+  X(kVolumesMatchList) \
   X(kOutputIsLink) \
   X(kDone) \
   X(kStopped) \
@@ -78,8 +82,18 @@ namespace kelvaros::texts {
   X(kSummaryCompressed) \
   X(kSummaryCipher) \
   X(kSummaryRecovery) \
+  X(kSummaryRecoveryBrief) \
   X(kSummaryRecoveryUnusable) \
   X(kRecoveryNotAPiece) \
+  X(kSummaryVolumes) \
+  X(kSummaryVolume) \
+  X(kSummaryVolumeMissing) \
+  X(kSummaryChecksumList) \
+  X(kSummaryNoChecksumList) \
+  X(kVolumeListedDamaged) \
+  X(kVolumesChecked) \
+  X(kVolumesNotAllIntact) \
+  X(kVolumesReadUnchecked) \
   X(kYes) \
   X(kNo)
 

@@ -1,4 +1,5 @@
-// The fixed texts in English: the command line's language outside a zh
+// The fixed texts in English: the window program's language on a system
+// whose interface language is not Chinese, the command line's outside a zh
 // locale. Each says what its Chinese text says, with the same % fields in
 // the same order.
 #include "core/run/texts.h"
@@ -99,6 +100,17 @@ const Table& EnglishTable() {
         "This set is encrypted and has no checksum: the password cannot be confirmed, so the "
         "pieces were not deleted.";
     t.kOutputIsLink = "File: %s is a link and is not written to! Aborting";
+    t.kVolumesKeptUnverified =
+        "These volumes were made by another tool and no checksum file beside them lists them all "
+        "or the joined file: the joined file cannot be confirmed, so the volumes were not "
+        "deleted.";
+    t.kVolumeDamaged =
+        "Volume: %s is damaged, it does not match the checksum file %s! Joined file is not "
+        "identical to original file!";
+    t.kJoinedFileMismatch =
+        "The joined file does not match the checksum file %s! Joined file is not identical to "
+        "original file!";
+    t.kVolumesMatchList = "Checked against the checksum file %s: the file is intact";
 
     // Status line.
     t.kDone = "Done";
@@ -116,10 +128,21 @@ const Table& EnglishTable() {
     t.kSummaryCipher = "Cipher:\t\t\t%s\n";
     t.kSummaryRecovery =
         "Recovery files:\t\t%llu recovery blocks (%llu data blocks of %llu bytes each)\n";
+    t.kSummaryRecoveryBrief = "Recovery files:\t\t%llu recovery, %llu data blocks\n";
     t.kSummaryRecoveryUnusable = "Recovery files:\t\tunusable\n";
     t.kRecoveryNotAPiece =
         "the recovery files also describe '%s', which is not a piece of this set: it is checked "
         "but never written";
+    t.kSummaryVolumes = "Output file name:\t%s\nVolumes:\t\t%s (made by another tool, %s present)\n";
+    t.kSummaryVolume = "  %s\t%s bytes\n";
+    t.kSummaryVolumeMissing = "  %s\tmissing\n";
+    t.kSummaryChecksumList = "Checksum file:\t\t%s (%s, %s lines)\n";
+    t.kSummaryNoChecksumList = "Checksum file:\t\tnone\n";
+    t.kVolumeListedDamaged = "%s: damaged (its %s does not match %s)\n";
+    t.kVolumesChecked = "checked against %s: %s volumes read, the file is intact";
+    t.kVolumesNotAllIntact = "checked against %s: damage among the %s volumes";
+    t.kVolumesReadUnchecked =
+        "%s volumes read; no checksum file beside them, so their contents cannot be checked";
     t.kYes = "yes";
     t.kNo = "no";
     return t;

@@ -1,5 +1,6 @@
-// The fixed texts in Chinese: the window program's and the joiner
-// program's language, and the command line's under a zh locale.
+// The fixed texts in Chinese: the window program's and the command line's
+// language on a Chinese system (the command line's: under a zh locale), and
+// the joiner program's.
 #include "core/run/texts.h"
 
 namespace kelvaros::texts {
@@ -95,6 +96,13 @@ const Table& ChineseTable() {
     t.kPiecesKeptUnverified =
         "此文件集已加密但没有校验和，无法确认密码是否正确，因此没有删除分割文件。";
     t.kOutputIsLink = "文件: %s 是一个链接，不会写入它！放弃：（";
+    // Plain volumes that another tool made, and the checksum file beside
+    // them (.sfv, .md5, .sha1, .sha256, .sha512).
+    t.kVolumesKeptUnverified =
+        "这些分卷由其他工具分割，旁边没有列出全部分卷或合并文件的校验和文件，无法确认合并的文件是否正确，因此没有删除分卷。";
+    t.kVolumeDamaged = "分卷: %s 已损坏，与校验和文件 %s 不符！要合并的文件与来源文件不相同！";
+    t.kJoinedFileMismatch = "合并的文件与校验和文件 %s 不符！要合并的文件与来源文件不相同！";
+    t.kVolumesMatchList = "已按校验和文件 %s 检查，文件完好";
 
     // Status line.
     t.kDone = "完成";
@@ -113,12 +121,27 @@ const Table& ChineseTable() {
     t.kSummaryCipher = "加密方式:\t\t%s\n";
     // Recovery files beside the set: recovery blocks, data blocks, block size.
     t.kSummaryRecovery = "恢复文件:\t\t%llu 个恢复块（%llu 个数据块，每块 %llu 字节）\n";
+    // The window's information box: one line that fits it at 144 DPI.
+    t.kSummaryRecoveryBrief = "恢复文件:\t\t%llu 个恢复块，%llu 个数据块\n";
     t.kSummaryRecoveryUnusable = "恢复文件:\t\t无法使用\n";
     // A note of the command line's repair and verify (their notes are in
     // English): a name the recovery files describe that is no piece of the set.
     t.kRecoveryNotAPiece =
         "the recovery files also describe '%s', which is not a piece of this set: it is checked "
         "but never written";
+    // Another tool's volumes: the joined file's name, the volumes (how many,
+    // each with its size in bytes or missing), the checksum file beside them.
+    t.kSummaryVolumes = "输出文件名:\t%s\n分卷:\t\t%s 个（由其他工具分割，%s 个存在）\n";
+    t.kSummaryVolume = "  %s\t%s 字节\n";
+    t.kSummaryVolumeMissing = "  %s\t缺少\n";
+    t.kSummaryChecksumList = "校验和文件:\t%s（%s，%s 行）\n";
+    t.kSummaryNoChecksumList = "校验和文件:\t无\n";
+    // verify of another tool's volumes: a line per volume the checksum
+    // file lists, then what was checked.
+    t.kVolumeListedDamaged = "%s: 已损坏（其 %s 与 %s 不符）\n";
+    t.kVolumesChecked = "已按 %s 检查: %s 个分卷已读完，文件完好";
+    t.kVolumesNotAllIntact = "已按 %s 检查: %s 个分卷中有文件已损坏";
+    t.kVolumesReadUnchecked = "%s 个分卷已读完；旁边没有校验和文件，无法检查其内容";
     t.kYes = "是";
     t.kNo = "否";
     return t;

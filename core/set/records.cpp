@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
 #include "transforms/bytes.h"
 #include "transforms/md5.h"
 
@@ -29,6 +30,12 @@ uint8_t PaddingCount(uint64_t total_size) {
 size_t CipherTailLength(uint64_t total_size, size_t last_expanded) {
   if (last_expanded % 8 == 0) return 0;
   return std::min<size_t>(PaddingCount(total_size), 8 - last_expanded % 8);
+}
+
+std::string RecordedPassword(const std::string& typed) {
+  std::string recorded;
+  if (!platform::NativeToRecorded(typed, &recorded)) return typed;
+  return recorded;
 }
 
 std::unique_ptr<BlowfishCipher> SetBlowfish(const std::string& password) {

@@ -36,6 +36,13 @@ uint8_t PaddingCount(uint64_t total_size);
 // expands to `last_expanded` bytes (none when they fill whole blocks).
 size_t CipherTailLength(uint64_t total_size, size_t last_expanded);
 
+// The password's bytes as every cipher of a set uses them: the typed text
+// in the code page the set records its texts in (platform::NativeToRecorded),
+// so that a password of Chinese characters typed on Linux (UTF-8) keys a set
+// as the same password typed in the Windows programs (GBK) does. Text that
+// code page has no characters for, or that is not UTF-8, is used as typed.
+std::string RecordedPassword(const std::string& typed);
+
 // The Blowfish cipher of a set: keyed with the MD5 digest of the password.
 std::unique_ptr<BlowfishCipher> SetBlowfish(const std::string& password);
 

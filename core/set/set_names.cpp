@@ -121,6 +121,17 @@ SetNames SetNames::SelfJoining(const std::string& executable, const std::string&
   return names;
 }
 
+SetNames SetNames::Volumes(const std::string& first_volume, const VolumeNaming& naming,
+                           char separator) {
+  SetNames names;
+  names.kind_ = Kind::kVolumes;
+  names.separator_ = separator;
+  names.first_ = first_volume;
+  names.folder_ = ParentFolder(first_volume, separator);
+  names.volumes_ = naming;
+  return names;
+}
+
 std::string SetNames::Piece(int index) const {
   if (index == 0) return first_;
   switch (kind_) {
@@ -130,6 +141,11 @@ std::string SetNames::Piece(int index) const {
       return PieceFromFirst(first_, index, separator_);
     case Kind::kSelfJoining: {
       std::string name = base_ + "." + IndexText(index);
+      return folder_.empty() ? name : JoinPath(folder_, name, separator_);
+    }
+    case Kind::kVolumes: {
+      std::string name = VolumeName(volumes_, index);
+      if (name.empty()) return std::string();
       return folder_.empty() ? name : JoinPath(folder_, name, separator_);
     }
   }
@@ -143,6 +159,7 @@ std::string SetNames::NamedExecutable() const {
 }
 
 std::string SetNames::RecoveryBase() const {
+  if (kind_ == Kind::kVolumes) return JoinedFileName(volumes_);
   const std::string name = FileNamePart(first_, separator_);
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return name;
@@ -161,6 +178,7 @@ std::string SetNames::RecoveryPrefix() const {
 }
 
 int SetNames::IndexOf(const std::string& name) const {
+  if (kind_ == Kind::kVolumes) return VolumeIndex(volumes_, name);
   const int index = IndexFromFirst(first_, name, separator_);
   const std::string named = kind_ == Kind::kSelfJoining ? NamedExecutable() : std::string();
   if (index >= 0 || named.empty() || name == FileNamePart(named, separator_)) return index;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/set/volume_names.h"
 #include "platform/platform.h"
 
 namespace kelvaros {
@@ -33,11 +34,18 @@ class SetNames {
   static SetNames SelfJoining(const std::string& executable, const std::string& base,
                               char separator = platform::kPathSeparator);
 
+  // Plain volumes another tool wrote (volume_names.h), found by the first
+  // one: the further volumes lie in its folder.
+  static SetNames Volumes(const std::string& first_volume, const VolumeNaming& naming,
+                          char separator = platform::kPathSeparator);
+
   // Path of piece `index` (0: the first piece); the index in at least three
   // digits.
   std::string Piece(int index) const;
   const std::string& first_piece() const { return first_; }
   bool self_joining() const { return self_joining_; }
+  // Another tool's volumes (Volumes()).
+  bool other_tools() const { return kind_ == Kind::kVolumes; }
   // The executable's path by the set's rule (BASE.exe beside the pieces),
   // which a renamed executable no longer bears; empty for a plain set.
   std::string NamedExecutable() const;
@@ -52,7 +60,7 @@ class SetNames {
   int IndexOf(const std::string& name) const;
 
  private:
-  enum class Kind { kWritten, kFromFirst, kSelfJoining };
+  enum class Kind { kWritten, kFromFirst, kSelfJoining, kVolumes };
   Kind kind_ = Kind::kFromFirst;
   bool self_joining_ = false;
   char separator_ = platform::kPathSeparator;
@@ -60,6 +68,7 @@ class SetNames {
   std::string prefix_;  // kWritten: folder + separator + base [+ kept extension]
   std::string folder_;  // kSelfJoining: the executable's folder (may be empty)
   std::string base_;    // kSelfJoining: the recorded base
+  VolumeNaming volumes_;  // kVolumes (folder_: the first volume's folder)
 };
 
 }  // namespace kelvaros

@@ -331,6 +331,11 @@ SplitOutcome Splitter::Prepare() {
                                 : job_.total_size;
     job_.piece_count = PieceCount(stream, job_.piece_size, first_piece_data_);
   }
+  if (job_.encrypt) {
+    std::string recorded = RecordedPassword(job_.password);
+    WipeString(&job_.password);
+    job_.password = std::move(recorded);
+  }
   if (job_.encrypt && job_.cipher == CipherKind::kBlowfish) {
     blowfish_ = SetBlowfish(job_.password);
   }

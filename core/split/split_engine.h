@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/run/run_ui.h"
 #include "selfjoin/sfx_options.h"
@@ -25,6 +27,27 @@ class PieceWriteObserver {
   virtual void PieceOpened(int index, const std::string& path) = 0;
   virtual void PieceWritten(const uint8_t* data, size_t n) = 0;
   virtual void PieceClosed() = 0;
+};
+
+// Tells each of several observers what the split tells one, in the order
+// they were given (recovery data and a checksum file's digests from the
+// same writing).
+class PieceWriteFanOut : public PieceWriteObserver {
+ public:
+  explicit PieceWriteFanOut(std::vector<PieceWriteObserver*> observers)
+      : observers_(std::move(observers)) {}
+  void PieceOpened(int index, const std::string& path) override {
+    for (PieceWriteObserver* o : observers_) o->PieceOpened(index, path);
+  }
+  void PieceWritten(const uint8_t* data, size_t n) override {
+    for (PieceWriteObserver* o : observers_) o->PieceWritten(data, n);
+  }
+  void PieceClosed() override {
+    for (PieceWriteObserver* o : observers_) o->PieceClosed();
+  }
+
+ private:
+  std::vector<PieceWriteObserver*> observers_;
 };
 
 // Hears the source's bytes as the split reads them, once each, in order,

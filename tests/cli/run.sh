@@ -18,7 +18,7 @@
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
 #       info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes
-#       recovery_names resume
+#       recovery_names foreign resume
 #       interrupt terminal
 #       boundaries durability)
 #   KELVAROS_CLI_CASES=REGEX tests/cli/run.sh
@@ -247,6 +247,9 @@ plain_piece_sizes() {
 
 # Password files, in the work folder: ../pw from inside a case.
 printf 'secret-words\n' > "$work/pw"
+# A password of Chinese characters, in UTF-8 and in code page 936.
+printf '口令\n' > "$work/pw-zh"
+printf '口令\n' | iconv -f utf-8 -t gbk > "$work/pw-gbk"
 printf 'secret-wordz\n' > "$work/pw-wrong"
 head -c 100 /dev/zero | tr '\0' 'p' > "$work/pw100"
 : > "$work/pw-empty"
@@ -1160,6 +1163,40 @@ utf-8|年度报告 最终版.txt
 utf-8|😀 ok.txt
 EOF
 
+  # A password of Chinese characters keys a set as the Windows programs key
+  # it (with its bytes in code page 936), whichever way it is typed here.
+  local cipher
+  for cipher in simple blowfish; do
+    begin "passwords: a Chinese password keys a $cipher set with its code page 936 bytes"
+    mkfile 300000 random data.bin
+    mkdir typed windows out
+    run split data.bin -d typed -e --cipher "$cipher" --password-file "$work/pw-zh"
+    expect_rc 0
+    run split data.bin -d windows -e --cipher "$cipher" --password-file "$work/pw-gbk"
+    expect_rc 0
+    if cmp -s typed/S_data.000 windows/S_data.000; then pass; else fail "the sets differ"; fi
+    run join typed/S_data.000 -d out --password-file "$work/pw-gbk"
+    expect_rc 0
+    expect_same data.bin out/data.bin
+  done
+
+  begin "passwords: a sealed set takes a Chinese password typed either way"
+  mkfile 300000 random data.bin
+  mkdir pieces out
+  run split data.bin -d pieces -e --password-file "$work/pw-zh"
+  expect_rc 0
+  run join pieces/S_data.000 -d out --password-file "$work/pw-gbk"
+  expect_rc 0
+  expect_same data.bin out/data.bin
+  # Keyed with the typed UTF-8 bytes, as earlier programs here did: the
+  # password check finds the other form.
+  rm -r pieces out && mkdir pieces out
+  run split data.bin -d pieces -e --password-file "$work/pw-zh" --name-codepage 65001
+  expect_rc 0
+  run join pieces/S_data.000 -d out --password-file "$work/pw-zh"
+  expect_rc 0
+  expect_same data.bin out/data.bin
+
   begin "names: bytes no code page reads are kept as they are"
   mkfile 3000 random data.bin
   mkdir pieces out
@@ -1270,6 +1307,28 @@ EOF
   expect_rc 0
   expect_same "$zh.txt" "out/$zh.txt"
   if [ "$(ls out)" = "$zh.txt" ]; then pass; else fail "out holds: $(ls out)"; fi
+
+  # Passwords of Chinese characters travel too: the Windows program reads
+  # them in its code page (936 under the test's Wine), this one in UTF-8.
+  for cipher in blowfish sealed; do
+    begin "passwords: a Chinese password opens a $cipher set the Windows program made"
+    mkfile 300000 random data.bin
+    mkdir pieces out
+    KELVAROS_PASSWORD=口令 cross_run split data.bin -d pieces -e --cipher "$cipher"
+    expect_rc 0
+    run join pieces/S_data.000 -d out --password-file "$work/pw-zh"
+    expect_rc 0
+    expect_same data.bin out/data.bin
+  done
+
+  begin "passwords: a Chinese password opens a sealed set made here in the Windows program"
+  mkfile 300000 random data.bin
+  mkdir pieces out
+  run split data.bin -d pieces -e --password-file "$work/pw-zh"
+  expect_rc 0
+  KELVAROS_PASSWORD=口令 cross_run join "pieces\\S_data.000" -d out
+  expect_rc 0
+  expect_same data.bin out/data.bin
 
   begin "names: a self-joining set the Windows program made joins here"
   mkfile 3000005 random "$zh.txt"
@@ -2106,6 +2165,20 @@ test_terminal() {
   on_terminal "y:mv store/S_src.001 pieces/" -- join pieces/S_src.000 -d out
   expect_rc 0
   expect_transcript "错误: 文件: pieces/S_src.001 无法找到，请输入有此文件的磁盘 [y/N] " 1
+  expect_transcript "$join_done"
+  expect_same src.bin out/src.bin
+
+  # Another tool's volumes: the set's end is the highest number beside the
+  # first, so a volume missing in the middle is asked for as ours are.
+  begin "terminal: another tool's missing middle volume answered yes after it is put back"
+  mkfile 350000 random src.bin
+  mkdir v out store
+  (cd v && split -d -a 3 --numeric-suffixes=1 -b 100K ../src.bin src.bin. && md5sum src.bin.* > src.bin.md5)
+  mv v/src.bin.002 store/
+  on_terminal "y:mv store/src.bin.002 v/" -- join v/src.bin.001 -d out
+  expect_rc 0
+  expect_transcript "错误: 文件: v/src.bin.002 无法找到，请输入有此文件的磁盘 [y/N] " 1
+  expect_transcript "成功: 已按校验和文件 src.bin.md5 检查，文件完好" 1
   expect_transcript "$join_done"
   expect_same src.bin out/src.bin
 
@@ -3634,7 +3707,230 @@ EOF
 EOF
 }
 
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes recovery_names resume interrupt terminal boundaries durability}
+# ---------------------------------------------------------------- other tools' volumes
+
+# expect_out LINE: standard output holds exactly this line.
+expect_out() {
+  if grep -qxF -- "$1" "$out_file"; then pass; else fail "no stdout line: $1"; fi
+}
+
+test_foreign() {
+  # Sets other tools made, joined and verified from their first volume and
+  # checked against the checksum file beside them. Each row: how the
+  # volumes are made (in the folder "v", from ../src.bin), how the checksum
+  # file is made there, the first volume, the joined file's name, the
+  # checksum file's name.
+  local name cut sums first joined list
+  while IFS='|' read -r name cut sums first joined list; do
+    begin "foreign: $name"
+    mkdir v out
+    mkfile 350000 random src.bin
+    (cd v && eval "$cut" && eval "$sums") || fail "could not make the set"
+    run join "$(wp "v/$first")" -d out
+    expect_rc 0
+    expect_err "$join_done"
+    expect_same src.bin "out/$joined"
+    if [ -n "$list" ]; then
+      expect_err "成功: 已按校验和文件 $list 检查，文件完好"
+    else
+      expect_no_err "校验和文件"
+    fi
+    run verify "$(wp "v/$first")"
+    expect_rc 0
+    if [ -n "$list" ]; then
+      expect_err "kelvaros: 已按 $list 检查: 4 个分卷已读完，文件完好"
+    else
+      expect_err "kelvaros: 4 个分卷已读完；旁边没有校验和文件，无法检查其内容"
+    fi
+  done << 'EOF'
+GNU split's letters, sha256sum of the volumes|split -b 100K ../src.bin|sha256sum xa? > x.sha256|xaa|x|x.sha256
+GNU split's letters behind a name, sha256sum of the file|split -b 100K ../src.bin src.bin.|(cd .. && sha256sum src.bin) > src.bin.sha256|src.bin.aa|src.bin|src.bin.sha256
+GNU split -d|split -d -b 100K ../src.bin part|md5sum part0? > parts.md5|part00|part|parts.md5
+.001 volumes, md5sum|split -d -a 3 --numeric-suffixes=1 -b 100K ../src.bin src.bin.|md5sum src.bin.00? > src.bin.md5|src.bin.001|src.bin|src.bin.md5
+.0001 volumes, sha1sum binary|split -d -a 4 --numeric-suffixes=1 -b 100K ../src.bin src.bin.|sha1sum -b src.bin.000? > src.bin.sha1|src.bin.0001|src.bin|src.bin.sha1
+.000 volumes, sha512sum|split -d -a 3 -b 100K ../src.bin src.bin.|sha512sum src.bin.00? > src.bin.sha512|src.bin.000|src.bin|src.bin.sha512
+.partN volumes, cksfv|split -d -a 1 --numeric-suffixes=1 -b 100K ../src.bin film.part|cksfv -q film.part? > film.sfv|film.part1|film|film.sfv
+.part01 volumes, cksfv with CRLF|split -d -a 2 --numeric-suffixes=1 -b 100K ../src.bin film.part|cksfv -q film.part0? > lf && sed 's/$/\r/' lf > film.sfv && rm lf|film.part01|film|film.sfv
+no checksum file|split -b 100K ../src.bin src.bin.|:|src.bin.aa|src.bin|
+EOF
+
+  # A changed volume is named, by join and verify; nothing is put in place.
+  local kind tool
+  while IFS='|' read -r kind tool; do
+    begin "foreign: a changed volume named ($kind)"
+    mkdir v out
+    mkfile 350000 random src.bin
+    (cd v && split -b 100K ../src.bin && eval "$tool")
+    list=$(cd v && ls *.sfv *.md5 *.sha* 2> /dev/null)
+    printf 'X' | dd of=v/xab bs=1 seek=5000 conv=notrunc 2> /dev/null
+    run join "$(wp v/xaa)" -d out
+    expect_rc 1
+    expect_err "失败: 分卷: $(wp v/xab) 已损坏，与校验和文件 $list 不符！要合并的文件与来源文件不相同！"
+    expect_no_err "$join_done"
+    expect_no_file out/x
+    run verify "$(wp v/xaa)"
+    expect_rc 1
+    expect_out "xaa: 完好"
+    expect_out "xab: 已损坏（其 $kind 与 $list 不符）"
+    expect_err "kelvaros: 已按 $list 检查: 4 个分卷中有文件已损坏"
+  done << 'EOF'
+CRC-32|cksfv -q xa? > set.sfv
+MD5|md5sum xa? > set.md5
+SHA-1|sha1sum xa? > set.sha1
+SHA-256|sha256sum xa? > set.sha256
+SHA-512|sha512sum xa? > set.sha512
+EOF
+
+  begin "foreign: the joined file does not match the checksum file that lists it"
+  mkdir v out
+  mkfile 350000 random src.bin
+  (cd v && split -b 100K ../src.bin src.bin. && cd .. && sha256sum src.bin > v/src.bin.sha256)
+  printf 'X' | dd of=v/src.bin.ac bs=1 seek=10 conv=notrunc 2> /dev/null
+  run join "$(wp v/src.bin.aa)" -d out
+  expect_rc 1
+  expect_err "失败: 合并的文件与校验和文件 src.bin.sha256 不符！要合并的文件与来源文件不相同！"
+  expect_no_file out/src.bin
+  run verify "$(wp v/src.bin.aa)"
+  expect_rc 1
+  expect_err "kelvaros: 合并的文件与校验和文件 src.bin.sha256 不符！要合并的文件与来源文件不相同！"
+
+  # The set's end without a trailer: the highest number beside the first
+  # volume, or listed in the checksum file.
+  begin "foreign: a missing middle volume is asked for"
+  mkdir v out
+  mkfile 350000 random src.bin
+  (cd v && split -d -a 3 --numeric-suffixes=1 -b 100K ../src.bin src.bin.)
+  rm v/src.bin.002
+  run join "$(wp v/src.bin.001)" -d out
+  expect_rc 3
+  expect_err "错误: 文件: $(wp v/src.bin.002) 无法找到，请输入有此文件的磁盘"
+  expect_no_file out/src.bin
+  run verify "$(wp v/src.bin.001)"
+  expect_rc 1
+
+  begin "foreign: a missing last volume the checksum file lists is asked for"
+  mkdir v out
+  mkfile 350000 random src.bin
+  (cd v && split -d -a 3 --numeric-suffixes=1 -b 100K ../src.bin src.bin. && md5sum src.bin.* > s.md5)
+  rm v/src.bin.004
+  run join "$(wp v/src.bin.001)" -d out
+  expect_rc 3
+  expect_err "错误: 文件: $(wp v/src.bin.004) 无法找到，请输入有此文件的磁盘"
+  expect_no_file out/src.bin
+
+  begin "foreign: a lone file of a volume's name is no set"
+  mkfile 1000 random name.001
+  mkdir out
+  run join name.001 -d out
+  expect_rc 2
+  expect_err "错误: 输入文件错误！"
+  expect_empty_dir out
+  run info name.001
+  expect_rc 1
+  expect_err "无法检索文件信息！"
+
+  # Our own sets come first: a stray checksum file beside them changes
+  # nothing.
+  begin "foreign: our own set with a stray .sfv stays ours"
+  mkdir pieces out
+  mkfile 3000000 random src.bin
+  run split src.bin -d pieces
+  expect_rc 0
+  (cd pieces && cksfv -q S_src.00? > S_src.sfv && printf 'S_src.000 00000000\n' > S_src.sfv)
+  run join "$(wp pieces/S_src.000)" -d out
+  expect_rc 0
+  expect_same src.bin out/src.bin
+  expect_no_err "校验和文件"
+  run info "$(wp pieces/S_src.000)"
+  expect_rc 0
+  expect_info S_src src.bin 2 否 否
+
+  # A first piece of ours whose trailer is damaged is refused as before,
+  # never joined as another tool's volumes.
+  local damage
+  while IFS='|' read -r name damage; do
+    begin "foreign: our first piece with $name is no other tool's volume"
+    mkdir pieces out
+    mkfile 3000000 random src.bin
+    run split src.bin -d pieces -s 1M
+    expect_rc 0
+    eval "$damage"
+    run join "$(wp pieces/S_src.000)" -d out
+    expect_rc 2
+    expect_err "错误: 输入文件错误！"
+    expect_empty_dir out
+    run info "$(wp pieces/S_src.000)"
+    expect_rc 1
+    expect_err "无法检索文件信息！"
+  done << 'EOF'
+its piece count cleared|printf '\0\0\0\0' | dd of=pieces/S_src.000 bs=1 seek=263 conv=notrunc 2> /dev/null
+its trailer overwritten|head -c 644 /dev/zero | dd of=pieces/S_src.000 conv=notrunc 2> /dev/null
+its trailer cut short|truncate -s 320 pieces/S_src.000
+EOF
+
+  begin "foreign: info shows the volumes and the checksum file"
+  mkdir v
+  mkfile 250000 random src.bin
+  (cd v && split -d -a 3 --numeric-suffixes=1 -b 100000 ../src.bin src.bin. && sha256sum src.bin.* > src.bin.sha256)
+  rm v/src.bin.002
+  run info "$(wp v/src.bin.001)"
+  expect_rc 0
+  local want
+  want=$(printf '输出文件名:\t%s\n分卷:\t\t3 个（由其他工具分割，2 个存在）\n  src.bin.001\t100000 字节\n  src.bin.002\t缺少\n  src.bin.003\t50000 字节\n校验和文件:\tsrc.bin.sha256（SHA-256，3 行）' src.bin)
+  if [ "$(cat "$out_file")" = "$want" ]; then pass; else fail "info printed: $(cat -A "$out_file" | tr '\n' '|')"; fi
+  run info "$(wp v/src.bin.001)" --json
+  expect_rc 0
+  if python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["joins_as"] == "src.bin", d
+assert [v["size"] for v in d["volumes"]] == [100000, None, 50000], d
+assert d["checksum_file"] == {"name": "src.bin.sha256", "kind": "SHA-256", "lines": 3}, d
+' "$out_file"; then pass; else fail "info --json: $(cat "$out_file")"; fi
+
+  begin "foreign: --delete-pieces keeps volumes nothing can check"
+  mkdir v out
+  mkfile 250000 random src.bin
+  (cd v && split -b 100K ../src.bin)
+  run join "$(wp v/xaa)" -d out --delete-pieces
+  expect_rc 0
+  expect_same src.bin out/x
+  expect_err "警告: 这些分卷由其他工具分割，旁边没有列出全部分卷或合并文件的校验和文件，无法确认合并的文件是否正确，因此没有删除分卷。"
+  expect_sizes v 102400 102400 45200
+
+  begin "foreign: a checksum file of another file beside the volumes is left alone"
+  mkdir v out
+  mkfile 250000 random src.bin
+  (cd v && split -b 100K ../src.bin && printf '%064d  other.iso\n' 0 > other.iso.sha256 &&
+     printf '%064d  notes.txt\n' 0 > SUMS.sha256)
+  run join "$(wp v/xaa)" -d out
+  expect_rc 0
+  expect_same src.bin out/x
+  expect_no_err "校验和文件"
+  run info "$(wp v/xaa)"
+  expect_rc 0
+  if grep -qxF "$(printf '校验和文件:\t无')" "$out_file"; then pass; else fail "info printed: $(cat "$out_file")"; fi
+
+  begin "foreign: --delete-pieces deletes checked volumes"
+  mkdir v out
+  mkfile 250000 random src.bin
+  (cd v && split -b 100K ../src.bin && sha256sum xa? > x.sha256)
+  run join "$(wp v/xaa)" -d out --delete-pieces
+  expect_rc 0
+  expect_same src.bin out/x
+  expect_sizes v 210
+
+  begin "foreign: join to standard output"
+  mkdir v
+  mkfile 250000 random src.bin
+  (cd v && split -b 100K ../src.bin && cksfv -q xa? > x.sfv)
+  "${CLI[@]}" join "$(wp v/xaa)" -o - > joined 2> "$err_file"
+  rc=$?
+  expect_rc 0
+  expect_same src.bin joined
+}
+
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes recovery_names foreign resume interrupt terminal boundaries durability}
 run_group() {
   case $1 in
     interrupt | terminal | durability)

@@ -402,7 +402,9 @@ void SaveShot(const Image& image, const std::string& name) {
   HDC screen = GetDC(nullptr);
   int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  const std::string shot = dpi == 96 ? name : name + "-" + std::to_string(dpi) + "dpi";
+  // The English pass's (run.sh) carry "-en": NAME-en, NAME-en-144dpi.
+  const std::string named = Env("KELVAROS_UI_LANGUAGE") == "en" ? name + "-en" : name;
+  const std::string shot = dpi == 96 ? named : named + "-" + std::to_string(dpi) + "dpi";
   BITMAPFILEHEADER file = {};
   BITMAPINFOHEADER header = {};
   header.biSize = sizeof header;
@@ -735,6 +737,14 @@ std::vector<int> App::ChildOrder(HWND parent) const {
   std::vector<int> ids;
   for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
     int id = GetDlgCtrlID(w);
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    // Labels and group boxes: never a tab stop.
+    if (lstrcmpiW(cls, L"Static") == 0) continue;
+    if (lstrcmpiW(cls, L"Button") == 0 &&
+        (GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) {
+      continue;
+    }
     if (id != -1 && id != 0 && id != 0xFFFF) ids.push_back(id);
   }
   return ids;

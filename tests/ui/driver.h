@@ -294,8 +294,9 @@ class App : public ProgramRun {
   // when there is none. Texts: the texts of all descendants.
   HWND Find(HWND parent, const std::string& cls, int id) const;
   std::vector<std::string> Texts(HWND parent) const;
-  // Controls with an id (not -1 or 0) in their order among the window's
-  // children, which is the order the Tab key follows.
+  // Controls with an id (not -1 or 0), but labels and group boxes, in their
+  // order among the window's children, which is the order the Tab key
+  // follows.
   std::vector<int> ChildOrder(HWND parent) const;
 
   // A push button pressed: WM_COMMAND/BN_CLICKED posted to its parent, so a

@@ -186,6 +186,19 @@ TEST_F(ExplorerMenu, BoxWritesBothVerbsWhoseCommandsOpenTheRightPage) {
   ExpectQuiet(300);
 }
 
+// On a system in another language the verbs speak English, and the box
+// still takes back what it added (the English pass).
+TEST_F(ExplorerMenu, VerbsAreEnglishOnAnEnglishSystem) {
+  if (RunLanguage() != Language::kEnglish) GTEST_SKIP() << "English run only";
+  app.Start();
+  app.Tick(app.options(), optionspage::kExplorerMenu, true);
+  EXPECT_EQ(ReadString(kSplitVerb, nullptr), "Split with Kelvaros");
+  EXPECT_EQ(ReadString(kJoinVerb, nullptr), "Join with Kelvaros");
+  app.Tick(app.options(), optionspage::kExplorerMenu, false);
+  EXPECT_FALSE(KeyExists(kSplitVerb));
+  EXPECT_FALSE(KeyExists(kJoinVerb));
+}
+
 TEST_F(ExplorerMenu, ClearingTheBoxLeavesOtherVerbsAlone) {
   WriteString(kOtherVerb + "\\command", "other.exe \"%1\"");
   const std::string before = Dump("Software\\Classes");

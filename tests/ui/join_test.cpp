@@ -100,7 +100,7 @@ TEST_P(JoinRefuses, ShowsItsMessageAndWritesNothing) {
   MessageBoxInfo box = ExpectBox(caption::kError, GetParam().text);
   EXPECT_TRUE(box.has_icon) << "error icon";
   EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, says::kJoinButton));
   ExpectQuiet(300);
   EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{});
   EXPECT_EQ(FilesIn(Path("set")).size(), 3u);
@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, JoinAccepts,
 
 TEST_F(Join, TabKeyFollowsTheFieldsInOrder) {
   app.Start();
-  EXPECT_EQ(app.ChildOrder(app.join()), (std::vector<int>{1024, kSource, kFolder, kBrowse, kChoose,
-                                                          kJoin, kShowInfo, kInfoBox}));
+  EXPECT_EQ(app.ChildOrder(app.join()),
+            (std::vector<int>{kSource, kBrowse, kFolder, kChoose, kShowInfo, kJoin}));
 }
 
 TEST_F(Join, LockedFirstPieceCannotBeOpened) {
@@ -161,7 +161,7 @@ TEST_F(Join, MissingFirstPieceIsAskedForUntilGivenUp) {
   ExpectBox(caption::kError, says::MissingPiece(gone), IDNO);
   MessageBoxInfo box = ExpectBox(caption::kWarning, says::kAbandoned);
   EXPECT_TRUE(box.has_icon) << "warning icon";
-  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, says::kJoinButton));
   EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{});
 }
 
@@ -300,7 +300,7 @@ TEST_F(Join, TheRightPasswordAfterAWrongOneRemovesTheFailedJoinsFile) {
   ExpectBox(caption::kFailed, says::kJoinFailedEncrypted);
   ASSERT_EQ(SizeOf(Output() + ".incomplete"), bytes_.size());
   // The page's run has ended when its button is 合并 again.
-  ASSERT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  ASSERT_TRUE(app.WaitForText(app.join(), kJoin, says::kJoinButton));
   app.Press(app.join(), kJoin);
   AnswerPrompt("right");
   ExpectBox(caption::kSuccess, std::string(says::kJoined) + "\n已删除之前合并失败留下的文件: " +
@@ -355,7 +355,7 @@ TEST_F(Join, SealedSetFromTheSplitPageRefusesAWrongPasswordBeforeWriting) {
   EXPECT_TRUE(app.WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }));
   MessageBoxInfo box = ExpectBox(caption::kError, says::kBadPassword);
   EXPECT_TRUE(box.has_icon) << "error icon";
-  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, says::kJoinButton));
   ExpectQuiet(500);
   EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{}) << "no output, no partial file";
   EXPECT_EQ(FilesIn(Path("set")), pieces) << "a refused password deletes no piece";
@@ -388,10 +388,10 @@ TEST_P(PromptDismissed, EndsTheJoinQuietlyAndWritesNothing) {
   std::optional<MessageBoxInfo> box;
   app.WaitUntil([&] {
     box = app.MessageBoxWithin(0);
-    return box || app.Text(app.join(), kJoin) == "合并";
+    return box || app.Text(app.join(), kJoin) == says::kJoinButton;
   });
   EXPECT_FALSE(box) << "unexpected box: " << box->text;
-  EXPECT_EQ(app.Text(app.join(), kJoin), "合并");
+  EXPECT_EQ(app.Text(app.join(), kJoin), says::kJoinButton);
   ExpectQuiet(500);
   // No file is made before the password is known.
   EXPECT_FALSE(Exists(Output()));

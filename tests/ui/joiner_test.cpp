@@ -1162,6 +1162,24 @@ TEST_F(Joiner, PasswordPromptRefusesEmptyAndTooLongPasswords) {
   EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
 }
 
+// The joiner program speaks English whatever the system's language: on an
+// English system too its prompt, boxes and end are the same (the English
+// pass).
+TEST_F(Joiner, SameEnglishDialogsOnAnEnglishSystem) {
+  if (RunLanguage() != Language::kEnglish) GTEST_SKIP() << "English run only";
+  const std::string bytes = NoiseBytes(100003, 26);
+  std::string exe = MakeSet(Source("data.bin", bytes), kBlowfish, "secret");
+  run.Start(exe, Path("set"));
+  HWND prompt = run.WaitForDialog(kPasswordTitle);
+  run.SetText(prompt, kPassword, "");
+  run.Press(prompt, IDOK);
+  Expect("set", js::kIncorrectPassword, IDOK, {prompt});
+  run.SetText(prompt, kPassword, "secret");
+  run.Answer(prompt, IDOK);
+  ExpectJoined();
+  EXPECT_TRUE(SameBytes(ReadBytes(Path("set\\data.bin")), bytes));
+}
+
 enum class Cancel { kButton, kEscape, kCloseBox };
 
 class JoinerCancel : public Joiner, public ::testing::WithParamInterface<Cancel> {};

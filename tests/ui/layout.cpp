@@ -171,6 +171,20 @@ void ExpectLayoutHolds(const ProgramRun& run, HWND window, DialogFontName font,
   CheckWindow(run, window, measuring, name + " at " + std::to_string(ScreenDpi()) + " DPI");
 }
 
+void ExpectLinesUnwrapped(const ProgramRun& run, HWND control, DialogFontName font) {
+  DialogFont measuring(font);
+  RECT r;
+  GetClientRect(control, &r);
+  std::istringstream lines(run.TextOf(control));
+  std::string line;
+  while (std::getline(lines, line)) {
+    SIZE size = measuring.Measure(Widen(line));
+    EXPECT_LE(size.cx, r.right - r.left)
+        << "\"" << line << "\" wraps in a box " << r.right - r.left << " pixels wide at "
+        << ScreenDpi() << " DPI";
+  }
+}
+
 void ExpectDialogUnitsWide(HWND control, int units, DialogFontName font) {
   DialogFont measuring(font);
   RECT r;

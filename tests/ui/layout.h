@@ -20,7 +20,7 @@ struct DialogFontName {
   const wchar_t* face;
   int points;
 };
-inline constexpr DialogFontName kProgramFont = {L"宋体", 9};        // kelvaros.exe
+inline constexpr DialogFontName kProgramFont = {L"MS Shell Dlg", 9};  // kelvaros.exe
 inline constexpr DialogFontName kJoinerFont = {L"MS Shell Dlg", 8};  // the joiner program
 
 int ScreenDpi();
@@ -29,6 +29,10 @@ int ScreenDpi();
 // outside, or overlaps another.
 void ExpectLayoutHolds(const ProgramRun& run, HWND window, DialogFontName font,
                        const std::string& name);
+
+// Each line of a wrapping static text `control` fits its width on one line:
+// a table of "label<tabs>value" lines keeps its columns.
+void ExpectLinesUnwrapped(const ProgramRun& run, HWND control, DialogFontName font);
 
 // The measuring font gives the dialog's own units: `control` is `units`
 // dialog units wide in its resource script. A font the system substituted

@@ -45,7 +45,7 @@ TEST_P(ProgressScale, BarRangeAndRunningStatusText) {
   })) << "status line: "
       << status;
   app.PressNoSync(app.split(), splitpage::kSplit);
-  EXPECT_TRUE(app.WaitForText(app.split(), splitpage::kSplit, "分割"));
+  EXPECT_TRUE(app.WaitForText(app.split(), splitpage::kSplit, says::kSplitButton));
   ExpectQuiet(1000);
 }
 

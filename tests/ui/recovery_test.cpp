@@ -225,7 +225,7 @@ TEST_F(Recovery, InformationBoxCountsTheRecoveryBlocks) {
   app.Press(app.join(), joinpage::kShowInfo);
   EXPECT_EQ(app.Text(app.join(), joinpage::kInfoBox),
             says::Summary("S_data", "data.bin", 2, false, false) +
-                "恢复文件:\t\t3 个恢复块（6 个数据块，每块 512644 字节）\n");
+                "恢复文件:\t\t3 个恢复块，6 个数据块\n");
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST_P(SplitThenJoin, RebuildsTheSourceByteForByte) {
 
   SplitAndConfirm();
   EXPECT_EQ(app.Status(), says::kDone);
-  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割"))
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, says::kSplitButton))
       << "the button returns when the run ends";
   EXPECT_GT(app.ProgressMax(), 0);
   EXPECT_EQ(app.Progress(), app.ProgressMax()) << "a finished split fills the bar";
@@ -266,7 +266,7 @@ TEST_P(SplitThenJoin, RebuildsTheSourceByteForByte) {
   ASSERT_TRUE(Exists(output));
   EXPECT_EQ(SizeOf(output), run.size);
   EXPECT_TRUE(ReadBytes(output) == bytes) << "the joined file differs from the source";
-  EXPECT_TRUE(app.WaitForText(app.join(), joinpage::kJoin, "合并"))
+  EXPECT_TRUE(app.WaitForText(app.join(), joinpage::kJoin, says::kJoinButton))
       << "after a run the button reads 合并, without (&J)";
   // A set with a checksum leaves the verification's text in the status line.
   EXPECT_EQ(app.Status(), run.checksum ? says::kVerifying : says::kDone);
@@ -300,7 +300,7 @@ TEST_P(BlockedPiece, EndsTheSplitWithAMessage) {
   app.Press(app.split(), kSplit);
   MessageBoxInfo box = ExpectBox(caption::kError, "无法创建目标文件！放弃：（");
   EXPECT_TRUE(box.has_icon) << "error icon";
-  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割"));
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, says::kSplitButton));
   ExpectQuiet(500);
   EXPECT_TRUE(Exists(source));
   EXPECT_EQ(FilesIn(Path("pieces")), GetParam().left);
@@ -374,7 +374,7 @@ TEST_F(UiTest, DISABLED_LargeFileThroughBothPages) {
   MessageBoxInfo split = app.WaitForMessageBox({}, kHour);
   EXPECT_EQ(split.text, says::kSplitDone);
   app.Answer(split.window, IDOK);
-  EXPECT_TRUE(app.WaitForText(app.split(), splitpage::kSplit, "分割"));
+  EXPECT_TRUE(app.WaitForText(app.split(), splitpage::kSplit, says::kSplitButton));
 
   app.ShowPage(1);
   FillJoin(Path("pieces\\S_large.000"), Path("joined"));

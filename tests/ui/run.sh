@@ -22,6 +22,11 @@
 #                       /usr/bin/par2; under the sid Wine, a copy of it)
 #   KELVAROS_UI_HIGH_DPI=0|1  the second pass at 144 DPI (below): off / on
 #                       (default: on when no gtest arguments are given)
+#   KELVAROS_UI_ENGLISH=0|1  the English pass (below): off / on (default: on
+#                       when no gtest arguments are given, in the first part
+#                       of a sharded run only)
+#   KELVAROS_UI_LANGUAGE=en  the whole run in English, with the arguments given
+#                       (e.g. --gtest_filter='Layout.*:English.*')
 #   KELVAROS_UI_SHARD=I/N  the I-th of N parts of the tests, in both passes
 #                       (gtest's sharding); its screenshots are taken in
 #                       shots-I. scripts/test.sh runs the parts side by side,
@@ -30,7 +35,12 @@
 #
 # A run without arguments ends with a second pass at 144 DPI (Wine's
 # LogPixels, as a display at 150 %): the layout checks and the screenshots
-# again (NAME-144dpi.png). The prefix is set back to 96 DPI afterwards.
+# again (NAME-144dpi.png). The prefix is set back to 96 DPI afterwards. Then
+# the English pass: the programs with an English interface language
+# (LC_MESSAGES=en_US.UTF-8, scripts/wine64's KELVAROS_WINE_MESSAGES; the
+# code page stays 936) and the tests that hold in either language or are
+# about the English texts, at 96 and the layout and screenshots at 144 DPI
+# (NAME-en.png, NAME-en-144dpi.png).
 #
 # Started by scripts/test.sh it reuses that run's Wine set-up; started by
 # hand it sets Wine up itself. Prints the test results and exits non-zero
@@ -46,6 +56,8 @@ if [ -z "${KELVAROS_WINE_OWNER:-}" ]; then
 fi
 
 tests=${KELVAROS_UI_TESTS:-$repo/build/win64/tests/ui/ui_tests.exe}
+# The interface language of every program Wine runs from here on.
+[ "${KELVAROS_UI_LANGUAGE:-}" != en ] || export KELVAROS_WINE_MESSAGES=en_US.UTF-8
 export KELVAROS_APP=${KELVAROS_APP:-$repo/build/win64/kelvaros.exe}
 export KELVAROS_CLI_EXE=${KELVAROS_CLI_EXE:-$repo/build/win64/kelvaros-cli.exe}
 for f in "$tests" "$KELVAROS_APP" "$KELVAROS_CLI_EXE"; do
@@ -126,6 +138,33 @@ if [ "$high_dpi" = 1 ]; then
   high_rc=$?
   set_dpi 96
   [ $high_rc -eq 0 ] || rc=$high_rc
+fi
+english=${KELVAROS_UI_ENGLISH:-}
+if [ -z "$english" ]; then
+  english=0
+  if [ $# -eq 0 ] && [ "${KELVAROS_UI_LANGUAGE:-}" != en ]; then
+    case ${KELVAROS_UI_SHARD:-1/1} in 1/*) english=1 ;; esac
+  fi
+fi
+if [ "$english" = 1 ]; then
+  # The tests written for either language, and the English ones (which a
+  # Chinese run skips).
+  english_tests='Layout.*:Keyboard.*:English.*:Screenshots.ThreePages:Screenshots.AFolderThatCannotBeMadeNamesTheCause:ExplorerMenu.VerbsAreEnglishOnAnEnglishSystem:Joiner.SameEnglishDialogsOnAnEnglishSystem'
+  english_high_dpi='Layout.*:Screenshots.ThreePages:Screenshots.AFolderThatCannotBeMadeNamesTheCause'
+  run_english() {
+    (cd "$(dirname "$tests")" &&
+      env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS KELVAROS_UI_LANGUAGE=en \
+        KELVAROS_WINE_MESSAGES=en_US.UTF-8 \
+        "$repo/scripts/wine-test" timeout 1200 "$KELVAROS_WINE" "$tests" --gtest_color=no "$@")
+  }
+  echo "tests/ui: the English pass (LC_MESSAGES=en_US.UTF-8)"
+  run_english --gtest_filter="$english_tests" || rc=$?
+  if [ "$high_dpi" = 1 ]; then
+    echo "tests/ui: the English pass's layout checks and screenshots at 144 DPI"
+    set_dpi 144
+    run_english --gtest_filter="$english_high_dpi" || rc=$?
+    set_dpi 96
+  fi
 fi
 [ $manifest_rc -eq 0 ] || { echo "tests/ui: a program's manifest is wrong (above)"; [ $rc -ne 0 ] || rc=1; }
 

@@ -3,6 +3,7 @@
 // from the recovery files, a destination that cannot be made, the password
 // prompt and the about box (build/screenshots/*.png, made by run.sh from
 // the BMP files; scripts/refresh-screenshots.sh copies them into docs/).
+// The English pass takes the three pages and the box again (NAME-en).
 #include "tests/ui/layout.h"
 #include "tests/ui/ui_test.h"
 
@@ -65,7 +66,7 @@ TEST_F(Screenshots, AFolderThatCannotBeMadeNamesTheCause) {
             "S_holiday");
   app.Press(app.split(), splitpage::kSplit);
   MessageBoxInfo box = app.WaitForMessageBox();
-  ASSERT_NE(box.text.find(says::kFolderNotMade), std::string::npos) << box.text;
+  ASSERT_NE(box.text.find(WordsOf(RunLanguage()).folder_not_made), std::string::npos) << box.text;
   ASSERT_NE(box.text.find(blocker + "\\pieces"), std::string::npos) << box.text;
   ASSERT_NE(box.text.find('\n'), std::string::npos) << "no reason line: " << box.text;
   Shoot(box.window, "split-folder-not-made", false);

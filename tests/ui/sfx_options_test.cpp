@@ -325,18 +325,18 @@ TEST_F(SfxOptions, PagesShowTheirTextsAndTabThroughTheirFields) {
   };
   const Expected kPages[] = {
       {kGeneral,
-       {"静默合并？", "释放选项", "保存释放文件的完整路径: (默认留空)", "覆盖已存在的文件吗？",
-        "自动运行选项", "自动运行命令？", "备注:", "使用 %1 附加到已释放的文件。例如: \nnotepad %1"},
+       {"静默合并？(&S)", "释放选项", "保存释放文件的完整路径: (默认留空)", "覆盖已存在的文件吗？(&O)",
+        "自动运行选项", "自动运行命令？(&R)", "备注:", "使用 %1 附加到已释放的文件。例如: \nnotepad %1"},
        {kBox, kEdit1, kOverwrite, kAutorun, kEdit2, IDOK, IDCANCEL}},
       {kLicense,
-       {"添加一个许可到该文件", "许可标题:", "许可文本:"},
+       {"添加一个许可到该文件(&L)", "许可标题:", "许可文本:"},
        {kBox, kEdit1, kEdit2, IDOK, IDCANCEL}},
       {kComment,
-       {"添加一个备注到该文件", "备注标题:", "备注文本:",
+       {"添加一个备注到该文件(&C)", "备注标题:", "备注文本:",
         "注意: 此备注文本将在已选择的许可文本之前显示。"},
        {kBox, kEdit1, kEdit2, IDOK, IDCANCEL}},
       {kIcon,
-       {"更改默认的分割图标吗？", "图标文件:", "浏览",
+       {"更改默认的分割图标吗？(&I)", "图标文件:", "浏览(&B)",
         "请注意，此选项无法在 Windows 95、98 和 ME 中运行。"},
        {kBox, kEdit1, kBrowse, IDOK, IDCANCEL}},
   };

@@ -220,7 +220,7 @@ TEST_P(SplitCheck, ShowsItsMessageAndWritesNothing) {
   MessageBoxInfo box = ExpectBox(caption::kError, GetParam().text);
   EXPECT_TRUE(box.has_icon) << "error icon";
   EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割")) << "the button returns to 分割";
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, says::kSplitButton)) << "the button returns to 分割";
   ExpectQuiet(300);
   EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{}) << "nothing is written";
   EXPECT_TRUE(Exists(source));

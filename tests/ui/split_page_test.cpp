@@ -35,10 +35,12 @@ TEST_F(SplitPage, PresetListHoldsTheSixMediaInOrder) {
 TEST_F(SplitPage, TabKeyFollowsTheFieldsInOrder) {
   app.Start();
   std::vector<int> order = app.ChildOrder(app.split());
-  const std::vector<int> expected = {kSource,  kBrowse, kFolder,      kChoose,  kBase,     kBySize,
-                                     kByCount, kValue,  kSelfJoining, kEncrypt, kPassword, kSplit};
-  ASSERT_GE(order.size(), expected.size());
-  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + expected.size()), expected);
+  const std::vector<int> expected = {
+      kSource,          kBrowse,     kFolder,  kChoose,   kBase,     kKeepExtension,
+      kBySize,          kByCount,    kValue,   kKB,       kMB,       kPresets,
+      kSelfJoining,     kSfxOptions, kEncrypt, kPassword, kCompress, kRecovery,
+      kRecoveryPercent, kSplit};
+  EXPECT_EQ(order, expected);
 }
 
 class PresetChoice : public UiTest, public ::testing::WithParamInterface<Preset> {};
@@ -106,6 +108,50 @@ TEST_F(SplitPage, PresetInCountModeFillsTheCountField) {
   // The unit is set all the same, ready for by size.
   EXPECT_TRUE(app.Checked(page, kMB));
   EXPECT_FALSE(app.Checked(page, kKB));
+}
+
+// The base name follows the source field while the user has not typed one.
+// Each row: a base name typed first (or nothing), the source texts typed one
+// after another, the base name then.
+struct Following {
+  const char* name;
+  const char* typed_base;
+  std::vector<std::string> sources;
+  const char* base;
+};
+
+void PrintTo(const Following& value, std::ostream* os) { *os << value.name; }
+
+class BaseNameFollowing : public UiTest, public ::testing::WithParamInterface<Following> {};
+
+TEST_P(BaseNameFollowing, TheSourceField) {
+  app.Start();
+  HWND page = app.split();
+  if (GetParam().typed_base != nullptr) app.SetText(page, kBase, GetParam().typed_base);
+  for (const std::string& source : GetParam().sources) app.SetText(page, kSource, source);
+  EXPECT_EQ(app.Text(page, kBase), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BaseNameFollowing,
+    ::testing::Values(
+        Following{"typed", nullptr, {"D:\\d", "D:\\docs.tar"}, "S_docs"},
+        Following{"replaced", nullptr, {"D:\\holiday video 2026.avi", "D:\\docs.tar"}, "S_docs"},
+        Following{"emptied", nullptr, {"D:\\docs.tar", ""}, ""},
+        Following{"own_base_kept", "mine", {"D:\\docs.tar"}, "mine"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SplitPage, ABaseNameTypedAfterTheSourceStaysWhenTheSourceChanges) {
+  app.Start();
+  HWND page = app.split();
+  app.SetText(page, kSource, "D:\\docs.tar");
+  app.SetText(page, kBase, "mine");
+  app.SetText(page, kSource, "D:\\other.tar");
+  EXPECT_EQ(app.Text(page, kBase), "mine");
+  // Emptied by the user: it follows the source again.
+  app.SetText(page, kBase, "");
+  app.SetText(page, kSource, "D:\\third.tar");
+  EXPECT_EQ(app.Text(page, kBase), "S_third");
 }
 
 struct KeepState {

@@ -17,7 +17,7 @@ TEST_F(Startup, MainWindowShowsReadyAndTheSplitPage) {
   EXPECT_EQ(app.Status(), says::kReady);
   EXPECT_EQ(app.Text(app.main(), mainwin::kExit), "退出(&X)");
   EXPECT_EQ(app.Text(app.main(), mainwin::kAbout), "关于(&A)");
-  EXPECT_EQ(app.Text(app.main(), mainwin::kHelp), "帮助");
+  EXPECT_EQ(app.Text(app.main(), mainwin::kHelp), "帮助(&H)");
   EXPECT_EQ(app.Progress(), 0);
   EXPECT_EQ(app.CurrentPage(), app.split());
   EXPECT_TRUE(IsWindowVisible(app.split()));
@@ -64,7 +64,7 @@ TEST_F(Startup, JoinPageDefaults) {
   app.Start();
   HWND page = app.join();
   EXPECT_EQ(app.Text(page, joinpage::kJoin), "合并(&J)");
-  EXPECT_EQ(app.Text(page, joinpage::kShowInfo), "查看文件信息");
+  EXPECT_EQ(app.Text(page, joinpage::kShowInfo), "查看文件信息(&I)");
   EXPECT_EQ(app.Text(page, joinpage::kSource), "");
   EXPECT_EQ(app.Text(page, joinpage::kFolder), "");
   EXPECT_EQ(app.Text(page, joinpage::kInfoBox), "");
@@ -97,9 +97,9 @@ TEST_F(Startup, OptionsPageOffersThreeCiphersOneAtATime) {
   HWND page = app.options();
   using namespace optionspage;
   const int kCiphers[] = {kSealed, kBlowfish, kSimpleCipher};
-  EXPECT_EQ(app.Text(page, kSealed), "使用认证加密 (推荐 - 能发现错误的密码或被改动的文件)");
-  EXPECT_EQ(app.Text(page, kBlowfish), "使用 Blowfish 加密 (旧版兼容 - 供旧版合并程序打开)");
-  EXPECT_EQ(app.Text(page, kSimpleCipher), "使用一种简单的加密 (旧版兼容 - 供旧版合并程序打开)");
+  EXPECT_EQ(app.Text(page, kSealed), "使用认证加密 (推荐 - 能发现错误的密码或被改动的文件)(&U)");
+  EXPECT_EQ(app.Text(page, kBlowfish), "使用 Blowfish 加密 (旧版兼容 - 供旧版合并程序打开)(&B)");
+  EXPECT_EQ(app.Text(page, kSimpleCipher), "使用一种简单的加密 (旧版兼容 - 供旧版合并程序打开)(&L)");
   for (int id : kCiphers) {
     LONG style = GetWindowLongW(app.Item(page, id), GWL_STYLE);
     EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << id;
@@ -237,7 +237,7 @@ TEST_F(Startup, JoinSwitchJoinsARealSetAtOnce) {
       << "the joined file differs from the source";
   EXPECT_EQ(app.Text(app.join(), joinpage::kSource), Path("set\\S_data.000"));
   EXPECT_EQ(app.Text(app.join(), joinpage::kFolder), Path("set"));
-  EXPECT_TRUE(app.WaitForText(app.join(), joinpage::kJoin, "合并"));
+  EXPECT_TRUE(app.WaitForText(app.join(), joinpage::kJoin, says::kJoinButton));
 }
 
 TEST_F(Startup, JoinSwitchWithoutFolderPartReportsMissingFields) {

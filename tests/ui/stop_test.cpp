@@ -34,7 +34,7 @@ class Stop : public UiTest {
   // Presses Split and waits until the bar moves.
   void StartAndWaitForProgress(HWND page, int button) {
     app.Press(page, button);
-    EXPECT_TRUE(app.WaitForText(page, button, "停止"));
+    EXPECT_TRUE(app.WaitForText(page, button, says::kStopButton));
     ASSERT_TRUE(app.WaitUntil([&] { return app.Progress() > 0 || app.MessageBoxWithin(0); }))
         << "the run does not move the bar";
     ASSERT_FALSE(app.MessageBoxWithin(0))
@@ -56,9 +56,9 @@ TEST_F(Stop, SplitStoppedDuringTransferKeepsItsSourceAndSaysNothing) {
   std::string big = PrepareSlowSplit(300 * kMiB, 3);
   app.Tick(app.options(), optionspage::kDeleteSource, true);
   StartAndWaitForProgress(app.split(), kSplit);
-  PressStop(app.split(), kSplit, "分割");
+  PressStop(app.split(), kSplit, says::kSplitButton);
   ExpectQuiet();
-  EXPECT_EQ(app.Text(app.split(), kSplit), "分割");
+  EXPECT_EQ(app.Text(app.split(), kSplit), says::kSplitButton);
   EXPECT_EQ(SizeOf(big), 300 * kMiB) << "a stopped split keeps its source";
   EXPECT_TRUE(Exists(Path("out\\S_big.000")));
   EXPECT_FALSE(Exists(Path("out\\S_big.002"))) << "the split went on after Stop";
@@ -73,7 +73,7 @@ TEST_F(Stop, SplitPressedTwiceQuicklyStartsAndStopsOneRun) {
   app.Sync();
   // The status line is not looked at: the worker, started by the first
   // press, may announce its checksum pass after the Stop text.
-  EXPECT_EQ(app.Text(app.split(), kSplit), "分割");
+  EXPECT_EQ(app.Text(app.split(), kSplit), says::kSplitButton);
   ExpectQuiet();
   EXPECT_TRUE(Exists(big));
   // Stopped before its first buffer: the first piece holds the 644-byte
@@ -99,7 +99,7 @@ TEST_F(Stop, JoinStoppedFinishesThePieceInHandThenEndsQuietly) {
   HWND prompt = AnswerPrompt("slow");
   ASSERT_TRUE(app.WaitUntil([&] { return !IsWindow(prompt); }));
   ASSERT_TRUE(app.WaitUntil([&] { return app.Progress() > 0; }));
-  PressStop(app.join(), joinpage::kJoin, "合并");
+  PressStop(app.join(), joinpage::kJoin, says::kJoinButton);
   // The worker reads the first piece to its end and stops there: what it
   // wrote, the first piece's data, stays under the incomplete name.
   uint64_t first_data = SizeOf(first) - 644;
@@ -124,7 +124,7 @@ TEST_F(Stop, SplitStoppedEarlyLeavesATrailerThatClaimsNoChecksum) {
   // The set fits on the disk: the checksum is taken as the source is split
   // and set in the trailer only at the end.
   ASSERT_TRUE(app.WaitUntil([&] { return Exists(Path("out\\S_big.000")); }));
-  PressStop(app.split(), kSplit, "分割");
+  PressStop(app.split(), kSplit, says::kSplitButton);
   ExpectQuiet();
   std::string first = ReadBytes(Path("out\\S_big.000"));
   ASSERT_GE(first.size(), 644u);
@@ -154,7 +154,7 @@ TEST_F(Stop, GivingUpAtTheSpacePromptKeepsTheSource) {
   ExpectBox(caption::kError, says::kNoSpace, IDNO);
   MessageBoxInfo box = ExpectBox(caption::kWarning, says::kAbandoned);
   EXPECT_TRUE(box.has_icon) << "warning icon";
-  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割"));
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, says::kSplitButton));
   ExpectQuiet(500);
   EXPECT_EQ(SizeOf(source), 1ull << 40);
   EXPECT_EQ(FilesIn(Path("out")), std::vector<std::string>{});
@@ -182,7 +182,7 @@ TEST_F(Stop, AFolderThatCannotBeMadeIsToldWithItsReason) {
   EXPECT_EQ(box.text.substr(0, told.size()), told) << box.text;
   EXPECT_GT(box.text.size(), told.size()) << "no reason after the folder";
   app.Answer(box.window, IDOK);
-  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, "分割"));
+  EXPECT_TRUE(app.WaitForText(app.split(), kSplit, says::kSplitButton));
   ExpectQuiet(300);
   EXPECT_TRUE(Exists(source));
 }
@@ -220,9 +220,9 @@ TEST_F(Stop, SplitAndJoinRunAtTheSameTime) {
   FillJoin(Path("set\\S_data.000"), Path("joined"));
   JoinAndConfirm();
   EXPECT_TRUE(ReadBytes(Path("joined\\data.bin")) == bytes);
-  EXPECT_EQ(app.Text(app.split(), kSplit), "停止") << "the split still runs";
+  EXPECT_EQ(app.Text(app.split(), kSplit), says::kStopButton) << "the split still runs";
   app.ShowPage(0);
-  PressStop(app.split(), kSplit, "分割");
+  PressStop(app.split(), kSplit, says::kSplitButton);
   ExpectQuiet();
 }
 

@@ -18,6 +18,38 @@ std::string says::Summary(const std::string& base, const std::string& output, in
          "\n是否压缩: \t\t" + (compressed ? "是" : "否") + "\n";
 }
 
+Language RunLanguage() {
+  return Env("KELVAROS_UI_LANGUAGE") == "en" ? Language::kEnglish : Language::kChinese;
+}
+
+const Words& WordsOf(Language language) {
+  static const Words kChinese = {says::kReady,
+                                 caption::kError,
+                                 caption::kSuccess,
+                                 says::kSplitButton,
+                                 says::kJoinButton,
+                                 says::kSplitDone,
+                                 says::kJoined,
+                                 prompt::kTitle,
+                                 aboutbox::kTitle,
+                                 "SFX 选项",
+                                 "恢复文件:",
+                                 says::kFolderNotMade};
+  static const Words kEnglish = {"Ready",
+                                 "Error",
+                                 "Success",
+                                 "&Split",
+                                 "&Join",
+                                 "Split complete.",
+                                 "Files joined",
+                                 "Enter the encryption password",
+                                 "About Kelvaros",
+                                 "SFX options",
+                                 "Recovery files:",
+                                 "Cannot create the target folder: "};
+  return language == Language::kEnglish ? kEnglish : kChinese;
+}
+
 std::string AsciiPassword(size_t count) {
   std::string password;
   for (size_t i = 0; i < count; ++i) password += static_cast<char>('a' + i % 26);

@@ -26,6 +26,10 @@ inline constexpr char kProgram[] = "kelvaros";
 }  // namespace caption
 
 namespace says {
+// The Run buttons, with their access keys, idle and while a run goes on.
+inline constexpr char kSplitButton[] = "分割(&S)";
+inline constexpr char kJoinButton[] = "合并(&J)";
+inline constexpr char kStopButton[] = "停止(&T)";
 inline constexpr char kReady[] = "就绪";
 inline constexpr char kDone[] = "完成";
 inline constexpr char kStopped[] = "已停止！";
@@ -68,6 +72,32 @@ std::string MissingPiece(const std::string& path);
 std::string Summary(const std::string& base, const std::string& output, int megabytes,
                     bool encrypted, bool compressed);
 }  // namespace says
+
+// The interface language of the programs of this run: Chinese, the test
+// prefix's (zh_CN.UTF-8), or English in run.sh's English pass
+// (KELVAROS_UI_LANGUAGE=en; Wine then runs every program with
+// LC_MESSAGES=en_US.UTF-8, the code page staying 936, as on an English
+// system that holds Chinese names). The English pass runs a chosen few of
+// the tests: those written for either language, and the English ones.
+enum class Language { kChinese, kEnglish };
+Language RunLanguage();
+
+// What a test looks for, in the language it started the program in.
+struct Words {
+  const char* ready;
+  const char* error;
+  const char* success;
+  const char* split_button;
+  const char* join_button;
+  const char* split_done;
+  const char* joined;
+  const char* prompt_title;
+  const char* about_title;
+  const char* sfx_title;
+  const char* recovery_line;  // the information view's line of a set with recovery files
+  const char* folder_not_made;
+};
+const Words& WordsOf(Language language);
 
 // A password of `count` ASCII letters; CjkPassword: `count` characters 密,
 // two bytes each in code page 936.
@@ -114,6 +144,23 @@ class UiTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Scratch> scratch_;
+};
+
+// A fixture for tests that hold in either language: words() are what the
+// programs of this run show.
+class EitherLanguageTest : public UiTest {
+ protected:
+  const Words& words() const { return WordsOf(RunLanguage()); }
+};
+
+// A fixture for tests of the English texts: skipped in a Chinese run.
+class EnglishTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    if (RunLanguage() != Language::kEnglish)
+      GTEST_SKIP() << "English run only (run.sh's English pass)";
+  }
 };
 
 // A set of data.bin with the base name "S_data" in the folder "set", joined

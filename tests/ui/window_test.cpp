@@ -274,7 +274,8 @@ TEST_P(RunKeys, PressTheirPagesButtonFromAnyPage) {
   HWND page = GetParam().page_index == 0 ? app.split() : app.join();
   EXPECT_EQ(app.CurrentPage(), page);
   int button = GetParam().page_index == 0 ? splitpage::kSplit : joinpage::kJoin;
-  EXPECT_TRUE(app.WaitForText(page, button, GetParam().page_index == 0 ? "分割" : "合并"));
+  EXPECT_TRUE(app.WaitForText(page, button,
+                              GetParam().page_index == 0 ? says::kSplitButton : says::kJoinButton));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RunKeys, ::testing::ValuesIn(kRunKeys),

@@ -101,12 +101,13 @@ class ChecksumFileSplit : public ::testing::Test {
     request_.encrypt = true;
     request_.password = "secret-words";
   }
-  int Split(SourceDigestWhileSplitting* digest) {
+  int Split(SourceDigestWhileSplitting* digest, PieceWriteObserver* pieces_heard = nullptr) {
     Session run;
     SplitJob job;
     if (!ReadSplitJob(request_, run.ui, &job)) return 0;
     int pieces = 0;
-    if (RunSplit(job, run.Context(), nullptr, nullptr, &pieces, digest) != SplitOutcome::kCompleted) {
+    if (RunSplit(job, run.Context(), nullptr, pieces_heard, &pieces, digest) !=
+        SplitOutcome::kCompleted) {
       return 0;
     }
     return pieces;
@@ -154,6 +155,42 @@ TEST_F(ChecksumFileSplit, ListsThePiecesAsStoredAndTheSourceAsRead) {
   EXPECT_EQ(check.pieces[1].state, PieceCheck::kDamaged);
   EXPECT_EQ(check.pieces[2].state, PieceCheck::kIntact);
   EXPECT_FALSE(check.AllIntact());
+}
+
+// The pieces' digests taken as they are written give the file a reading
+// back gives; the first piece (its trailer completed at the end) and a
+// piece whose size changed since are read back.
+TEST_F(ChecksumFileSplit, DigestsTakenWhileWritingMatchThePiecesOnTheDisk) {
+  SourceDigestWhileSplitting digest;
+  PieceDigestsWhileSplitting taken;
+  const int pieces = Split(&digest, &taken);
+  ASSERT_GE(pieces, 3);
+  const std::string first = dir_ / "film.000";
+  Sha256Digest got{};
+  EXPECT_FALSE(taken.DigestOf(first, &got));
+  for (int i = 1; i < pieces; ++i) {
+    const std::string name = "film.00" + std::to_string(i);
+    ASSERT_TRUE(taken.DigestOf(dir_ / name, &got)) << name;
+    EXPECT_EQ(got, Of(ReadAll(dir_ / name))) << name;
+  }
+  const Sha256Digest source = digest.Finish();
+  ASSERT_EQ(WriteChecksumFile(first, pieces, "source.bin", source, running_, &taken).result,
+            ChecksumFileResult::kWritten);
+  const std::string with_taken = ReadAll(dir_ / "film.sha256");
+  ASSERT_EQ(WriteChecksumFile(first, pieces, "source.bin", source, running_).result,
+            ChecksumFileResult::kWritten);
+  EXPECT_EQ(ReadAll(dir_ / "film.sha256"), with_taken);
+
+  // A byte put in front of a piece's data after it was closed (as a
+  // stream's split puts its padding count): read back, not taken.
+  std::string piece = ReadAll(dir_ / "film.001");
+  piece.insert(piece.begin(), '\0');
+  WriteAll(dir_ / "film.001", piece);
+  EXPECT_FALSE(taken.DigestOf(dir_ / "film.001", &got));
+  ASSERT_EQ(WriteChecksumFile(first, pieces, "source.bin", source, running_, &taken).result,
+            ChecksumFileResult::kWritten);
+  EXPECT_NE(ReadAll(dir_ / "film.sha256").find(ChecksumLine(Of(piece), "film.001")),
+            std::string::npos);
 }
 
 TEST_F(ChecksumFileSplit, AFailedWriteLeavesNoFileUnderEitherName) {
