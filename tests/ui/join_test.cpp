@@ -200,7 +200,7 @@ TEST_F(Join, AJoinGivenUpGoesOnWhereItStoppedWhenJoinIsPressedAgain) {
   app.Press(app.join(), kJoin);
   ExpectBox(caption::kError, says::MissingPiece(Piece(2)), IDNO);
   ExpectBox(caption::kWarning, says::kAbandoned);
-  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, "合并"));
+  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, says::kJoinButton));
   EXPECT_TRUE(Exists(Output() + ".incomplete.resume")) << "no record of how far it got";
   // The piece back: the same join goes on behind the second piece's data,
   // and says so under the success message.
