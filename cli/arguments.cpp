@@ -210,6 +210,11 @@ bool SetStdout(const std::string&, Parsing* p, std::string*) {
   return true;
 }
 
+bool SetRestart(const std::string&, Parsing* p, std::string*) {
+  p->line->join.restart = true;
+  return true;
+}
+
 bool SetBuffer(const std::string& v, Parsing* p, std::string*) {
   p->line->split.options.buffer_kb = v;
   p->line->join.options.buffer_kb = v;
@@ -380,6 +385,8 @@ const std::vector<OptionRow>& Options() {
       {"force", 'f', kSplitJoin, nullptr, SetFlag<&L::force>, "replace an existing set or file"},
       {"output", 'o', kOnJoin, "-", SetOutput, "'-': write the file to standard output"},
       {"stdout", 0, kOnJoin, nullptr, SetStdout, "write the file to standard output"},
+      {"restart", 0, kOnJoin, nullptr, SetRestart,
+       "join from the start, not from where a stopped join left off"},
       {"par2", 0, kOnJoin | kOnVerify | kOnRepair, "FILE", SetPar2,
        "the recovery file to use, whatever its name"},
       {"json", 0, kOnInfo, nullptr, SetFlag<&L::json>, "print the description as JSON"},
@@ -721,6 +728,12 @@ Join options:
                          and a mismatch exits with status 1; recovery files
                          beside the set check every piece first
       --stdout           the same as -o -
+      --restart          join from the first byte even where a stopped join
+                         of the set left its file to go on from
+A join that was stopped (Ctrl-C, a crash, a power cut) keeps FILE.incomplete
+and a record of how far it is on the disk; the same join run again checks
+that record against the set, the password and the bytes kept, says so and
+goes on from there, or says why not and starts afresh.
 A join that finds a piece missing (and not inserted) or the file failing its
 CRC-32 repairs the set from recovery files beside the first piece when they
 can, says which pieces it rebuilt, and joins again.

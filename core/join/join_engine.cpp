@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/set/naming.h"
 #include "core/run/pipeline.h"
@@ -36,20 +37,26 @@ class JoinEngine {
  public:
   JoinEngine(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
             platform::File& first, platform::File* output, const std::string& output_path,
-            SetJoinPolicy& policy)
+            SetJoinPolicy& policy, const JoinPosition* resume)
       : trailer_(trailer),
         layout_(layout),
         reader_(reader),
         piece_(first),
         output_(output),
         output_path_(output_path),
-        policy_(policy) {}
+        policy_(policy),
+        resume_(resume),
+        durable_every_(output != nullptr ? policy.durable_every() : 0) {}
 
   SetJoinResult Run();
 
  private:
   bool ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Drain& drain);
   bool WriteBlock(const SetBlock& block);
+  // Opens piece `index` (asking for it when it is missing) and begins it.
+  bool OpenPiece(int index);
+  // Goes on where resume_ says.
+  bool Resume();
   // Reads the padding count byte in front of the last counted piece.
   bool SkipPaddingCount();
   // At the end of a piece: the piece found cut short, if any.
@@ -62,6 +69,14 @@ class JoinEngine {
   platform::File* output_;  // nullptr: decode only
   const std::string& output_path_;
   SetJoinPolicy& policy_;
+  const JoinPosition* resume_;
+  const uint64_t durable_every_;
+  uint64_t last_durable_ = 0;  // the writing side's output bytes at its last look at Durable
+  // The last block written whole: where the reading goes on behind it, and
+  // its last bytes (at most kTailKept), for a Durable at the end.
+  JoinPosition last_at_;
+  std::vector<uint8_t> last_tail_;
+  static constexpr size_t kTailKept = 65536;
 
   // The reading side's (the calling thread's) result; the writing side,
   // which may run on a thread of its own, keeps its own until the end.
@@ -142,6 +157,8 @@ bool JoinEngine::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Dra
         read_ += std::min<uint64_t>(block.n, total - read_);
         block.piece = index_;
         block.piece_consumed = reader_.consumed();
+        block.first_data = first_data_;
+        block.piece_data = piece_data_;
         return true;
       case SetReader::Block::kReadError:
         read_failed_ = true;
@@ -176,32 +193,62 @@ bool JoinEngine::ReadBlock(SetBlock& block, const OrderedPipeline<SetBlock>::Dra
     // held back.
     if (!drain()) return false;
     if (policy_.StopAsked()) return false;
-    ++index_;
-    std::string name = layout_.names.Piece(index_);
-    result_.failed_piece = name;
-    if (!policy_.AwaitPiece(name)) {
-      result_.end = SetJoinEnd::kAbandoned;
-      ended_ = true;
-      return false;
-    }
-    if (platform::SameFile(name, output_path_)) {
-      policy_.OutputIsPiece();
-      result_.end = SetJoinEnd::kFailed;
-      ended_ = true;
-      return false;
-    }
-    // A present piece that cannot be read must not end as a success.
-    if (!piece_.Open(name, platform::File::Mode::kRead)) {
-      policy_.PieceNotOpened(name);
-      result_.end = SetJoinEnd::kFailed;
-      ended_ = true;
-      return false;
-    }
-    piece_name_ = name;
-    result_.pieces_read.push_back(name);
-    reader_.BeginPiece(&piece_, SetReader::kToEnd);
-    if (!volumes_ && index_ == trailer_.piece_count - 1 && !SkipPaddingCount()) return false;
+    if (!OpenPiece(index_ + 1)) return false;
   }
+}
+
+bool JoinEngine::OpenPiece(int index) {
+  index_ = index;
+  std::string name = layout_.names.Piece(index_);
+  result_.failed_piece = name;
+  if (!policy_.AwaitPiece(name)) {
+    result_.end = SetJoinEnd::kAbandoned;
+    ended_ = true;
+    return false;
+  }
+  if (platform::SameFile(name, output_path_)) {
+    policy_.OutputIsPiece();
+    result_.end = SetJoinEnd::kFailed;
+    ended_ = true;
+    return false;
+  }
+  // A present piece that cannot be read must not end as a success.
+  if (!piece_.Open(name, platform::File::Mode::kRead)) {
+    policy_.PieceNotOpened(name);
+    result_.end = SetJoinEnd::kFailed;
+    ended_ = true;
+    return false;
+  }
+  piece_name_ = name;
+  result_.pieces_read.push_back(name);
+  reader_.BeginPiece(&piece_, SetReader::kToEnd);
+  return volumes_ || index_ != trailer_.piece_count - 1 || SkipPaddingCount();
+}
+
+bool JoinEngine::Resume() {
+  const JoinPosition& at = *resume_;
+  read_ = at.written;
+  writing_.written = at.written;
+  writing_.crc = at.crc;
+  last_durable_ = at.written;
+  first_data_ = at.first_data;
+  piece_data_ = at.piece_data;
+  if (at.piece > 0) {
+    piece_.Close();
+    // The pieces before it were read by the join that stopped: they are
+    // as much this join's as the rest (the delete option removes them).
+    for (int i = 1; i < at.piece; ++i) result_.pieces_read.push_back(layout_.names.Piece(i));
+    if (!OpenPiece(at.piece)) return false;
+  }
+  if (!piece_.Seek(piece_.Position() + at.piece_consumed)) {
+    policy_.PieceReadFailed(piece_name_);
+    result_.end = SetJoinEnd::kFailed;
+    result_.failed_piece = piece_name_;
+    ended_ = true;
+    return false;
+  }
+  reader_.ResumeAt(at.piece_consumed, at.next_chunk);
+  return true;
 }
 
 bool JoinEngine::WriteBlock(const SetBlock& block) {
@@ -222,6 +269,25 @@ bool JoinEngine::WriteBlock(const SetBlock& block) {
   writing_.crc = Crc32Combine(writing_.crc, block.crc, take);
   writing_.written += take;
   policy_.Written(block, writing_.written, block.piece_consumed);
+  if (durable_every_ == 0) return true;
+  last_at_.written = writing_.written;
+  last_at_.crc = writing_.crc;
+  last_at_.piece = block.piece;
+  last_at_.piece_consumed = block.piece_consumed;
+  last_at_.next_chunk = block.chunk + 1;
+  last_at_.first_data = block.first_data;
+  last_at_.piece_data = block.piece_data;
+  const size_t kept = std::min(take, kTailKept);
+  last_tail_.assign(block.decoded() + take - kept, block.decoded() + take);
+  if (writing_.written - last_durable_ >= durable_every_ &&
+      writing_.written < trailer_.total_size) {
+    if (!policy_.Durable(last_at_, last_tail_.data(), last_tail_.size(), false)) {
+      writing_.end = SetJoinEnd::kFailed;
+      writing_.ended = true;
+      return false;
+    }
+    last_durable_ = writing_.written;
+  }
   return true;
 }
 
@@ -233,7 +299,8 @@ SetJoinResult JoinEngine::Run() {
   // never writing past the total size, which also holds for compressed sets
   // with more or fewer pieces than their piece count.
   if (!volumes_ && trailer_.piece_count == 1 && !SkipPaddingCount()) return result_;
-  if (reader_.AllRead(0)) return result_;
+  if (resume_ != nullptr && !Resume()) return result_;
+  if (reader_.AllRead(read_)) return result_;
   if (policy_.StopAsked()) {
     result_.end = SetJoinEnd::kStopped;
     return result_;
@@ -268,6 +335,15 @@ SetJoinResult JoinEngine::Run() {
   } else if (!ended_ && (volumes_ ? !last_ended_ : result_.written != trailer_.total_size)) {
     result_.end = SetJoinEnd::kStopped;
   }
+  // A join that ends before its end keeps what it wrote whole, for a
+  // later join to go on from (a damaged one's output is not gone on from).
+  const bool unfinished = result_.end == SetJoinEnd::kStopped ||
+                          result_.end == SetJoinEnd::kAbandoned ||
+                          result_.end == SetJoinEnd::kFailed;
+  if (durable_every_ != 0 && unfinished && !last_tail_.empty() &&
+      last_at_.written < trailer_.total_size) {
+    policy_.Durable(last_at_, last_tail_.data(), last_tail_.size(), true);
+  }
   return result_;
 }
 
@@ -275,8 +351,8 @@ SetJoinResult JoinEngine::Run() {
 
 SetJoinResult JoinSet(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
                       platform::File& first, platform::File* output, const std::string& output_path,
-                      SetJoinPolicy& policy) {
-  JoinEngine engine(trailer, layout, reader, first, output, output_path, policy);
+                      SetJoinPolicy& policy, const JoinPosition* resume) {
+  JoinEngine engine(trailer, layout, reader, first, output, output_path, policy, resume);
   return engine.Run();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/join/join_resume.h"
 #include "core/join/set_reader.h"
 #include "core/set/set_names.h"
 #include "core/set/trailer.h"
@@ -69,6 +70,20 @@ class SetJoinPolicy {
   virtual bool stops_within_pieces() const = 0;
   // Blocks decoded at once (1: the one-thread path).
   virtual unsigned threads() const = 0;
+  // Output bytes between two looks at a durable flush (0: never one).
+  // Durable comes from the writing side once that many more are written
+  // (never at the end), and once more from the run's thread as a join that
+  // wrote output ends stopped, given up or failed (`last`: the output as
+  // far as it was written whole): the output is to be put on the disk with
+  // `at`, the reading position that follows it, and `tail`, the last bytes
+  // of the last block written. The policy may let a look pass (true, nothing
+  // done). False when a flush failed (told unless `last`): a join not
+  // ended yet then ends as failed.
+  virtual uint64_t durable_every() const { return 0; }
+  virtual bool Durable(const JoinPosition& /*at*/, const uint8_t* /*tail*/, size_t /*tail_n*/,
+                       bool /*last*/) {
+    return true;
+  }
 };
 
 enum class SetJoinEnd {
@@ -94,9 +109,13 @@ struct SetJoinResult {
 // Joins the set into `output` (open for writing; nullptr: the set is only
 // decoded and checksummed, as a verify does). `first` is piece 0, open and
 // positioned at its data; `output_path` names the output for the check
-// that no piece is the output.
+// that no piece is the output. `resume` (when given): the output already
+// holds resume->written bytes, durable, and the reading goes on where a
+// Durable call of an earlier join of the set said; `output` is positioned
+// behind those bytes.
 SetJoinResult JoinSet(const PieceTrailer& trailer, const SetLayout& layout, SetReader& reader,
                       platform::File& first, platform::File* output,
-                      const std::string& output_path, SetJoinPolicy& policy);
+                      const std::string& output_path, SetJoinPolicy& policy,
+                      const JoinPosition* resume = nullptr);
 
 }  // namespace kelvaros

@@ -27,6 +27,13 @@ void SetReader::BeginPiece(platform::File* piece, uint64_t limit) {
   consumed_ = 0;
 }
 
+void SetReader::ResumeAt(uint64_t consumed, uint64_t next_chunk) {
+  consumed_ = consumed;
+  header_passed_ = true;
+  next_chunk_ = next_chunk;
+  partial_ = 0;
+}
+
 size_t SetReader::ReadPiece(uint8_t* to, size_t n) {
   if (limit_ != kToEnd) n = static_cast<size_t>(std::min<uint64_t>(n, limit_ - consumed_));
   if (n == 0) return 0;

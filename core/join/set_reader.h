@@ -32,6 +32,9 @@ struct SetBlock {
   uint32_t crc = 0;             // of its first `take` bytes, set by Decode
   uint64_t chunk = 0;           // a sealed set's chunk index
   bool final_chunk = false;     // the chunk that completes a sealed set
+  // The sizes the join measures pieces by, as known when the block was read.
+  uint64_t first_data = 0;
+  uint64_t piece_data = 0;
   const uint8_t* decoded() const { return data.empty() ? stored.data() : data.data(); }
 };
 
@@ -58,6 +61,10 @@ class SetReader {
   // that stand before a self-joining executable's trailer). The piece stays
   // owned by the caller and open until the next BeginPiece.
   void BeginPiece(platform::File* piece, uint64_t limit);
+  // Goes on in the current piece (just begun, and positioned at the byte
+  // where a stopped read left it) as if `consumed` bytes of it had been
+  // read, a sealed set's header passed and `next_chunk` chunks read.
+  void ResumeAt(uint64_t consumed, uint64_t next_chunk);
   // Reads and skips the padding count byte that stands in front of the
   // last piece's data; false when it is not there (or cannot be read: the
   // piece's LastError() is then nonzero).
@@ -76,6 +83,12 @@ class SetReader {
   // Whether Decode does more than take a checksum (expands or deciphers
   // with Blowfish): work worth handing to other cores.
   bool DecodesHeavily() const;
+
+  // A sealed set's seal header as read; empty for other sets.
+  std::string SealHeaderBytes() const {
+    return seal_ ? std::string(reinterpret_cast<const char*>(seal_->header_bytes), kSealHeaderSize)
+                 : std::string();
+  }
 
   // Bytes read from the current piece since BeginPiece.
   uint64_t consumed() const { return consumed_; }

@@ -8,6 +8,7 @@
 
 #include "core/run/options.h"
 #include "core/join/join_end.h"
+#include "core/join/join_resume.h"
 #include "core/run/run_ui.h"
 
 namespace kelvaros {
@@ -26,6 +27,15 @@ struct JoinRequest {
   // and replace_existing unused): no file is made, and a checksum that
   // fails at the end concerns bytes already written there.
   bool to_standard_output = false;
+  // A join that an earlier run of the same set left stopped (its staged
+  // output and the record beside it, core/join/join_resume.h) goes on
+  // from where that output is durable, unless `restart`.
+  bool restart = false;
+  // Output bytes between two looks at a durable flush and record (0: as
+  // JoinDurableEvery says for the set's size), and the least time between
+  // two flushes: a join that ends sooner flushes only if it is stopped.
+  uint64_t durable_every = 0;
+  uint32_t durable_ms = kJoinDurableMs;
   // A recovery file the user named (empty: those beside the set, by any
   // name; SetRecoveryFiles).
   std::string recovery_file;

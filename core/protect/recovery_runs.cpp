@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/run/staged_output.h"
 #include "core/set/naming.h"
 #include "core/set/set_names.h"
 #include "platform/platform.h"
@@ -171,7 +172,10 @@ JoinRepairEnd JoinWithRepair(const JoinRequest& request, const RunContext& ctx,
   view.JoiningAgain();
   end.outcome = RunJoin(request, ctx);
   // The joined file replaces what the first join had kept.
-  if (end.outcome == JoinEnd::kJoined && !partial.empty()) platform::RemoveFile(partial);
+  if (end.outcome == JoinEnd::kJoined && !partial.empty()) {
+    platform::RemoveFile(partial);
+    platform::RemoveFile(partial + kResumeSuffix);
+  }
   return end;
 }
 

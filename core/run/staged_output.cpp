@@ -5,11 +5,6 @@
 #include "core/set/naming.h"
 
 namespace kelvaros {
-namespace {
-
-// Names tried before giving up: a folder full of leftovers from killed runs
-// is not worth searching further.
-constexpr int kNamesTried = 100;
 
 std::string StagedName(const std::string& final_path, int i) {
   std::string number = i > 1 ? std::to_string(i) : std::string();
@@ -22,6 +17,10 @@ std::string StagedName(const std::string& final_path, int i) {
   return candidate;
 }
 
+namespace {
+// Names tried before giving up: a folder full of leftovers from killed runs
+// is not worth searching further.
+constexpr int kNamesTried = kStagedNamesTried;
 }  // namespace
 
 StagedOutput::~StagedOutput() { Abandon(true); }
@@ -47,12 +46,31 @@ bool StagedOutput::Create(const std::string& final_path, uint32_t* error) {
       }
       path_ = candidate;
       pending_ = true;
+      // A record left behind for this name describes another file.
+      platform::RemoveFile(record_path());
       return true;
     }
     if (i == 1) *error = file_.LastError();
     if (file_.LastError() != platform::kErrorFileExists) break;
   }
   return false;
+}
+
+bool StagedOutput::Resume(const std::string& staged_path, const std::string& final_path) {
+  Abandon(true);
+  final_path_ = final_path;
+  committed_ = false;
+  if (!file_.Open(staged_path, platform::File::Mode::kReadUpdate)) return false;
+  bool contended = false;
+  bool locked = lock_.Take(staged_path, &contended);
+  if (contended || (locked && !lock_.Covers(file_))) {
+    lock_.Release();
+    file_.Close();
+    return false;
+  }
+  path_ = staged_path;
+  pending_ = true;
+  return true;
 }
 
 bool StagedOutput::Commit(bool replace, bool sync, uint32_t* error) {
@@ -78,6 +96,7 @@ bool StagedOutput::Commit(bool replace, bool sync, uint32_t* error) {
   pending_ = false;
   committed_ = true;
   committed_size_ = size;
+  platform::RemoveFile(record_path());
   if (sync && !platform::SyncFolder(ParentFolder(final_path_))) {
     *error = platform::kErrorDiskFull;
     return false;
@@ -95,9 +114,19 @@ std::vector<std::string> StagedOutput::RemoveLeftovers() {
     if (candidate.compare(0, final_path_.size(), final_path_) != 0) break;
     platform::FileLock lock;
     uint64_t size = 0;
-    if (!lock.Take(candidate)) continue;  // none, or being written
+    const std::string record = candidate + kResumeSuffix;
+    if (!lock.Take(candidate)) {
+      // A record whose file is gone (a run stopped as it put it in place).
+      platform::File probe;
+      if (!probe.Open(candidate, platform::File::Mode::kRead) &&
+          probe.LastError() == platform::kErrorFileNotFound) {
+        platform::RemoveFile(record);
+      }
+      continue;  // none, or being written
+    }
     if (lock.Covers(candidate) && lock.Size(&size) && size <= committed_size_ &&
         platform::RemoveFile(candidate)) {
+      platform::RemoveFile(record);
       removed.push_back(candidate);
     }
   }
@@ -107,7 +136,10 @@ std::vector<std::string> StagedOutput::RemoveLeftovers() {
 void StagedOutput::Abandon(bool keep) {
   if (!pending_) return;
   file_.Close();
-  if (!keep) platform::RemoveFile(path_);
+  if (!keep) {
+    platform::RemoveFile(path_);
+    platform::RemoveFile(record_path());
+  }
   lock_.Release();
   pending_ = false;
 }

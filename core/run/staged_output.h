@@ -19,6 +19,18 @@ namespace kelvaros {
 // the same set can remove what a failed one kept without ever taking the
 // file another join of the set is still writing or about to rename.
 inline constexpr char kIncompleteSuffix[] = ".incomplete";
+// Suffix, behind a staged file's name, of the record a join keeps of how
+// far that file is durable (core/join/join_resume.h). It goes with its
+// staged file: removed when the file is put in place, abandoned or removed
+// as a leftover, and when a new staged file takes the name.
+inline constexpr char kResumeSuffix[] = ".resume";
+// Staged names tried for one final name.
+inline constexpr int kStagedNamesTried = 100;
+
+// The i-th staged name (1, 2 ...) of final_path: final_path +
+// ".incomplete", ".incomplete2" ..., or a short stand-in in its folder for
+// a long name.
+std::string StagedName(const std::string& final_path, int i);
 
 class StagedOutput {
  public:
@@ -33,7 +45,13 @@ class StagedOutput {
   // *error is the system's reason for the first name.
   bool Create(const std::string& final_path, uint32_t* error);
 
+  // Takes up the staged file at staged_path (one of final_path's staged
+  // names, which a stopped run kept) again, read and written in place.
+  // False when it cannot be opened or another writer holds it.
+  bool Resume(const std::string& staged_path, const std::string& final_path);
+
   platform::File& file() { return file_; }
+  std::string record_path() const { return path_ + kResumeSuffix; }
   const std::string& path() const { return path_; }
   const std::string& final_path() const { return final_path_; }
 
@@ -51,7 +69,7 @@ class StagedOutput {
   std::vector<std::string> RemoveLeftovers();
 
   // Closes the file; it stays under its own name when `keep`, else it is
-  // removed. Nothing when the file was never created or is committed.
+  // removed with its record. Nothing when the file was never created or is committed.
   void Abandon(bool keep);
 
  private:

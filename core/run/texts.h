@@ -53,6 +53,13 @@ namespace kelvaros::texts {
   X(kJoinFailed) \
   X(kJoined) \
   X(kLeftoverRemoved) \
+  X(kJoinResumed) \
+  X(kJoinRestarted) \
+  X(kResumeRecordDamaged) \
+  X(kResumeOtherSet) \
+  X(kResumePieceChanged) \
+  X(kResumeOtherPassword) \
+  X(kResumeOutputChanged) \
   X(kPieceReadFailed) \
   X(kSealedPieceDamaged) \
   X(kSealNewer) \

@@ -80,6 +80,14 @@ const Table& EnglishTable() {
         "The joined file is not the same as the source file!";
     t.kJoined = "Files joined";
     t.kLeftoverRemoved = "Removed the file an earlier failed join had left: %s";
+    t.kJoinResumed =
+        "Resumed the stopped join: kept the %s bytes already joined, reading on in the piece %s";
+    t.kJoinRestarted = "Did not resume the stopped join, joined from the start: %s";
+    t.kResumeRecordDamaged = "its progress record is damaged";
+    t.kResumeOtherSet = "its progress record belongs to another set";
+    t.kResumePieceChanged = "a piece it had read has changed";
+    t.kResumeOtherPassword = "the password differs from the one it was joined with";
+    t.kResumeOutputChanged = "its incomplete file was cut short or changed";
     t.kPieceReadFailed = "Reading the piece failed: %s Aborting";
     // A sealed set whose chunk does not open: damaged or changed.
     t.kSealedPieceDamaged =

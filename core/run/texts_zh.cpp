@@ -77,6 +77,17 @@ const Table& ChineseTable() {
     // After kJoined, one line for each file that an earlier failed join of
     // the same set had kept and that this join removed.
     t.kLeftoverRemoved = "已删除之前合并失败留下的文件: %s";
+    // A join that goes on from where an earlier, stopped one left its
+    // output: the bytes kept, and the piece the reading goes on in.
+    t.kJoinResumed = "已继续上次中断的合并: 保留已合并的 %s 字节，从分割文件: %s 接着读取";
+    // The record of a stopped join was not trusted: %s is one of the
+    // five reasons below.
+    t.kJoinRestarted = "没有继续上次中断的合并，已从头开始合并: %s";
+    t.kResumeRecordDamaged = "合并进度记录已损坏";
+    t.kResumeOtherSet = "合并进度记录属于另一个分割文件组";
+    t.kResumePieceChanged = "已读取的分割文件已被改动";
+    t.kResumeOtherPassword = "密码与上次合并时的不同";
+    t.kResumeOutputChanged = "未完成的合并文件已被截短或改动";
     t.kPieceReadFailed = "读取分割文件失败: %s 放弃：（";
     t.kSealedPieceDamaged =
         "分割文件: %s 已损坏或被改动，其中的加密数据无法打开。合并已在此停止，合并的文件没有放到位。";

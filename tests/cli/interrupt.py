@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a command and sends it SIGINT (Ctrl-C) after the given delays.
 
-    interrupt.py DELAY[,DELAY...] -- COMMAND [ARG...]
+    interrupt.py [--kill] DELAY[,DELAY...] -- COMMAND [ARG...]
 
 Each delay counts from the start, in seconds; a delay of "+" means "as soon
 as the command has handled the previous interrupt" (its handler for SIGINT
@@ -36,6 +36,10 @@ def handled_interrupt(pid):
 
 def main():
     args = sys.argv[1:]
+    sent = signal.SIGINT
+    if args and args[0] == "--kill":
+        sent = signal.SIGKILL
+        args = args[1:]
     if len(args) < 3 or args[1] != "--":
         sys.stderr.write(__doc__)
         return 2
@@ -51,10 +55,12 @@ def main():
     )
     for i, delay in enumerate(delays):
         if delay.startswith("@"):
+            path, _, least = delay[1:].partition(":")
+            least = int(least) if least else 1
             give_up = time.monotonic() + 60
             while (process.poll() is None and time.monotonic() < give_up and
-                   not (os.path.exists(delay[1:]) and os.path.getsize(delay[1:]) > 0)):
-                time.sleep(0.001)
+                   not (os.path.exists(path) and os.path.getsize(path) >= least)):
+                time.sleep(0.0005)
         elif delay == "+":
             give_up = time.monotonic() + 5
             while (process.poll() is None and not handled_interrupt(process.pid)
@@ -71,7 +77,7 @@ def main():
             if i == 0:
                 return 125
             break
-        process.send_signal(signal.SIGINT)
+        process.send_signal(sent)
     try:
         code = process.wait(timeout=300)
     except subprocess.TimeoutExpired:

@@ -18,7 +18,7 @@
 #   KELVAROS_CLI_GROUPS="info refused" tests/cli/run.sh
 #       some groups only (usage roundtrips layouts destination empty_source
 #       info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes
-#       recovery_names foreign
+#       recovery_names foreign resume
 #       interrupt terminal
 #       boundaries durability)
 #   KELVAROS_CLI_CASES=REGEX tests/cli/run.sh
@@ -1876,6 +1876,217 @@ test_interrupt() {
   cd "$work" && rm -rf "$set_dir"
 }
 
+# ---------------------------------------------------------------- resuming a stopped join
+
+# expect_err_match REGEX: a line of standard error matches the whole of
+# REGEX (grep -E).
+expect_err_match() {
+  if grep -qxE -- "$1" "$err_file"; then pass; else fail "no stderr line like: $1"; fi
+}
+
+# resume_source SIZE PATH: SIZE bytes that neither repeat within a piece nor
+# compress much (the random pool over and over, a text tail).
+resume_source() {
+  local size=$1 path=$2
+  python3 - "$work/pool.random" "$work/pool.text" "$size" "$path" << 'PY'
+import sys
+pool, text, size, path = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read(), int(sys.argv[3]), sys.argv[4]
+with open(path, "wb") as out:
+    left, i = size, 0
+    while left > 0:
+        part = (pool if i % 4 != 3 else text)[: min(left, len(pool))]
+        out.write(part)
+        left -= len(part)
+        i += 1
+PY
+}
+
+resumed_line="$join_done 已继续上次中断的合并: 保留已合并的 [0-9]+ 字节，从分割文件: S_src\.[0-9]{3} 接着读取"
+restarted="没有继续上次中断的合并，已从头开始合并"
+
+# resume_stop_at_piece K FIRST [ARGS...]: the join of FIRST given up at
+# the missing piece K (its output and the record of it kept), then the
+# piece put back.
+resume_stop_at_piece() {
+  local k=$1 first=$2
+  shift 2
+  [ "$skipping" = 1 ] && return 0
+  mv "pieces/S_src.$k" held
+  run join "$(wp "$first")" -d out "$@"
+  expect_rc 3
+  expect_err "警告: 已放弃"
+  expect_file out/src.bin.incomplete
+  expect_file out/src.bin.incomplete.resume
+  mv held "pieces/S_src.$k"
+}
+
+# expect_joined_clean: the file in place, nothing of the stopped joins left.
+expect_joined_clean() {
+  expect_same src.bin out/src.bin
+  expect_no_file out/src.bin.incomplete
+  expect_no_file out/src.bin.incomplete.resume
+  expect_no_file out/src.bin.incomplete2
+}
+
+test_resume() {
+  local kinds label opts first
+  # Every kind of set, stopped at three missing pieces in turn and joined
+  # on each time; under Wine a few, to keep the run short.
+  kinds=("plain|" "compressed|-z" "simple|-e --cipher simple" "blowfish|-e --cipher blowfish"
+         "blowfish-compressed|-z -e --cipher blowfish" "sealed|-e --cipher sealed"
+         "sealed-compressed|-z -e --cipher sealed" "sfx|--sfx" "sfx-sealed|--sfx -z -e")
+  if [ "$windows" = 1 ]; then
+    kinds=("plain|" "sfx-sealed|--sfx -z -e")
+  fi
+  for kind in "${kinds[@]}"; do
+    label=${kind%%|*}
+    opts=${kind#*|}
+    begin "resume ($label): stopped at pieces 2, 3 and 4, joined on each time"
+    if [[ $opts == *--sfx* ]] && [ ! -f "$joiner_file" ]; then
+      echo "SKIP [$case_name] no joiner program at $joiner_file"
+      continue
+    fi
+    resume_source 14000003 src.bin
+    mkdir pieces out
+    local pw=()
+    [[ $opts == *-e* ]] && pw=(--password-file ../pw)
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces -s 3M $opts "${pw[@]}" -q
+    expect_rc 0
+    first=pieces/S_src.000
+    [[ $opts == *--sfx* ]] && first=pieces/S_src.exe
+    resume_stop_at_piece 002 "$first" --password-file ../pw
+    resume_stop_at_piece 003 "$first" --password-file ../pw
+    resume_stop_at_piece 004 "$first" --password-file ../pw
+    run join "$(wp "$first")" -d out --password-file ../pw --delete-pieces
+    expect_rc 0
+    expect_err_match "$resumed_line"
+    expect_joined_clean
+    # The pieces the stopped joins read are the join's as much as the rest.
+    expect_empty_dir pieces
+  done
+
+  # What does not match is never gone on from: each leftover below is
+  # made by a join given up at the missing piece 003.
+  local how why hows
+  hows=(other-set other-password changed-piece touched-piece shorter-output longer-output
+        damaged-record other-version restart)
+  [ "$windows" = 1 ] && hows=(other-password touched-piece shorter-output restart)
+  for how in "${hows[@]}"; do
+    begin "resume refused: $how"
+    resume_source 14000003 src.bin
+    mkdir pieces out
+    local cipher=()
+    [ "$how" = other-password ] && cipher=(-e --cipher blowfish --password-file ../pw)
+    run split src.bin -d pieces -s 3M "${cipher[@]}" -q
+    if [ "$how" = changed-piece ]; then
+      # The stopped join read a bad copy of the first piece.
+      cp pieces/S_src.000 good.000
+      python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(2000); f.write(b"changed"); f.close()' pieces/S_src.000
+    fi
+    if [ "$how" = other-password ]; then
+      resume_stop_at_piece 003 pieces/S_src.000 --password-file ../pw-wrong
+    else
+      resume_stop_at_piece 003 pieces/S_src.000
+    fi
+    why=
+    case $how in
+      other-set)
+        # Another set of the same names and output name.
+        mv src.bin first.bin
+        resume_source 14000011 src.bin
+        printf 'other' | dd of=src.bin bs=1 seek=5 conv=notrunc 2> /dev/null
+        rm -r pieces
+        run split src.bin -d pieces -s 3M -q
+        why="合并进度记录属于另一个分割文件组" ;;
+      other-password) why="密码与上次合并时的不同" ;;
+      changed-piece)
+        # The good copy put in its place under the bad one's size and time:
+        # what the piece decodes to no longer matches the bytes kept.
+        touch -r pieces/S_src.000 good.000
+        mv good.000 pieces/S_src.000
+        why="已读取的分割文件已被改动" ;;
+      touched-piece)
+        touch -d '2001-02-03 04:05:06' pieces/S_src.001
+        why="已读取的分割文件已被改动" ;;
+      shorter-output)
+        truncate -s 1000000 out/src.bin.incomplete
+        why="未完成的合并文件已被截短或改动" ;;
+      longer-output)
+        truncate -s 20000000 out/src.bin.incomplete
+        why="未完成的合并文件已被截短或改动" ;;
+      damaged-record)
+        printf 'X' | dd of=out/src.bin.incomplete.resume bs=1 seek=130 conv=notrunc 2> /dev/null
+        why="合并进度记录已损坏" ;;
+      other-version)
+        printf '\002' | dd of=out/src.bin.incomplete.resume bs=1 seek=8 conv=notrunc 2> /dev/null
+        why="合并进度记录已损坏" ;;
+    esac
+    if [ "$how" = restart ]; then
+      run join "$(wp pieces/S_src.000)" -d out --restart --password-file ../pw
+    else
+      run join "$(wp pieces/S_src.000)" -d out --password-file ../pw
+    fi
+    expect_rc 0
+    if [ "$how" = restart ]; then
+      expect_err "$join_done 已删除之前合并失败留下的文件: $(wp out/src.bin.incomplete)"
+    elif [ "$how" = longer-output ]; then
+      # Longer than the joined file: kept, not taken for a leftover.
+      expect_err "$join_done $restarted: $why"
+      expect_file out/src.bin.incomplete
+    else
+      expect_err "$join_done $restarted: $why 已删除之前合并失败留下的文件: $(wp out/src.bin.incomplete)"
+    fi
+    expect_same src.bin out/src.bin
+    expect_no_file out/src.bin.incomplete2
+    expect_no_file out/src.bin.incomplete2.resume
+    [ "$how" = longer-output ] || expect_no_file out/src.bin.incomplete.resume
+  done
+
+  # Wine keeps its zh locale; Ctrl-C and kill are sent natively only.
+  if [ "$windows" = 1 ]; then
+    echo "SKIP: resume in English and by Ctrl-C and kill run natively only"
+    return 0
+  fi
+  begin "resume: English messages"
+  resume_source 14000003 src.bin
+  mkdir pieces out
+  run split src.bin -d pieces -s 3M -q
+  resume_stop_at_piece 003 pieces/S_src.000
+  run_in_locale C join "$(wp pieces/S_src.000)" -d out
+  expect_rc 0
+  expect_err_match "Success: Files joined Resumed the stopped join: kept the [0-9]+ bytes already joined, reading on in the piece S_src\.002"
+  expect_joined_clean
+
+  # Stopped within pieces by Ctrl-C, then killed, then joined to the end:
+  # Blowfish on one thread, about a quarter of a second for 64 MB.
+  local cut
+  for cut in "blowfish|-e --cipher blowfish" "compressed-blowfish|-z -e --cipher blowfish"; do
+    label=${cut%%|*}
+    opts=${cut#*|}
+    begin "resume ($label): Ctrl-C, then kill, within pieces, then joined on"
+    resume_source 64000005 src.bin
+    mkdir pieces out
+    # shellcheck disable=SC2086
+    run split src.bin -d pieces -s 20M $opts --password-file ../pw -q
+    expect_rc 0
+    python3 "$here/interrupt.py" @out/src.bin.incomplete:12000000 -- "${CLI[@]}" join \
+      pieces/S_src.000 -d out --threads 1 --password-file ../pw > "$out_file" 2> "$err_file"
+    rc=$?
+    expect_rc 3
+    expect_err "已停止！"
+    expect_file out/src.bin.incomplete.resume
+    python3 "$here/interrupt.py" --kill @out/src.bin.incomplete:36000000 -- "${CLI[@]}" join \
+      pieces/S_src.000 -d out --threads 1 --password-file ../pw > "$out_file" 2> "$err_file"
+    rc=$?
+    expect_rc 137
+    run join pieces/S_src.000 -d out --password-file ../pw
+    expect_rc 0
+    expect_err_match "$resumed_line"
+    expect_joined_clean
+  done
+}
+
 # ---------------------------------------------------------------- terminal questions, full disks
 
 # mount_floppy DIR: a tmpfs of a 1.44 MB floppy's size at DIR.
@@ -3719,7 +3930,7 @@ assert d["checksum_file"] == {"name": "src.bin.sha256", "kind": "SHA-256", "line
   expect_same src.bin joined
 }
 
-groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes recovery_names foreign interrupt terminal boundaries durability}
+groups=${KELVAROS_CLI_GROUPS:-usage roundtrips layouts destination empty_source info names refused passwords pieces sfx recovery recovery_safety checksum_file pipes recovery_names foreign resume interrupt terminal boundaries durability}
 run_group() {
   case $1 in
     interrupt | terminal | durability)

@@ -192,6 +192,29 @@ TEST_F(Join, GivingUpAMissingPieceKeepsThePartialOutput) {
   EXPECT_EQ(SizeOf(Output() + ".incomplete"), 2u * 1382400u) << "the first two pieces' data";
 }
 
+TEST_F(Join, AJoinGivenUpGoesOnWhereItStoppedWhenJoinIsPressedAgain) {
+  MakeSet();
+  std::string last = ReadBytes(Piece(2));
+  WriteBytes(Piece(2), "");
+  StartOnJoinPage();
+  app.Press(app.join(), kJoin);
+  ExpectBox(caption::kError, says::MissingPiece(Piece(2)), IDNO);
+  ExpectBox(caption::kWarning, says::kAbandoned);
+  EXPECT_TRUE(app.WaitForText(app.join(), kJoin, says::kJoinButton));
+  EXPECT_TRUE(Exists(Output() + ".incomplete.resume")) << "no record of how far it got";
+  // The piece back: the same join goes on behind the second piece's data,
+  // and says so under the success message.
+  WriteBytes(Piece(2), last);
+  app.Press(app.join(), kJoin);
+  const std::string second = Piece(1).substr(Piece(1).rfind('\\') + 1);
+  ExpectBox(caption::kSuccess, std::string(says::kJoined) + "\n已继续上次中断的合并: 保留已合并的 " +
+                                   std::to_string(2u * 1382400u) + " 字节，从分割文件: " + second +
+                                   " 接着读取");
+  EXPECT_TRUE(ReadBytes(Output()) == bytes_);
+  EXPECT_FALSE(Exists(Output() + ".incomplete"));
+  EXPECT_FALSE(Exists(Output() + ".incomplete.resume"));
+}
+
 TEST_F(Join, DamagedPieceFailsTheChecksumAndKeepsEverything) {
   MakeSet();
   std::string piece = ReadBytes(Piece(1));

@@ -166,13 +166,18 @@ TEST_F(FaultTest, AFailingJoinKeepsEveryPieceAndMakesNoOutput) {
     }
     EXPECT_FALSE(std::filesystem::exists(out_ + platform::kPathSeparator + "source.bin"))
         << c.what;
-    // A join that failed before its end leaves nothing; one whose complete,
-    // verified output could not be flushed or closed keeps it aside, under
-    // its incomplete name only.
-    bool complete = c.fault.op == FaultOp::kFlush || c.fault.op == FaultOp::kClose;
+    // A failed join keeps nothing but its output under its incomplete
+    // name: what a later join goes on from, with the record of how far it
+    // was written whole, or a complete, verified output that could not be
+    // flushed or closed.
+    const std::string incomplete = out_ + platform::kPathSeparator + "source.bin.incomplete";
     for (const auto& e : std::filesystem::directory_iterator(out_)) {
-      EXPECT_TRUE(complete) << c.what << ": left " << e.path();
-      EXPECT_EQ(e.path().filename().string(), "source.bin.incomplete") << c.what;
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "source.bin.incomplete" || name == "source.bin.incomplete.resume")
+          << c.what << ": left " << name;
+    }
+    if (std::filesystem::exists(incomplete + ".resume")) {
+      EXPECT_TRUE(std::filesystem::exists(incomplete)) << c.what;
     }
     for (const auto& e : std::filesystem::directory_iterator(out_)) std::filesystem::remove(e);
   }
