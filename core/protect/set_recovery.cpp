@@ -190,6 +190,25 @@ bool ReadRecoveryHeaders(const std::string& path, recovery::RecoverySet* set) {
 // `folder`: one of the files it describes at least is one of them, of the
 // size it has there (a piece damaged or missing is what the others are
 // for; files it describes besides the pieces are checked, never written).
+// How many pieces, from the first on, the recovery files describe without
+// a gap.
+int DescribedPiecesFromFirst(const recovery::RecoverySet& set, const SetNames& pieces) {
+  std::vector<int> indexes;
+  for (const Md5Value& id : set.file_ids) {
+    auto found = set.files.find(id);
+    if (found == set.files.end()) continue;
+    const int index = pieces.IndexOf(found->second.name);
+    if (index >= 0) indexes.push_back(index);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  int run = 0;
+  for (int index : indexes) {
+    if (index > run) break;
+    if (index == run) ++run;
+  }
+  return run;
+}
+
 bool ProtectsSet(const recovery::RecoverySet& set, const SetNames& pieces,
                  const std::string& folder) {
   for (const Md5Value& id : set.file_ids) {
@@ -476,7 +495,11 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
   // name would otherwise turn this set's pieces back into that one's.
   // And a set whose pieces are not compressed has exactly as many as its
   // trailer counts: a rebuilt piece past them belongs to no such set.
-  limits.accept = [&folder, &pieces, &first_piece](
+  // Without a trailer to count them (no first piece, none rebuilt), the
+  // pieces are those the recovery files describe from the first on without
+  // a gap: a described name further on (S_x.615 beside S_x.001) is no
+  // piece of this set and is never made.
+  limits.accept = [&folder, &pieces, &first_piece, &set](
                       const std::vector<std::pair<std::string, std::string>>& rebuilt) {
     PieceTrailer set_trailer;
     bool counted = CarriedTrailer(first_piece, &set_trailer);
@@ -489,6 +512,12 @@ SetRepair RepairLoadedSet(const recovery::RecoverySet& set, const std::string& f
     if (counted && set_trailer.compressed == 0) {
       for (const auto& rebuilt_piece : rebuilt) {
         if (pieces.IndexOf(rebuilt_piece.first) >= set_trailer.piece_count) return false;
+      }
+    }
+    if (!counted) {
+      const int run = DescribedPiecesFromFirst(set, pieces);
+      for (const auto& rebuilt_piece : rebuilt) {
+        if (pieces.IndexOf(rebuilt_piece.first) >= run) return false;
       }
     }
     return true;

@@ -618,6 +618,28 @@ TEST_F(SetRepairTest, FilesDescribedBesideThePiecesAreNeverWritten) {
   EXPECT_EQ(Repair().result, SetRepairResult::kIntact);
 }
 
+// With the first piece gone there is no trailer to count the pieces: a name
+// of the set's form that the recovery files describe past a gap (S_data.615
+// beside S_data.001 to .010) is no piece, and is never made.
+TEST_F(SetRepairTest, ANameDescribedPastTheDescribedPiecesIsNeverMade) {
+  MakeSet(20);
+  for (const std::string& file : FindRecoveryFiles(first_)) platform::RemoveFile(file);
+  recovery::CreateRequest request;
+  for (int i = 1; i < 11; ++i) request.files.push_back({Piece(i), PieceName(i), nullptr});
+  request.files.push_back({Piece(10), "S_data.615", nullptr});
+  request.slice_size = 409600;
+  request.recovery_count = 6;
+  request.output_prefix = dir_ / "S_data";
+  request.creator = "test";
+  ASSERT_EQ(recovery::CreateRecoveryFiles(request, recovery::Progress()).status,
+            recovery::Status::kDone);
+  platform::RemoveFile(Piece(0));
+  SetRepair repair = Repair();
+  EXPECT_NE(repair.result, SetRepairResult::kRepaired);
+  EXPECT_EQ(platform::FileSize(dir_ / "S_data.615"), 0u) << "a name past the set was made";
+  for (int i = 1; i < 11; ++i) EXPECT_EQ(test::ReadAll(Piece(i)), pieces_[i]) << PieceName(i);
+}
+
 // Recovery files under another name are found by what they protect: the
 // set's own names first; else the *.par2 files (of one recovery set) one
 // of whose described files is a piece of the set with its size, never
