@@ -113,6 +113,9 @@ class Joiner : public UiTest {
   // The program ends without showing a message box.
   void ExpectEndWithoutBox() {
     std::optional<MessageBoxInfo> box = run.MessageBoxWithin(kPatienceMs);
+    // A dialog of the program caught while it is made or goes (no caption,
+    // no text yet) is no message box: look again.
+    if (box && box->caption.empty() && box->text.empty()) box = run.MessageBoxWithin(kPatienceMs);
     if (box) {
       ADD_FAILURE() << "unexpected box \"" << box->caption << "\": " << box->text;
       run.Answer(box->window, box->buttons.empty() ? IDOK : box->buttons.front());
